@@ -1,0 +1,71 @@
+#pragma once
+// What the system would learn from the machine it runs on, held in one process-wide profile so
+// that tests can stand the library on any Windows it supports. Tests change it through
+// ScopedProfile and create their objects inside the scope.
+
+#include "platform/wintypes.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace winstub {
+
+struct VersionProfile {
+    DWORD platformId = 2;    // 1 = Windows 9x family, 2 = NT family
+    DWORD major = 10;
+    DWORD minor = 0;
+    WORD servicePackMajor = 0;
+    // The 9x family and NT 4 before SP6 refuse the extended version record.
+    bool extendedRecordSupported = true;
+};
+
+struct Environment {
+    VersionProfile version;
+    bool gdiplusPresent = true;
+    bool gdiplusStartupFails = false;
+    // Library names (lower case) that LoadLibrary must not find, e.g. "zlib1.dll".
+    std::set<std::string> hiddenModules;
+    UINT narrowCodePage = 936;
+    // Windows 9x refuses regions of more than 2000 rectangles.
+    bool regionRectangleLimit = false;
+    // Every pixel buffer the library or the stand-in allocates is checked against this.
+    uint64_t pixelMemoryCap = uint64_t(1) << 30;
+
+    static Environment& current();
+
+    bool moduleHidden(const std::string& name) const;
+    void hideModule(const std::string& name);
+};
+
+namespace presets {
+VersionProfile windows95();
+VersionProfile windows98();
+VersionProfile windowsME();
+VersionProfile nt4sp5();
+VersionProfile nt4sp6();
+VersionProfile windows2000();
+VersionProfile windowsXP();
+VersionProfile currentNT();
+} // namespace presets
+
+// Restores the profile it found when it goes out of scope.
+class ScopedProfile {
+public:
+    ScopedProfile();
+    explicit ScopedProfile(const VersionProfile& version);
+    ~ScopedProfile();
+    ScopedProfile(const ScopedProfile&) = delete;
+    ScopedProfile& operator=(const ScopedProfile&) = delete;
+
+    Environment* operator->() { return &Environment::current(); }
+    Environment& operator*() { return Environment::current(); }
+
+private:
+    Environment m_saved;
+};
+
+// True when count bytes fit under the pixel-memory cap; every allocation of pixels asks first.
+bool pixelMemoryAllowed(uint64_t count);
+
+} // namespace winstub

@@ -1,0 +1,66 @@
+#pragma once
+// The objects behind GDI handles, shared by the stand-in's own units (DCs, blits, AlphaBlend,
+// GDI+, pictures, text). Nothing outside platform/ includes this header.
+
+#include "platform/handle_table.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace winstub {
+
+// A bitmap is always a DIB in memory: rows bottom-up unless the header asked for top-down, each
+// row DWORD-aligned. Device coordinates are top-down, so device row y lives in memory row
+// (height - 1 - y) of a bottom-up bitmap.
+class BitmapObject : public StandInObject {
+public:
+    int32_t width = 0;
+    int32_t height = 0;        // always positive
+    uint16_t bitCount = 32;
+    int32_t stride = 0;        // bytes per memory row
+    bool topDown = false;
+    bool isDibSection = true;  // bmBits is handed out only for DIB sections
+    bool isStock = false;      // the 1 x 1 bitmap every fresh memory DC holds
+    std::vector<RGBQUAD> colorTable;
+    HDC selectedInto = 0;
+
+    uint8_t* bits() { return m_storage.get(); }
+    const uint8_t* bits() const { return m_storage.get(); }
+    size_t byteCount() const { return static_cast<size_t>(stride) * static_cast<size_t>(height); }
+    // First byte of device row y (0 = top).
+    uint8_t* deviceRow(int32_t y) { return bits() + static_cast<size_t>(memoryRowOf(y)) * stride; }
+    const uint8_t* deviceRow(int32_t y) const { return bits() + static_cast<size_t>(memoryRowOf(y)) * stride; }
+    int32_t memoryRowOf(int32_t deviceY) const { return topDown ? deviceY : height - 1 - deviceY; }
+
+    // Allocates zeroed memory; False when the size is refused (the caller then fails cleanly).
+    bool allocate(int32_t newWidth, int32_t newHeight, uint16_t newBitCount, bool newTopDown);
+
+private:
+    std::unique_ptr<uint8_t[]> m_storage;
+};
+
+class DeviceContextObject : public StandInObject {
+public:
+    bool isMemory = true;        // False for the screen DC and window DCs
+    HBITMAP bitmap = 0;          // the selected bitmap (the stock one in a fresh memory DC)
+    HBITMAP stockBitmap = 0;
+    HFONT font = 0;
+    HBRUSH brush = 0;
+    HPEN pen = 0;
+    HRGN clipRegion = 0;
+    COLORREF textColor = 0x000000;
+    COLORREF backgroundColor = 0xFFFFFF;
+    int backgroundMode = 2;      // OPAQUE
+    int stretchBltMode = BLACKONWHITE;
+    POINT viewportOrigin;
+    HWND window = 0;             // window DCs: the window they belong to
+    ~DeviceContextObject() override;
+};
+
+BitmapObject* bitmapObject(HBITMAP bitmap);
+DeviceContextObject* deviceContextObject(HDC dc);
+// The bitmap a DC draws into, or nullptr (screen DC, stock bitmap of an empty memory DC).
+BitmapObject* selectedSurface(HDC dc);
+
+} // namespace winstub

@@ -1,0 +1,58 @@
+#include "platform/handle_table.h"
+
+namespace winstub {
+
+HandleTable& HandleTable::instance()
+{
+    static HandleTable table;
+    return table;
+}
+
+HANDLE32 HandleTable::add(ObjectKind kind, std::unique_ptr<StandInObject> object)
+{
+    if (!object || kind == ObjectKind::None)
+        return 0;
+    // Steps of 4 keep the low bits free, as real handles do; 0 and -1 never come out.
+    HANDLE32 handle = m_next;
+    m_next += 4;
+    if (m_next < 0x00010000 || m_next >= 0xFFFF0000u)
+        m_next = 0x00010000;
+    m_entries.emplace(handle, Entry{kind, std::move(object)});
+    return handle;
+}
+
+StandInObject* HandleTable::find(HANDLE32 handle, ObjectKind kind) const
+{
+    auto it = m_entries.find(handle);
+    if (it == m_entries.end() || it->second.kind != kind)
+        return nullptr;
+    return it->second.object.get();
+}
+
+ObjectKind HandleTable::kindOf(HANDLE32 handle) const
+{
+    auto it = m_entries.find(handle);
+    return it == m_entries.end() ? ObjectKind::None : it->second.kind;
+}
+
+bool HandleTable::remove(HANDLE32 handle, ObjectKind kind)
+{
+    auto it = m_entries.find(handle);
+    if (it == m_entries.end() || it->second.kind != kind)
+        return false;
+    // The object may release handles of its own while it dies, so take it out first.
+    std::unique_ptr<StandInObject> dying = std::move(it->second.object);
+    m_entries.erase(it);
+    dying.reset();
+    return true;
+}
+
+size_t HandleTable::liveCount(ObjectKind kind) const
+{
+    size_t count = 0;
+    for (const auto& [handle, entry] : m_entries)
+        count += entry.kind == kind ? 1 : 0;
+    return count;
+}
+
+} // namespace winstub

@@ -1,0 +1,68 @@
+#pragma once
+// One process-wide table of typed 32-bit handles. Ids are never reused, so a stale handle fails
+// the way the platform fails instead of reaching a newer object.
+
+#include "platform/wintypes.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace winstub {
+
+enum class ObjectKind : uint8_t {
+    None,
+    DeviceContext,
+    Bitmap,
+    Region,
+    Font,
+    Brush,
+    Pen,
+    Icon,
+    Metafile,
+    EnhMetafile,
+    GlobalMemory,
+    File,
+    Module,
+    Window,
+    GdiplusImage,
+    GdiplusGraphics,
+    GdiplusImageAttributes,
+};
+
+// Every object behind a handle derives from this, so the table can own them all.
+class StandInObject {
+public:
+    virtual ~StandInObject() = default;
+};
+
+class HandleTable {
+public:
+    static HandleTable& instance();
+
+    HANDLE32 add(ObjectKind kind, std::unique_ptr<StandInObject> object);
+    // The object behind the handle if it is alive and of that kind, else nullptr.
+    StandInObject* find(HANDLE32 handle, ObjectKind kind) const;
+    ObjectKind kindOf(HANDLE32 handle) const;
+    // Deletes the object; False for 0, a stale handle or one of another kind.
+    bool remove(HANDLE32 handle, ObjectKind kind);
+    size_t liveCount(ObjectKind kind) const;
+
+    template <class T>
+    T* get(HANDLE32 handle, ObjectKind kind) const
+    {
+        return static_cast<T*>(find(handle, kind));
+    }
+
+private:
+    struct Entry {
+        ObjectKind kind;
+        std::unique_ptr<StandInObject> object;
+    };
+    std::unordered_map<HANDLE32, Entry> m_entries;
+    HANDLE32 m_next = 0x00010000;
+};
+
+// The platform's answer for a GDI handle: OBJ_BITMAP, OBJ_DC, OBJ_MEMDC, OBJ_METAFILE... or 0.
+DWORD GetObjectType(HGDIOBJ handle);
+
+} // namespace winstub

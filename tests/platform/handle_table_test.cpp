@@ -1,0 +1,48 @@
+#include "platform/environment.h"
+#include "platform/handle_table.h"
+
+#include <gtest/gtest.h>
+
+using namespace winstub;
+
+namespace {
+struct Probe : StandInObject {
+    explicit Probe(bool* died) : died(died) {}
+    ~Probe() override { *died = true; }
+    bool* died;
+};
+} // namespace
+
+TEST(HandleTable, TypedLookupAndStaleHandles)
+{
+    auto& table = HandleTable::instance();
+    bool died = false;
+    const HANDLE32 handle = table.add(ObjectKind::Brush, std::make_unique<Probe>(&died));
+    ASSERT_NE(handle, 0u);
+    EXPECT_NE(table.find(handle, ObjectKind::Brush), nullptr);
+    EXPECT_EQ(table.find(handle, ObjectKind::Pen), nullptr);
+    EXPECT_EQ(GetObjectType(handle), OBJ_BRUSH);
+    EXPECT_FALSE(table.remove(handle, ObjectKind::Pen));
+    EXPECT_TRUE(table.remove(handle, ObjectKind::Brush));
+    EXPECT_TRUE(died);
+    EXPECT_FALSE(table.remove(handle, ObjectKind::Brush));
+    EXPECT_EQ(GetObjectType(handle), 0u);
+    EXPECT_EQ(GetObjectType(0), 0u);
+
+    const HANDLE32 next = table.add(ObjectKind::Brush, std::make_unique<Probe>(&died));
+    EXPECT_NE(next, handle) << "ids are never reused";
+    table.remove(next, ObjectKind::Brush);
+}
+
+TEST(Environment, ScopedProfileRestores)
+{
+    const auto before = Environment::current().version.major;
+    {
+        ScopedProfile profile(presets::windows95());
+        profile->hideModule("ZLIB1.DLL");
+        EXPECT_EQ(Environment::current().version.platformId, 1u);
+        EXPECT_TRUE(Environment::current().moduleHidden("zlib1.dll"));
+    }
+    EXPECT_EQ(Environment::current().version.major, before);
+    EXPECT_FALSE(Environment::current().moduleHidden("zlib1.dll"));
+}
