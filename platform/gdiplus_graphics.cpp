@@ -65,6 +65,58 @@ void applyColorMatrix(QImage& image, const ColorMatrix& matrix)
     }
 }
 
+uint32_t divideBy255Rounded(uint32_t value)
+{
+    return (value + 128 + ((value + 128) >> 8)) >> 8;
+}
+
+bool isWhole(double value)
+{
+    return std::abs(value - std::nearbyint(value)) < 1e-9;
+}
+
+// Pixel for pixel with at most mirroring and a whole-pixel shift: blended here, exactly, since
+// a sampling rasteriser drifts by one step on mirrored copies. False when the mapping is
+// anything else.
+bool blendWholePixels(QImage& target, const QImage& source, QPoint sourceOrigin, int width,
+                      int height, const QTransform& full)
+{
+    if (full.m12() != 0 || full.m21() != 0 || std::abs(full.m11()) != 1 || std::abs(full.m22()) != 1
+        || !full.isAffine() || !isWhole(full.dx()) || !isWhole(full.dy()))
+        return false;
+    const int stepX = int(full.m11());
+    const int stepY = int(full.m22());
+    // Local pixel a lands on column dx + a, or dx - 1 - a when mirrored.
+    const int64_t firstX = std::llround(full.dx()) - (stepX < 0 ? 1 : 0);
+    const int64_t firstY = std::llround(full.dy()) - (stepY < 0 ? 1 : 0);
+    for (int b = 0; b < height; ++b) {
+        const int64_t y = firstY + int64_t(stepY) * b;
+        if (y < 0 || y >= target.height())
+            continue;
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sourceOrigin.y() + b))
+            + sourceOrigin.x();
+        auto* out = reinterpret_cast<QRgb*>(target.scanLine(int(y)));
+        for (int a = 0; a < width; ++a) {
+            const int64_t x = firstX + int64_t(stepX) * a;
+            if (x < 0 || x >= target.width())
+                continue;
+            const QRgb pixel = in[a];
+            const uint32_t alpha = qAlpha(pixel);
+            if (alpha == 255) {
+                out[x] = pixel;
+            } else if (alpha != 0 || pixel != 0) {
+                const QRgb below = out[x];
+                const uint32_t keep = 255 - alpha;
+                out[x] = qRgba(int(qRed(pixel) + divideBy255Rounded(qRed(below) * keep)),
+                               int(qGreen(pixel) + divideBy255Rounded(qGreen(below) * keep)),
+                               int(qBlue(pixel) + divideBy255Rounded(qBlue(below) * keep)),
+                               int(alpha + divideBy255Rounded(qAlpha(below) * keep)));
+            }
+        }
+    }
+    return true;
+}
+
 double axisLength(const QTransform& transform, double x, double y)
 {
     const QPointF axis = transform.map(QPointF(x, y)) - transform.map(QPointF(0, 0));
@@ -243,13 +295,17 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
 
     QImage target(surface->bits(), surface->width, surface->height, surface->stride,
                   QImage::Format_ARGB32_Premultiplied);
+    ++CallLog::current().gdipDrawImage;
+    if (sourceRect.size() == QSizeF(double(clipWidth), double(clipHeight))
+        && blendWholePixels(target, source, sourceRect.topLeft().toPoint(), int(clipWidth),
+                            int(clipHeight), full))
+        return Ok;
     QPainter painter(&target);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !nearest);
     painter.setTransform(full);
     painter.drawImage(QRectF(0, 0, double(clipWidth), double(clipHeight)), source, sourceRect);
     painter.end();
-    ++CallLog::current().gdipDrawImage;
     return Ok;
 }
 
