@@ -26,4 +26,6 @@ class c32bppDIBInternals {
 
     static void ImageType(c32bppDIB& image, int32_t newCode) { image.ImageType(newCode); }
     static void SetOriginalFormat(c32bppDIB& image, const Bytes& bytes) { image.SetOriginalFormat(bytes); }
+    // The CapabilityFlag bits, for the bridge and writers that choose a path by them.
+    static uint32_t Capabilities(const c32bppDIB& image) { return image.m_Capabilities; }
 };
