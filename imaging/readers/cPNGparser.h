@@ -72,8 +72,7 @@ private:
 
 class cPNGparser {
 public:
-    cPNGparser();
-    ~cPNGparser();
+    cPNGparser() = default;
     cPNGparser(const cPNGparser&) = delete;
     cPNGparser& operator=(const cPNGparser&) = delete;
 
@@ -170,7 +169,7 @@ private:
     int32_t m_TransKey = -1;
     std::array<int32_t, 9> m_SamplePowers{};
     std::array<std::array<uint8_t, 8>, 4> m_PassTable{};
-    std::unique_ptr<cCDECL> m_Zlib;
+    std::shared_ptr<cCDECL> m_Zlib;   // none when no zlib library was found
     std::string m_ZlibDll;
     detail::Inflater m_Inflater;
 };
