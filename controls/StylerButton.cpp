@@ -407,7 +407,8 @@ void StylerButton::onKeyDown(int16_t KeyCode, int16_t Shift)
         events.KeyDown(KeyCode, Shift);
     if (!*alive)
         return;
-    if (KeyCode == keySpace) {
+    // A handler that disabled the button leaves it unpressed: a disabled button sees no release.
+    if (KeyCode == keySpace && m_Enabled) {
         m_Pressed = true;
         RedrawButton();
     }
@@ -450,7 +451,7 @@ void StylerButton::onMouseDown(int16_t Button, int16_t Shift, float X, float Y)
         events.MouseDown(Button, Shift, X, Y);
     if (!*alive)
         return;
-    if (Button == leftButton) {
+    if (Button == leftButton && m_Enabled) {
         m_Pressed = true;
         RedrawButton();
     }
