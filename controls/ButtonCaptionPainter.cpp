@@ -106,6 +106,24 @@ void ButtonCaptionPainter::DrawButtonCaption(StylerButton& button, const std::st
     surface.Print(x, y, caption);
 }
 
+bool ButtonCaptionPainter::iconPosition(const StylerButton& button, int32_t iconWidth, int32_t iconHeight,
+                                        int32_t& x, int32_t& y)
+{
+    const double W = button.m_surface.ScaleWidth();
+    const double H = button.m_surface.ScaleHeight();
+    constexpr int32_t iconMargin = 5;
+    y = nearest(H / 2 - double(iconHeight) / 2);
+    if (button.m_IconAlignment == 1) {
+        x = iconMargin;
+        return true;
+    }
+    if (button.m_IconAlignment == 2) {
+        x = nearest(W - iconWidth - iconMargin);
+        return true;
+    }
+    return false;
+}
+
 void ButtonCaptionPainter::DrawButtonIcon(StylerButton& button)
 {
     if (!button.m_Icon)

@@ -17,4 +17,8 @@ public:
     // fit a byte (the caption is then not drawn).
     static bool captionPosition(const StylerButton& button, int32_t alignment, float textWidth,
                                 float textHeight, int32_t& x, int32_t& y);
+    // Top-left of a w x h icon for the left (1) and right (2) alignments; False for the others,
+    // which place the icon by the image surface's fitting.
+    static bool iconPosition(const StylerButton& button, int32_t iconWidth, int32_t iconHeight, int32_t& x,
+                             int32_t& y);
 };

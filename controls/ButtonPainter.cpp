@@ -6,6 +6,7 @@
 #include "controls/StylerButton.h"
 #include "platform/environment.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -72,11 +73,17 @@ bool ButtonPainter::drawGradientFourColour(StylerButton& button, winstub::HDC dc
         return false;
     if (height == 0)
         return true;
+    // Only the surface's own device context is drawn on; any other handle draws nothing.
+    if (dc == 0 || dc != button.m_surface.hDC())
+        return true;
+    const PixelView view = button.m_surface.pixels();
+    const ButtonRaster raster(view);
+    // Rows that cannot land on the surface are not computed: their pixels would be clipped.
+    const int32_t firstRow = int32_t(std::clamp<int64_t>(-int64_t(top), 0, height));
+    const int32_t endRow = int32_t(std::clamp<int64_t>(int64_t(view.height) - top, 0, height));
     std::vector<uint8_t> rowBuffer(size_t(rowBytes), 0);
-    const bool ownSurface = dc != 0 && dc == button.m_surface.hDC();
-    const ButtonRaster raster(ownSurface ? button.m_surface.pixels() : PixelView{});
     ColourRun row;
-    for (int32_t i = 0; i < height; ++i) {
+    for (int32_t i = firstRow; i < endRow; ++i) {
         if (!ButtonGradients::InterpolateColourRun(row, width, leftEdge[size_t(i)], rightEdge[size_t(i)]))
             return false;
         for (int32_t j = 0; j < width; ++j) {
@@ -84,8 +91,7 @@ bool ButtonPainter::drawGradientFourColour(StylerButton& button, winstub::HDC dc
             rowBuffer[size_t(j) * 3 + 1] = row[size_t(j)].Green;
             rowBuffer[size_t(j) * 3 + 2] = row[size_t(j)].Red;
         }
-        if (int64_t(top) + i <= std::numeric_limits<int32_t>::max())
-            raster.copyRow24(left, top + i, width, rowBuffer.data());
+        raster.copyRow24(left, top + i, width, rowBuffer.data());
     }
     return true;
 }

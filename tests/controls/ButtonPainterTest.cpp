@@ -1,5 +1,6 @@
 #include "ButtonFixtures.h"
 
+#include "controls/ButtonCaptionPainter.h"
 #include "controls/StylerButtonThemes.h"
 
 #include <QDir>
@@ -339,6 +340,24 @@ TEST(ButtonCaption, OffsetsOutsideAByteLeaveTheCaptionOut)
         surface.prints.clear();
         button.Paint();
         EXPECT_TRUE(surface.prints.empty()) << which;
+    }
+}
+
+TEST(ButtonCaption, IconSitsBesideTheCaptionCentredVertically)
+{
+    FakeHost host;
+    ImageSurface surface(100, 30);
+    StylerButton button(host, surface);
+    button.InitProperties();
+    const std::tuple<int, int, int, int, int> rows[] = {
+        {1, 16, 16, 5, 7}, {2, 16, 16, 79, 7}, {1, 16, 15, 5, 8}, {2, 32, 32, 63, -1}};
+    for (const auto& [alignment, w, h, x, y] : rows) {
+        button.setIconAlignment(alignment);
+        int32_t gotX = -100;
+        int32_t gotY = -100;
+        ASSERT_TRUE(ButtonCaptionPainter::iconPosition(button, w, h, gotX, gotY));
+        EXPECT_EQ(gotX, x) << alignment << " " << w << "x" << h;
+        EXPECT_EQ(gotY, y) << alignment << " " << w << "x" << h;
     }
 }
 

@@ -130,6 +130,22 @@ TEST(ButtonFourCornerGradient, WritesExactlyItsBlockAndFailsOnImpossibleSizes)
     EXPECT_EQ(untouched.at(9, 9), ImageSurface::qColor(magenta));
 }
 
+TEST(ButtonFourCornerGradient, RowsAboveTheSurfaceKeepTheirPlaceInTheBlock)
+{
+    FakeHost host;
+    ImageSurface whole(10, 10, magenta);
+    ImageSurface clipped(10, 10, magenta);
+    StylerButton wholeButton(host, whole);
+    StylerButton clippedButton(host, clipped);
+    const int32_t tl = rgbOf(0, 0, 0), tr = rgbOf(255, 0, 0), bl = rgbOf(0, 255, 0), br = rgbOf(0, 0, 255);
+    ASSERT_TRUE(wholeButton.DrawGradientFourColour(int32_t(whole.hDC()), 0, 0, 10, 8, tl, tr, bl, br));
+    ASSERT_TRUE(clippedButton.DrawGradientFourColour(int32_t(clipped.hDC()), 0, -3, 10, 8, tl, tr, bl, br));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(clipped.at(x, y), whole.at(x, y + 3)) << x << "," << y;
+    EXPECT_EQ(clipped.at(0, 5), ImageSurface::qColor(magenta));
+}
+
 TEST(ButtonRaster, GradientFillTruncatesPerChannelFromTheFirstRowOrColumn)
 {
     ImageSurface surface(12, 12, magenta);
