@@ -68,7 +68,7 @@ const Encoder* encoderFor(const CLSID* clsid)
     if (!clsid)
         return nullptr;
     for (const Encoder& encoder : encoderTable) {
-        if (encoder.record.Clsid == *clsid)
+        if (IsEqualGUID(encoder.record.Clsid, *clsid))
             return &encoder;
     }
     return nullptr;
@@ -134,7 +134,7 @@ int jpegQuality(const EncoderParameters* parameters)
     int quality = defaultJpegQuality;
     for (UINT i = 0; i < parameters->Count; ++i) {
         const EncoderParameter& parameter = parameters->Parameter[i];
-        if (!(parameter.Guid == EncoderQuality) || parameter.Type != EncoderParameterValueTypeLong
+        if (!IsEqualGUID(parameter.Guid, EncoderQuality) || parameter.Type != EncoderParameterValueTypeLong
             || parameter.NumberOfValues != 1 || !parameter.Value)
             return -1;
         const DWORD value = *static_cast<const DWORD*>(parameter.Value);

@@ -1,17 +1,10 @@
 #pragma once
-// The export table of the stand-in "gdiplus.dll", for the module registry.
-
-#include "platform/kernel_modules.h"
-
-#include <span>
+// Publishes the stand-in "gdiplus.dll" in the module registry with the GDI+ calls as its exports.
 
 namespace winstub {
 
-struct ModuleExport {
-    const char* name;
-    FARPROC address;
-};
-
-std::span<const ModuleExport> gdiplusExports();
+// Idempotent; returns True. Called from the start-up unit's static initialiser, so the exports
+// are there whenever GDI+ is linked in.
+bool publishGdiplusModule();
 
 } // namespace winstub

@@ -131,7 +131,7 @@ TEST(GdiplusCodec, EncoderRecordsCarryTheirMimeTypes)
         mimes.emplace_back(codec.MimeType);
     EXPECT_NE(std::find(mimes.begin(), mimes.end(), u"image/png"), mimes.end());
     EXPECT_NE(std::find(mimes.begin(), mimes.end(), u"image/jpeg"), mimes.end());
-    EXPECT_FALSE(codecs[0].Clsid == codecs[1].Clsid);
+    EXPECT_FALSE(IsEqualGUID(codecs[0].Clsid, codecs[1].Clsid));
 }
 
 TEST(GdiplusCodec, PngWritesStraightAlphaAsPresented)

@@ -1,13 +1,12 @@
 #include "platform/call_log.h"
 #include "platform/environment.h"
 #include "platform/gdiplus_image.h"
-#include "platform/gdiplus_module.h"
+#include "platform/gdiplus_graphics.h"
+#include "platform/kernel_modules.h"
 #include "platform/gdiplus_startup.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 
 using namespace winstub;
 
@@ -61,13 +60,19 @@ TEST(GdiplusStartup, OtherCallsNeedALiveToken)
     EXPECT_EQ(bitmap, 0u);
 }
 
-TEST(GdiplusModule, ExportsTheCallsTheSystemMakes)
+TEST(GdiplusModule, GdiplusDllExportsTheCallsTheSystemMakes)
 {
-    const auto exports = gdiplusExports();
+    const HMODULE module = LoadLibraryA("gdiplus.dll");
+    ASSERT_NE(module, 0u);
     for (const char* name : {"GdiplusStartup", "GdiplusShutdown", "GdipCreateBitmapFromScan0",
-                             "GdipDrawImageRectRectI", "GdipSetImageAttributesColorMatrix"}) {
-        EXPECT_TRUE(std::any_of(exports.begin(), exports.end(), [&](const ModuleExport& entry) {
-            return std::strcmp(entry.name, name) == 0 && entry.address != nullptr;
-        })) << name;
-    }
+                             "GdipDrawImageRectRectI", "GdipSetImageAttributesColorMatrix"})
+        EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+    EXPECT_EQ(GetProcAddress(module, "GdipDrawImageRectRectI"),
+              reinterpret_cast<FARPROC>(&GdipDrawImageRectRectI));
+    FreeLibrary(module);
+
+    ScopedProfile profile;
+    profile->gdiplusPresent = false;
+    profile->hideModule("gdiplus.dll");
+    EXPECT_EQ(LoadLibraryA("gdiplus.dll"), 0u);
 }
