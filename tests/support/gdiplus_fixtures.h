@@ -6,6 +6,12 @@
 #include "platform/gdiplus_startup.h"
 #include "platform/global_memory.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -192,6 +198,54 @@ inline bool decodeJpeg(const Bytes& bytes, Decoded& out)
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+inline Bytes withQt(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    EXPECT_TRUE(writer.write(image)) << format;
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// A GIF of the picture through giflib: palette red, green, blue.
+inline Bytes gifOf(const QImage& image)
+{
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, [](GifFileType* file, const GifByteType* data, int length) {
+        auto* bytes = static_cast<Bytes*>(file->UserData);
+        bytes->insert(bytes->end(), data, data + length);
+        return length;
+    }, &error);
+    GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifPutScreenDesc(gif, image.width(), image.height(), 2, 0, map);
+    EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr);
+    for (int y = 0; y < image.height(); ++y) {
+        std::vector<GifPixelType> row(size_t(image.width()));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            row[size_t(x)] = qRed(c) ? 0 : qGreen(c) ? 1 : 2;
+        }
+        EGifPutLine(gif, row.data(), image.width());
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+// A 48 x 32 picture in 16-pixel blocks (whole blocks keep JPEG's colours apart): a green top
+// band, red lower left, blue lower right.
+inline QImage fixturePicture()
+{
+    QImage image(48, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x)
+            image.setPixel(x, y, y < 16 ? qRgb(0, 255, 0) : x < 32 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    return image;
 }
 
 } // namespace gdiplusfixtures
