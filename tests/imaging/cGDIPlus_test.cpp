@@ -466,3 +466,22 @@ TEST(cGDIPlus, StreamsKeepTheirExactSizeAndRangesAreChecked)
     ASSERT_TRUE(Access::streamFrom({}, 0, content));
     EXPECT_TRUE(content.empty());
 }
+
+TEST(cGDIPlus, ACachedBitmapNeverOutlivesThePixelsItLiesOver)
+{
+    ScopedProfile profile;
+    c32bppDIB source;
+    numbered(source);
+    c32bppDIB canvas;
+    ASSERT_TRUE(canvas.InitializeDIB(4, 4));
+    const HDC dc = canvas.LoadDIBinDC(true);
+    cGDIPlus bridge;
+    ASSERT_TRUE(Access::render(bridge, source, dc, 0, 100, 0, 0, 3, 2));
+    // New pixel memory of another size under the same image: the bridge lays a new bitmap over it.
+    ASSERT_TRUE(source.InitializeDIB(4, 4));
+    pixelOf(source, 3, 3)[1] = 77;
+    pixelOf(source, 3, 3)[3] = 255;
+    ASSERT_TRUE(Access::render(bridge, source, dc, 0, 100, 0, 0, 4, 4));
+    EXPECT_EQ(readPixel(canvas, 3, 3)[1], 77);
+    canvas.LoadDIBinDC(false);
+}
