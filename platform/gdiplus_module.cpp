@@ -14,9 +14,9 @@ static FARPROC exported(Function* function)
     return reinterpret_cast<FARPROC>(function);
 }
 
-std::span<const ModuleExport> gdiplusExports()
+const std::vector<ModuleExport>& gdiplusExports()
 {
-    static const ModuleExport table[] = {
+    static const std::vector<ModuleExport> table = {
         {"GdiplusStartup", exported(&GdiplusStartup)},
         {"GdiplusShutdown", exported(&GdiplusShutdown)},
         {"GdipCreateBitmapFromScan0", exported(&GdipCreateBitmapFromScan0)},

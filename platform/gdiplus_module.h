@@ -3,15 +3,10 @@
 
 #include "platform/kernel_modules.h"
 
-#include <span>
+#include <vector>
 
 namespace winstub {
 
-struct ModuleExport {
-    const char* name;
-    FARPROC address;
-};
-
-std::span<const ModuleExport> gdiplusExports();
+const std::vector<ModuleExport>& gdiplusExports();
 
 } // namespace winstub

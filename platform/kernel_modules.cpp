@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/environment.h"
+#include "platform/gdiplus_module.h"
 #include "platform/handle_table.h"
 #include "platform/kernel_version.h"
 
@@ -33,8 +34,9 @@ Registry makeBuiltInRegistry()
         entry.sharedLibrary = true;
         entry.path = "libz.so.1";
     }
-    // Present from the start; the units that implement them publish their exports.
-    registry["gdiplus.dll"];
+    // The stand-in's own modules; a static library drops units nobody references, so the
+    // GDI+ table is taken here rather than registered from its own unit.
+    registry["gdiplus.dll"].exports = gdiplusExports();
     registry["user32.dll"];
     return registry;
 }
