@@ -1,0 +1,18 @@
+#!/usr/bin/env python3
+"""Reads Google Benchmark JSON on stdin and prints `ratio NAME VALUE` for each ours/peer pair."""
+import json
+import sys
+
+times = {}
+for run in json.load(sys.stdin).get("benchmarks", []):
+    name = run["name"].split("/min_time")[0]
+    times[name] = run["real_time"]
+
+for name, ours in times.items():
+    if not name.endswith("/ours"):
+        continue
+    base = name[: -len("/ours")]
+    for peer_name, peer in times.items():
+        if peer_name.startswith(base + "/") and peer_name != name and peer > 0:
+            label = base + ("" if peer_name == base + "/peer" else "_vs_" + peer_name.split("/")[-1])
+            print(f"ratio {label} {ours / peer:.3f}")
