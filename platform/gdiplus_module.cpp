@@ -14,9 +14,9 @@ static FARPROC exported(Function* function)
     return reinterpret_cast<FARPROC>(function);
 }
 
-const std::vector<ModuleExport>& gdiplusExports()
+std::span<const ModuleExport> gdiplusExports()
 {
-    static const std::vector<ModuleExport> table = {
+    static const ModuleExport table[] = {
         {"GdiplusStartup", exported(&GdiplusStartup)},
         {"GdiplusShutdown", exported(&GdiplusShutdown)},
         {"GdipCreateBitmapFromScan0", exported(&GdipCreateBitmapFromScan0)},

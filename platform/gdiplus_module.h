@@ -3,10 +3,10 @@
 
 #include "platform/kernel_modules.h"
 
-#include <vector>
+#include <span>
 
 namespace winstub {
 
-const std::vector<ModuleExport>& gdiplusExports();
+std::span<const ModuleExport> gdiplusExports();
 
 } // namespace winstub
