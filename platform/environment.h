@@ -6,8 +6,10 @@
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace winstub {
 
@@ -18,6 +20,17 @@ struct VersionProfile {
     WORD servicePackMajor = 0;
     // The 9x family and NT 4 before SP6 refuse the extended version record.
     bool extendedRecordSupported = true;
+};
+
+// What the clipboard holds. The clipboard owns the handles (SetClipboardData semantics);
+// EmptyClipboard deletes them.
+struct ClipboardContents {
+    std::optional<std::string> text;   // CF_TEXT / CF_UNICODETEXT, UTF-8
+    std::vector<std::string> files;    // CF_HDROP, UTF-8 paths
+    bool wideFileNames = true;         // how the file list stores its names (DROPFILES.fWide)
+    HBITMAP bitmap = 0;                // CF_BITMAP, also offered as CF_DIB
+    HENHMETAFILE enhMetafile = 0;      // CF_ENHMETAFILE
+    HMETAFILE metafile = 0;            // CF_METAFILEPICT
 };
 
 struct Environment {
@@ -31,6 +44,10 @@ struct Environment {
     bool regionRectangleLimit = false;
     // Every pixel buffer the library or the stand-in allocates is checked against this.
     uint64_t pixelMemoryCap = uint64_t(1) << 30;
+    ClipboardContents clipboard;
+    // Where the program's own resources live: <root>/<TYPE>/<ID>. Qt resources in the program;
+    // tests may point it at a folder.
+    std::string resourceRoot = ":/res";
 
     static Environment& current();
 

@@ -1,0 +1,376 @@
+// The system picture loader's decoders. Each one checks the declared size against the
+// pixel-memory cap before it allocates, and decodes straight into the rows of a DIB section.
+
+#include "platform/environment.h"
+#include "platform/gdi_objects.h"
+#include "platform/picture_objects.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+
+namespace winstub {
+
+namespace {
+
+struct ByteSource {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+
+    bool startsWith(std::initializer_list<uint8_t> prefix) const
+    {
+        if (size < prefix.size())
+            return false;
+        return std::equal(prefix.begin(), prefix.end(), data);
+    }
+    unsigned readWord(size_t offset) const
+    {
+        return offset + 2 <= size ? unsigned(data[offset]) | unsigned(data[offset + 1]) << 8 : 0;
+    }
+};
+
+HBITMAP addBitmap(std::unique_ptr<BitmapObject> bitmap)
+{
+    return HandleTable::instance().add(ObjectKind::Bitmap, std::move(bitmap));
+}
+
+bool pixelsAllowed(int64_t width, int64_t height, int64_t bytesPerPixel)
+{
+    return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX
+        && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * uint64_t(bytesPerPixel));
+}
+
+// ---- JPEG ------------------------------------------------------------------------------------
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    jmp_buf recovery;
+};
+
+void jpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->recovery, 1);
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+// Adobe CMYK JPEGs store inverted inks; the colour is ink-free white minus the inks.
+void cmykRowToBgrx(const uint8_t* cmyk, uint8_t* bgrx, JDIMENSION width, bool inverted)
+{
+    for (JDIMENSION i = 0; i < width; ++i, cmyk += 4, bgrx += 4) {
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        bgrx[0] = uint8_t(y * k / 255);
+        bgrx[1] = uint8_t(m * k / 255);
+        bgrx[2] = uint8_t(c * k / 255);
+        bgrx[3] = 0;
+    }
+}
+
+HBITMAP decodeJpeg(const ByteSource& source)
+{
+    // Everything the recovery path touches is made before setjmp.
+    auto bitmap = std::make_unique<BitmapObject>();
+    std::vector<uint8_t> cmykRow;
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFail;
+    errors.manager.output_message = jpegQuiet;
+    if (setjmp(errors.recovery)) {
+        jpeg_destroy_decompress(&info);
+        return 0;
+    }
+    jpeg_create_decompress(&info);
+    // libjpeg's own working memory (progressive coefficients) answers to the same cap.
+    info.mem->max_memory_to_use = long(std::min<uint64_t>(Environment::current().pixelMemoryCap, LONG_MAX));
+    jpeg_mem_src(&info, source.data, static_cast<unsigned long>(source.size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return 0;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    info.dct_method = JDCT_ISLOW;
+    if (!pixelsAllowed(info.image_width, info.image_height, 4)
+        || !bitmap->allocate(int32_t(info.image_width), int32_t(info.image_height), 32, false)) {
+        jpeg_destroy_decompress(&info);
+        return 0;
+    }
+    if (cmyk)
+        cmykRow.resize(size_t(info.image_width) * 4);
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION y = info.output_scanline;
+        JSAMPROW row = cmyk ? cmykRow.data() : bitmap->deviceRow(int32_t(y));
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            break;
+        if (cmyk)
+            cmykRowToBgrx(cmykRow.data(), bitmap->deviceRow(int32_t(y)), info.output_width,
+                          info.saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return addBitmap(std::move(bitmap));
+}
+
+// ---- GIF -------------------------------------------------------------------------------------
+
+struct GifInput {
+    const uint8_t* data;
+    size_t size;
+    size_t position;
+};
+
+int gifRead(GifFileType* gif, GifByteType* buffer, int count)
+{
+    auto* input = static_cast<GifInput*>(gif->UserData);
+    if (count <= 0)
+        return 0;
+    const size_t available = input->size - input->position;
+    const size_t taken = std::min(available, size_t(count));
+    std::memcpy(buffer, input->data + input->position, taken);
+    input->position += taken;
+    return int(taken);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+// The first frame as an 8-bpp DIB whose pixel values are the frame's palette indexes, with the
+// frame's colour table; the canvas is the logical screen, grown to hold the frame if needed.
+HBITMAP decodeGif(const ByteSource& source, int& transparentIndex)
+{
+    transparentIndex = -1;
+    GifInput input{source.data, source.size, 0};
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, gifRead, &error));
+    if (!gif)
+        return 0;
+    int transparent = -1;
+    for (;;) {
+        GifRecordType record;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
+            return 0;
+        if (record == TERMINATE_RECORD_TYPE)
+            return 0;
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+                return 0;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                transparent = (block[1] & 1) ? int(block[4]) : -1;
+            while (block) {
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
+                    return 0;
+            }
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+            return 0;
+        const GifImageDesc& frame = gif->Image;
+        const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+        if (!map || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
+            return 0;
+        const int64_t canvasWidth = std::max<int64_t>(gif->SWidth, int64_t(frame.Left) + frame.Width);
+        const int64_t canvasHeight = std::max<int64_t>(gif->SHeight, int64_t(frame.Top) + frame.Height);
+        auto bitmap = std::make_unique<BitmapObject>();
+        if (!pixelsAllowed(canvasWidth, canvasHeight, 1)
+            || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false))
+            return 0;
+        bitmap->colorTable.resize(size_t(map->ColorCount));
+        for (int i = 0; i < map->ColorCount; ++i)
+            bitmap->colorTable[size_t(i)] = RGBQUAD{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
+        if (canvasWidth != frame.Width || canvasHeight != frame.Height) {
+            for (int32_t y = 0; y < bitmap->height; ++y)
+                std::memset(bitmap->deviceRow(y), gif->SBackGroundColor, size_t(bitmap->width));
+        }
+        // Interlaced frames arrive in four passes; rows go to their display position.
+        static constexpr int passStart[4] = {0, 4, 2, 1};
+        static constexpr int passStep[4] = {8, 8, 4, 2};
+        const int passes = frame.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            const int start = frame.Interlace ? passStart[pass] : 0;
+            const int step = frame.Interlace ? passStep[pass] : 1;
+            for (int y = start; y < frame.Height; y += step) {
+                uint8_t* row = bitmap->deviceRow(frame.Top + y) + frame.Left;
+                if (DGifGetLine(gif.get(), row, frame.Width) == GIF_ERROR)
+                    return 0;
+            }
+        }
+        transparentIndex = transparent;
+        return addBitmap(std::move(bitmap));
+    }
+}
+
+// ---- BMP and icons through Qt ----------------------------------------------------------------
+
+struct QtSource {
+    QByteArray bytes;
+    QBuffer buffer;
+    QImageReader reader;
+
+    QtSource(const ByteSource& source, const char* format)
+        : bytes(QByteArray::fromRawData(reinterpret_cast<const char*>(source.data), qsizetype(source.size)))
+        , buffer(&bytes)
+    {
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setFormat(format);
+        reader.setAutoTransform(false);
+        // No allocation limit of Qt's below the profile's own cap.
+        const uint64_t megabytes = (Environment::current().pixelMemoryCap >> 20) + 1;
+        reader.setAllocationLimit(int(std::min<uint64_t>(megabytes, INT_MAX)));
+    }
+
+    bool read(QImage& image)
+    {
+        const QSize size = reader.size();
+        if (size.isValid() && !pixelsAllowed(size.width(), size.height(), 4))
+            return false;
+        if (!reader.read(&image) || image.isNull())
+            return false;
+        return pixelsAllowed(image.width(), image.height(), 4);
+    }
+};
+
+HBITMAP decodeBmp(const ByteSource& source)
+{
+    QtSource qt(source, "bmp");
+    QImage image;
+    if (!qt.read(image))
+        return 0;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    auto bitmap = std::make_unique<BitmapObject>();
+    if (image.isNull() || !bitmap->allocate(image.width(), image.height(), 32, false))
+        return 0;
+    // A BMP's own alpha is not part of what GDI draws from it.
+    for (int32_t y = 0; y < bitmap->height; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        auto* out = reinterpret_cast<uint32_t*>(bitmap->deviceRow(y));
+        for (int32_t x = 0; x < bitmap->width; ++x)
+            out[x] = in[x] & 0x00FFFFFFu;
+    }
+    return addBitmap(std::move(bitmap));
+}
+
+// The entry the platform picks for an icon picture: the first of the standard 32 x 32 size,
+// else the first entry.
+int chooseIconEntry(const ByteSource& source)
+{
+    const unsigned count = source.readWord(4);
+    for (unsigned i = 0; i < count; ++i) {
+        const size_t entry = 6 + 16 * size_t(i);
+        if (entry + 16 > source.size)
+            break;
+        if (source.data[entry] == 32 && source.data[entry + 1] == 32)
+            return int(i);
+    }
+    return 0;
+}
+
+HICON decodeIcon(const ByteSource& source)
+{
+    const bool isIcon = source.readWord(2) == 1;
+    const int entry = chooseIconEntry(source);
+    QtSource qt(source, "ico");
+    if (entry > 0 && !qt.reader.jumpToImage(entry))
+        return 0;
+    QImage image;
+    if (!qt.read(image))
+        return 0;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    auto icon = std::make_unique<IconObject>();
+    if (image.isNull() || !icon->allocate(image.width(), image.height(), true))
+        return 0;
+    icon->isIcon = isIcon;
+    if (!isIcon) {
+        const size_t field = 6 + 16 * size_t(entry);
+        icon->hotspotX = source.readWord(field + 4);
+        icon->hotspotY = source.readWord(field + 6);
+    }
+    // Qt folds the AND mask into alpha; only partial alpha marks a 32-bit icon.
+    bool partialAlpha = false;
+    for (int y = 0; y < image.height() && !partialAlpha; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const uint32_t alpha = in[x] >> 24;
+            if (alpha != 0 && alpha != 255) {
+                partialAlpha = true;
+                break;
+            }
+        }
+    }
+    icon->hasAlpha = partialAlpha;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const size_t at = size_t(y) * size_t(image.width()) + size_t(x);
+            const bool transparent = (in[x] >> 24) == 0;
+            icon->andMask[at] = transparent ? 1 : 0;
+            if (partialAlpha)
+                icon->colour[at] = in[x];
+            else
+                icon->colour[at] = transparent ? 0 : (in[x] & 0x00FFFFFFu);
+        }
+    }
+    return HandleTable::instance().add(ObjectKind::Icon, std::move(icon));
+}
+
+} // namespace
+
+IPicture* loadPictureFromBytes(const uint8_t* data, size_t size)
+{
+    const ByteSource source{data, size};
+    if (!data || size < 4)
+        return nullptr;
+    try {
+        if (source.startsWith({'B', 'M'})) {
+            const HBITMAP bitmap = decodeBmp(source);
+            return bitmap ? createPicture(PICTYPE_BITMAP, bitmap, true) : nullptr;
+        }
+        if (source.startsWith({0xFF, 0xD8})) {
+            const HBITMAP bitmap = decodeJpeg(source);
+            return bitmap ? createPicture(PICTYPE_BITMAP, bitmap, true) : nullptr;
+        }
+        if (source.startsWith({'G', 'I', 'F', '8'})) {
+            int transparentIndex = -1;
+            const HBITMAP bitmap = decodeGif(source, transparentIndex);
+            return bitmap ? createPicture(PICTYPE_BITMAP, bitmap, true, transparentIndex) : nullptr;
+        }
+        if (source.startsWith({0, 0, 1, 0}) || source.startsWith({0, 0, 2, 0})) {
+            const HICON icon = decodeIcon(source);
+            return icon ? createPicture(PICTYPE_ICON, icon, true) : nullptr;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    // PNG, TIFF, TGA, metafile bytes and the rest: WMF/EMF bytes are not decoded on Linux.
+    return nullptr;
+}
+
+} // namespace winstub
