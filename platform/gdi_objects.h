@@ -58,8 +58,39 @@ public:
     ~DeviceContextObject() override;
 };
 
+class BrushObject : public StandInObject {
+public:
+    UINT style = BS_SOLID;
+    COLORREF color = 0;
+};
+
+class PenObject : public StandInObject {
+public:
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+};
+
+class FontObject : public StandInObject {
+public:
+    LOGFONTW logical;
+};
+
 BitmapObject* bitmapObject(HBITMAP bitmap);
 DeviceContextObject* deviceContextObject(HDC dc);
+BrushObject* brushObject(HBRUSH brush);
+PenObject* penObject(HPEN pen);
+FontObject* fontObject(HFONT font);
+
+// The process-wide stock objects (created on first use, never freed) and the test for them.
+HGDIOBJ stockObject(int index);
+bool isStockObject(HGDIOBJ object);
+// GetObject for brushes (LOGBRUSH), pens (LOGPEN) and fonts (LOGFONTA): bytes written, or the
+// size needed when out is null.
+int logicalRecordOf(HGDIOBJ object, int size, void* out);
+// LOGFONTA of a font (its face name in the narrow code page); lives with the font calls.
+int fontRecordA(const FontObject& font, int size, void* out);
+
 // The bitmap a DC draws into, or nullptr (screen DC, stock bitmap of an empty memory DC).
 BitmapObject* selectedSurface(HDC dc);
 

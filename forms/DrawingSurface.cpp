@@ -1,0 +1,237 @@
+#include "forms/DrawingSurface.h"
+
+#include "platform/environment.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cstring>
+#include <new>
+
+namespace forms {
+
+namespace {
+
+QColor qtColor(winstub::COLORREF color)
+{
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+} // namespace
+
+DrawingSurface::DrawingSurface(winstub::COLORREF backColor) : m_backColor(backColor & 0xFFFFFF) {}
+
+DrawingSurface::~DrawingSurface()
+{
+    release();
+}
+
+void DrawingSurface::release()
+{
+    m_ownedBits.reset();
+    m_bits = nullptr;
+    m_width = m_height = m_stride = 0;
+}
+
+bool DrawingSurface::resize(int width, int height)
+{
+    if (width == m_width && height == m_height && (m_bits || width == 0 || height == 0))
+        return true;
+    release();
+    if (width <= 0 || height <= 0)
+        return width == 0 || height == 0;
+    const uint64_t stride = uint64_t(width) * 4;
+    const uint64_t total = stride * uint64_t(height);
+    if (stride > uint64_t(INT32_MAX) || total > uint64_t(INT32_MAX) || !winstub::pixelMemoryAllowed(total))
+        return false;
+    std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[size_t(total)]);
+    if (!storage)
+        return false;
+    m_ownedBits = std::move(storage);
+    m_bits = m_ownedBits.get();
+    m_width = width;
+    m_height = height;
+    m_stride = int(stride);
+    fill(m_backColor);
+    return true;
+}
+
+void DrawingSurface::fill(winstub::COLORREF color)
+{
+    if (!m_bits)
+        return;
+    const uint32_t bgra = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+    for (int row = 0; row < m_height; ++row) {
+        auto* pixels = reinterpret_cast<uint32_t*>(m_bits + size_t(row) * m_stride);
+        for (int x = 0; x < m_width; ++x)
+            pixels[x] = bgra;
+    }
+    notify();
+}
+
+void DrawingSurface::notify()
+{
+    if (changed)
+        changed();
+}
+
+void DrawingSurface::BackColor(winstub::COLORREF NewValue)
+{
+    m_backColor = NewValue & 0xFFFFFF;
+    fill(m_backColor);
+}
+
+void DrawingSurface::ForeColor(winstub::COLORREF NewValue)
+{
+    m_foreColor = NewValue & 0xFFFFFF;
+}
+
+void DrawingSurface::Font(FontReference NewValue)
+{
+    m_font = std::move(NewValue);
+}
+
+void DrawingSurface::Cls()
+{
+    fill(m_backColor);
+    CurrentX = 0;
+    CurrentY = 0;
+}
+
+void DrawingSurface::setPixel(int x, int y, winstub::COLORREF color)
+{
+    if (!m_bits || x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return;
+    uint8_t* pixel = m_bits + size_t(m_height - 1 - y) * m_stride + size_t(x) * 4;
+    pixel[0] = uint8_t(color >> 16);
+    pixel[1] = uint8_t(color >> 8);
+    pixel[2] = uint8_t(color);
+    pixel[3] = 0;
+}
+
+void DrawingSurface::PSet(int x, int y, winstub::COLORREF color)
+{
+    setPixel(x, y, color);
+    notify();
+}
+
+void DrawingSurface::Line(int x1, int y1, int x2, int y2, winstub::COLORREF color)
+{
+    // Bresenham from the first point towards the second, stopping short of it as LineTo does.
+    const int64_t dx = std::abs(int64_t(x2) - x1);
+    const int64_t dy = -std::abs(int64_t(y2) - y1);
+    const int stepX = x1 < x2 ? 1 : -1;
+    const int stepY = y1 < y2 ? 1 : -1;
+    int64_t error = dx + dy;
+    int64_t x = x1;
+    int64_t y = y1;
+    // Only pixels that can land on the surface are visited, so a wild line costs nothing.
+    const int64_t limit = int64_t(m_width) + m_height + std::max(dx, -dy);
+    for (int64_t count = 0; count <= limit; ++count) {
+        if (x == x2 && y == y2)
+            break;
+        setPixel(int(x), int(y), color);
+        const int64_t twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += stepX;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += stepY;
+        }
+    }
+    notify();
+}
+
+QFont DrawingSurface::qtFont() const
+{
+    static const StdFont fallback = [] {
+        StdFont font;
+        font.Name = "Tahoma";
+        font.Size = 8.25;
+        return font;
+    }();
+    return toQFont(m_font ? *m_font : fallback);
+}
+
+float DrawingSurface::TextWidth(const std::string& text) const
+{
+    return float(QFontMetrics(qtFont()).horizontalAdvance(QString::fromStdString(text)));
+}
+
+float DrawingSurface::TextHeight(const std::string&) const
+{
+    return float(QFontMetrics(qtFont()).height());
+}
+
+void DrawingSurface::Print(const std::string& text)
+{
+    if (m_bits && !text.empty()) {
+        const QFont font = qtFont();
+        const QFontMetrics metrics(font);
+        const QString line = QString::fromStdString(text);
+        // Memory rows are bottom-up: a flipped view lets Qt write device row y into memory row
+        // height - 1 - y.
+        QImage view(m_bits, m_width, m_height, m_stride, QImage::Format_RGB32);
+        {
+            QPainter painter(&view);
+            painter.setTransform(QTransform(1, 0, 0, -1, 0, m_height));
+            painter.setFont(font);
+            painter.setPen(qtColor(m_foreColor));
+            painter.drawText(QPointF(CurrentX, CurrentY + metrics.ascent()), line);
+        }
+        // Qt marks what it wrote opaque; GDI text leaves the fourth byte 0.
+        for (int row = 0; row < m_height; ++row) {
+            uint8_t* pixels = m_bits + size_t(row) * m_stride;
+            for (int x = 0; x < m_width; ++x)
+                pixels[size_t(x) * 4 + 3] = 0;
+        }
+        notify();
+    }
+    CurrentX = 0;
+    CurrentY += TextHeight(text);
+}
+
+winstub::COLORREF DrawingSurface::pixel(int x, int y) const
+{
+    if (!m_bits || x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return 0xFFFFFFFF;
+    const uint8_t* pixel = m_bits + size_t(m_height - 1 - y) * m_stride + size_t(x) * 4;
+    return RGB(pixel[2], pixel[1], pixel[0]);
+}
+
+QImage DrawingSurface::toImage() const
+{
+    if (!m_bits)
+        return QImage();
+    QImage image(m_width, m_height, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    for (int y = 0; y < m_height; ++y)
+        std::memcpy(image.scanLine(y), m_bits + size_t(m_height - 1 - y) * m_stride, size_t(m_width) * 4);
+    return image;
+}
+
+void DrawingSurface::drawImage(const QImage& image, bool stretch)
+{
+    if (!m_bits || image.isNull())
+        return;
+    QImage view(m_bits, m_width, m_height, m_stride, QImage::Format_RGB32);
+    {
+        QPainter painter(&view);
+        painter.setTransform(QTransform(1, 0, 0, -1, 0, m_height));
+        if (stretch)
+            painter.drawImage(QRectF(0, 0, m_width, m_height), image);
+        else
+            painter.drawImage(QPointF(0, 0), image);
+    }
+    for (int row = 0; row < m_height; ++row) {
+        uint8_t* pixels = m_bits + size_t(row) * m_stride;
+        for (int x = 0; x < m_width; ++x)
+            pixels[size_t(x) * 4 + 3] = 0;
+    }
+    notify();
+}
+
+} // namespace forms

@@ -1,0 +1,211 @@
+#include "forms/Services.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace forms {
+
+namespace {
+
+Services*& installedServices()
+{
+    static Services* services = nullptr;
+    return services;
+}
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// "*.JPG" → "*.[jJ][pP][gG]": the dialog's patterns match without regard to case.
+QString caseInsensitivePattern(const QString& pattern)
+{
+    QString result;
+    for (const QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            result += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            result += c;
+    }
+    return result;
+}
+
+struct ButtonSet {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+std::vector<ButtonSet> buttonsOf(int style)
+{
+    switch (style & 0x0F) {
+    case vbOKCancel: return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+    case vbAbortRetryIgnore:
+        return {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+    case vbYesNoCancel:
+        return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+    case vbYesNo: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+    case vbRetryCancel: return {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}};
+    default: return {{QMessageBox::Ok, vbOK}};
+    }
+}
+
+QMessageBox::Icon iconOf(int style)
+{
+    switch (style & 0x70) {
+    case vbCritical: return QMessageBox::Critical;
+    case vbQuestion: return QMessageBox::Question;
+    case vbExclamation: return QMessageBox::Warning;
+    case vbInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+// The system's result: one file as its full path; several as folder NUL name NUL name.
+FileDialogResult resultOf(const QStringList& files)
+{
+    FileDialogResult result;
+    if (files.isEmpty())
+        return result;
+    const QString folder = QFileInfo(files.first()).absolutePath();
+    result.folder = QDir::toNativeSeparators(folder).toStdString();
+    if (files.size() == 1) {
+        result.FileName = QDir::toNativeSeparators(files.first()).toStdString();
+        return result;
+    }
+    std::string text = result.folder;
+    for (const QString& file : files) {
+        text.push_back('\0');
+        text += QFileInfo(file).fileName().toStdString();
+    }
+    result.FileName = text;
+    return result;
+}
+
+bool runFileDialog(const FileDialogRequest& request, FileDialogResult& result, bool save)
+{
+    QFileDialog dialog(nullptr, qt(request.DialogTitle));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save) {
+        // The windows ask their own question before replacing and add no extension.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, (request.Flags & cdlOFNOverwritePrompt) == 0);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setFileMode((request.Flags & cdlOFNAllowMultiselect) ? QFileDialog::ExistingFiles
+                                                                   : QFileDialog::ExistingFile);
+    }
+    QStringList filters;
+    for (const std::string& entry : qtNameFilters(request.Filter))
+        filters << qt(entry);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = request.FilterIndex - 1;
+        if (index >= 0 && index < filters.size())
+            dialog.selectNameFilter(filters.at(index));
+    }
+    if (!request.InitDir.empty())
+        dialog.setDirectory(qt(request.InitDir));
+    if (!request.FileName.empty())
+        dialog.selectFile(qt(request.FileName));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    result = resultOf(dialog.selectedFiles());
+    return !result.FileName.empty();
+}
+
+} // namespace
+
+Services& Services::current()
+{
+    static DesktopServices production;
+    Services* services = installedServices();
+    return services ? *services : production;
+}
+
+Services* Services::set(Services* services)
+{
+    Services* previous = installedServices();
+    installedServices() = services;
+    return previous;
+}
+
+int MsgBox(const std::string& prompt, int buttons, const std::string& title)
+{
+    return Services::current().messageBox(prompt, buttons, title.empty() ? applicationTitle : title);
+}
+
+std::vector<std::string> qtNameFilters(const std::string& filter)
+{
+    std::vector<std::string> result;
+    const QStringList parts = qt(filter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << caseInsensitivePattern(pattern.trimmed());
+        result.push_back((parts.at(i) + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) +
+                          QLatin1Char(')')).toStdString());
+    }
+    return result;
+}
+
+int DesktopServices::messageBox(const std::string& text, int style, const std::string& title)
+{
+    QMessageBox box(iconOf(style), qt(title), qt(text));
+    const std::vector<ButtonSet> buttons = buttonsOf(style);
+    std::vector<QAbstractButton*> made;
+    for (const ButtonSet& entry : buttons)
+        made.push_back(box.addButton(entry.button));
+    const size_t defaultIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
+    if (defaultIndex < made.size())
+        box.setDefaultButton(static_cast<QPushButton*>(made[defaultIndex]));
+    box.exec();
+    for (size_t i = 0; i < made.size(); ++i)
+        if (box.clickedButton() == made[i])
+            return buttons[i].answer;
+    // Closing the box by its title bar is its cancel, or its only button.
+    for (const ButtonSet& entry : buttons)
+        if (entry.answer == vbCancel)
+            return vbCancel;
+    return buttons.back().answer;
+}
+
+bool DesktopServices::openFileDialog(const FileDialogRequest& request, FileDialogResult& result)
+{
+    return runFileDialog(request, result, false);
+}
+
+bool DesktopServices::saveFileDialog(const FileDialogRequest& request, FileDialogResult& result)
+{
+    return runFileDialog(request, result, true);
+}
+
+int DesktopServices::runModal(QDialog& window)
+{
+    return window.exec();
+}
+
+bool DesktopServices::openWebPage(const std::string& url)
+{
+    return QDesktopServices::openUrl(QUrl(qt(url)));
+}
+
+bool DesktopServices::shell(const std::string& command, int)
+{
+    // The only program the windows start is the system's browser command with an address.
+    QString line = qt(command).trimmed();
+    const QString browser = QStringLiteral("explorer.exe");
+    if (!line.startsWith(browser, Qt::CaseInsensitive))
+        return false;
+    line = line.mid(browser.size()).trimmed();
+    return !line.isEmpty() && QDesktopServices::openUrl(QUrl(line));
+}
+
+} // namespace forms

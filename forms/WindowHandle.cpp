@@ -1,0 +1,88 @@
+#include "forms/WindowHandle.h"
+
+#include <QApplication>
+
+#include <unordered_map>
+
+namespace forms {
+
+namespace {
+
+std::unordered_map<winstub::HWND, QWidget*>& widgetsByHandle()
+{
+    static std::unordered_map<winstub::HWND, QWidget*> widgets;
+    return widgets;
+}
+
+WindowHandle::RegionReader& regionReader()
+{
+    static WindowHandle::RegionReader reader;
+    return reader;
+}
+
+const char* const handleProperty = "snipwellWindowHandle";
+
+winstub::HWND widgetAtPoint(winstub::POINT point)
+{
+    QWidget* widget = QApplication::widgetAt(QPoint(point.x, point.y));
+    return widget ? WindowHandle::of(widget) : 0;
+}
+
+} // namespace
+
+WindowHandle::WindowHandle(QWidget* widget) : QObject(widget), m_widget(widget)
+{
+    m_handle = winstub::registerWindow(this);
+    widgetsByHandle()[m_handle] = widget;
+    widget->setProperty(handleProperty, QVariant::fromValue<quint32>(m_handle));
+    static const bool installed = [] {
+        winstub::setWindowAtPointLookup(widgetAtPoint);
+        return true;
+    }();
+    (void)installed;
+}
+
+WindowHandle::~WindowHandle()
+{
+    widgetsByHandle().erase(m_handle);
+    winstub::unregisterWindow(m_handle);
+}
+
+winstub::HWND WindowHandle::of(QWidget* widget)
+{
+    if (!widget)
+        return 0;
+    const QVariant stored = widget->property(handleProperty);
+    if (stored.isValid())
+        return stored.value<quint32>();
+    return (new WindowHandle(widget))->m_handle;
+}
+
+QWidget* WindowHandle::widgetOf(winstub::HWND window)
+{
+    auto it = widgetsByHandle().find(window);
+    return it == widgetsByHandle().end() ? nullptr : it->second;
+}
+
+void WindowHandle::setRegionReader(RegionReader reader)
+{
+    regionReader() = std::move(reader);
+}
+
+void WindowHandle::windowRegionChanged(winstub::HRGN region, bool redraw)
+{
+    if (!m_widget)
+        return;
+    QRegion mask;
+    if (!region) {
+        m_widget->clearMask();
+    } else if (regionReader() && regionReader()(region, mask)) {
+        // An unchanged mask would only make Qt repaint the window again.
+        if (m_widget->mask() != mask)
+            m_widget->setMask(mask);
+    }
+    if (redraw)
+        m_widget->update();
+}
+
+} // namespace forms

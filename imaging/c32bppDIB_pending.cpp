@@ -1,0 +1,133 @@
+// Members whose behaviour arrives with later units. Each answers with its failure value so the
+// library links and callers take their failure path; the unit that builds a member removes its
+// body from here.
+
+#include "imaging/c32bppDIB.h"
+
+bool c32bppDIB::LoadPicture_File(const std::string&, int32_t, int32_t, bool, int32_t) { return false; }
+bool c32bppDIB::LoadPicture_Stream(ByteArray&, int32_t, int32_t, int32_t, int32_t, bool, int32_t) { return false; }
+bool c32bppDIB::LoadPicture_Resource(const ResRef&, const ResKind&, const ResourceModule*, int32_t, int32_t,
+                                     int32_t, int32_t, int32_t)
+{
+    return false;
+}
+bool c32bppDIB::LoadPicture_StdPicture(winstub::IPicture*) { return false; }
+bool c32bppDIB::LoadPicture_ByHandle(uint32_t) { return false; }
+bool c32bppDIB::LoadPicture_ClipBoard() { return false; }
+bool c32bppDIB::LoadPicture_FromOrignalFormat(int32_t, int32_t, int32_t) { return false; }
+void c32bppDIB::ScaleImage(int32_t, int32_t, int32_t&, int32_t&, int32_t) {}
+int32_t c32bppDIB::GetPixel(int32_t, int32_t, int32_t*, bool) { return -1; }
+bool c32bppDIB::GetDIBbits(ByteArray&, bool, bool, bool, bool, bool, int32_t, int32_t, int32_t, int32_t, bool)
+{
+    return false;
+}
+int32_t c32bppDIB::SetPixel(int32_t, int32_t, int32_t, int32_t, bool) { return 0; }
+bool c32bppDIB::SetDIBbits(const ByteArray&, bool, bool, bool, bool, int32_t, int32_t, int32_t, int32_t)
+{
+    return false;
+}
+bool c32bppDIB::GetAlphaMask(ByteArray&, bool, bool, bool, int32_t, int32_t, int32_t, int32_t) { return false; }
+winstub::HRGN c32bppDIB::CreateRegion(int32_t, int32_t, int32_t) { return 0; }
+void c32bppDIB::CopyImageTo(std::shared_ptr<c32bppDIB>&, int32_t, int32_t, bool) {}
+bool c32bppDIB::GetOrginalFormat(Bytes& outStream)
+{
+    outStream.clear();
+    return false;
+}
+bool c32bppDIB::Render(winstub::HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                       int32_t, bool, bool, c32bppDIB*, int32_t, float, float, bool)
+{
+    return false;
+}
+bool c32bppDIB::SaveToFile(const std::string&, bool) { return false; }
+bool c32bppDIB::SaveToFile_PNG(const std::string&, bool) { return false; }
+bool c32bppDIB::SaveToFile_JPG(const std::string&, int32_t, bool) { return false; }
+bool c32bppDIB::SaveToFile_TGA(const std::string&, bool, bool, bool, bool) { return false; }
+bool c32bppDIB::SaveToStream(Bytes&) { return false; }
+bool c32bppDIB::SaveToStream_PNG(Bytes&) { return false; }
+bool c32bppDIB::SaveToStream_JPG(Bytes&, int32_t) { return false; }
+bool c32bppDIB::SaveToStream_TGA(Bytes&, bool, bool, bool, bool) { return false; }
+bool c32bppDIB::PngPropertySet(int32_t, const std::any&, const std::string&) { return false; }
+std::any c32bppDIB::PngPropertyGet(int32_t, const std::string&) { return {}; }
+bool c32bppDIB::Resize(int32_t, int32_t) { return false; }
+bool c32bppDIB::TrimImage(bool, int32_t, int32_t*, int32_t*, int32_t*, int32_t*) { return false; }
+bool c32bppDIB::TileImage(winstub::HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                          bool, bool, bool, int32_t, int32_t, float)
+{
+    return false;
+}
+int32_t c32bppDIB::SourceIconSizes(std::vector<int32_t>& sizeArray)
+{
+    sizeArray.clear();
+    return 0;
+}
+bool c32bppDIB::CreateCheckerBoard(int32_t, int32_t, int32_t) { return false; }
+bool c32bppDIB::MakeGrayScale(int32_t) { return false; }
+bool c32bppDIB::MakeImageInverse() { return false; }
+bool c32bppDIB::MakeTransparent(int32_t, bool) { return false; }
+bool c32bppDIB::MirrorImage(bool, bool) { return false; }
+std::shared_ptr<c32bppDIB> c32bppDIB::CreateDropShadow(int32_t, int32_t) { return nullptr; }
+bool c32bppDIB::RenderDropShadow_JIT(winstub::HDC, int32_t, int32_t, int32_t, int32_t, int32_t, float, c32bppDIB*)
+{
+    return false;
+}
+bool c32bppDIB::MakeLighterDarker(float) { return false; }
+uint32_t c32bppDIB::CreateGDIplusToken() { return 0; }
+bool c32bppDIB::DestroyGDIplusToken(uint32_t) { return false; }
+bool c32bppDIB::BlendToColor(int32_t, int32_t) { return false; }
+bool c32bppDIB::GetDroppedFileNames(DataObject&) { return false; }
+int32_t c32bppDIB::GetPastedFileNames(std::vector<std::string>& ListOfFiles)
+{
+    ListOfFiles.clear();
+    return 0;
+}
+void c32bppDIB::SwapDIBs(c32bppDIB&) {}
+bool c32bppDIB::DrawText_stdFont(const StdFont&, const std::string&, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                 int32_t, int32_t, int32_t, int32_t, float, bool)
+{
+    return false;
+}
+bool c32bppDIB::DrawText_hFont(winstub::HFONT, const std::string&, int32_t, int32_t, int32_t, int32_t, int32_t,
+                               int32_t, int32_t, int32_t, int32_t, float, bool)
+{
+    return false;
+}
+
+void c32bppDIB::SetOriginalFormat(const Bytes& bytes)
+{
+    m_OriginalFormat.bytes = bytes;
+    m_OriginalFormat.start = 0;
+    m_OriginalFormat.length = static_cast<int32_t>(bytes.size());
+}
+
+bool c32bppDIB::RenderRotated(winstub::HDC, float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              int32_t, int32_t, c32bppDIB*, int32_t, float)
+{
+    return false;
+}
+bool c32bppDIB::LoadPicture_Common(winstub::FileHandle, const std::string&, Bytes&, int32_t&, int32_t&, int32_t&,
+                                   int32_t&, bool, int32_t&)
+{
+    return false;
+}
+bool c32bppDIB::ResampleImage(Bytes&, Bytes&, c32bppDIB*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              int32_t&, int32_t&, float&)
+{
+    return false;
+}
+void c32bppDIB::ApplyLightAdjustment(const c32bppDIB*, float, Bytes&, int32_t&, int32_t&, int32_t, int32_t) {}
+bool c32bppDIB::MirrorImageBits(int32_t&, int32_t&, int32_t, int32_t, int32_t&, int32_t&, Bytes&, c32bppDIB*,
+                                float&)
+{
+    return false;
+}
+bool c32bppDIB::SoftwareAlphaBlend(winstub::HDC, Bytes&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                   int32_t, c32bppDIB*, int32_t, float)
+{
+    return false;
+}
+bool c32bppDIB::DrawTextToImage(winstub::HFONT, const std::string&, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                int32_t, int32_t, int32_t, int32_t, float, bool)
+{
+    return false;
+}

@@ -1,0 +1,175 @@
+#pragma once
+// PNG reader: GDI+ first, then the library's own chunk reader with zlib's uncompress or the
+// built-in DEFLATE decoder, unfiltering and Adam7 into a premultiplied 32-bpp host.
+
+#include "platform/wintypes.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class c32bppDIB;
+class cCDECL;
+
+namespace detail {
+
+// The DEFLATE decoder of the PNG reader (a zlib stream: 2 header bytes skipped unread, the Adler
+// value never checked). It writes into a fixed output buffer and reports only success, so that PNG
+// images also load where no zlib library is installed.
+class Inflater {
+public:
+    bool Inflate(std::span<uint8_t> out, std::span<const uint8_t> in, int32_t limit);
+
+private:
+    // Codes are looked up by the next bits in stream order: a primary level indexed by the first
+    // bits, and for longer codes a second level behind a link entry. Entries hold the symbol in the
+    // high half and the code length (or, for a link, the second level's width) in the low bits.
+    struct HuffmanTable {
+        std::vector<uint32_t> Entries;
+        int primaryBits = 0;
+    };
+
+    // Bits are taken least significant first, one input byte at a time, exactly as far as a
+    // request needs: where a stored block starts depends on how many bytes were read ahead.
+    struct BitReader {
+        const uint8_t* data = nullptr;
+        int64_t size = 0;
+        int64_t m_InPos = 0;
+        uint64_t m_BitBuffer = 0;
+        int32_t m_BitCount = 0;   // goes negative once missing bits at the end were read as 0
+
+        void NeedBits(int32_t n);
+        void DropBits(int32_t n);
+        bool GetBits(int32_t n, uint32_t& value);
+        uint32_t Decode(const HuffmanTable& table, int32_t maxLen);
+    };
+
+    void InitInflateTables();
+    int SetFixedCodes(int32_t& minLit, int32_t& maxLit, int32_t& minDist, int32_t& maxDist,
+                      bool& built);
+    int ReadDynamicCodes(int32_t& minLit, int32_t& maxLit, int32_t& minDist, int32_t& maxDist);
+    static int BuildHuffmanTable(HuffmanTable& table, const uint8_t* lengths, int32_t lastSymbol,
+                                 int32_t& maxLen, int32_t& minLen, int32_t primaryBits);
+    static uint32_t ReverseBits(uint32_t value, int32_t n);
+    int InflateBlocks();
+    int StoredBlock();
+    int DecodeSymbols(int32_t maxLit, int32_t maxDist);
+
+    BitReader m_Reader;
+    uint8_t* m_Output = nullptr;
+    int64_t m_OutPos = 0;
+    int64_t m_Limit = 0;
+    HuffmanTable m_LitTable;
+    HuffmanTable m_DistTable;
+    HuffmanTable m_FixedLitTable;
+    HuffmanTable m_FixedDistTable;
+};
+
+} // namespace detail
+
+class cPNGparser {
+public:
+    cPNGparser() = default;
+    cPNGparser(const cPNGparser&) = delete;
+    cPNGparser& operator=(const cPNGparser&) = delete;
+
+    // True when the range starts with the PNG signature, whether or not pixels were produced;
+    // the host's Handle tells that. streamLength 0 means no bytes.
+    bool LoadStream(std::span<const uint8_t> Stream, c32bppDIB& dibClass, int32_t streamOffset = 0,
+                    int32_t streamLength = 0, uint32_t* GlobalToken = nullptr);
+    bool LoadFile(winstub::FileHandle FileHandle, const std::string& filename, c32bppDIB& dibClass,
+                  uint32_t* GlobalToken = nullptr);
+
+private:
+    friend struct cPNGparserTestAccess;
+
+    // The bytes being read; a read outside them throws ParseError, which the chunk reader turns
+    // into its failure outcome.
+    class ByteView {
+    public:
+        ByteView() = default;
+        ByteView(const uint8_t* data, int64_t size) : m_Data(data), m_Size(size) {}
+        int64_t size() const { return m_Size; }
+        const uint8_t* data() const { return m_Data; }
+        bool contains(int64_t index, int64_t count) const
+        {
+            return index >= 0 && count >= 0 && index <= m_Size && count <= m_Size - index;
+        }
+        const uint8_t* at(int64_t index, int64_t count) const;
+        uint8_t byteAt(int64_t index) const { return *at(index, 1); }
+        uint32_t bigEndianAt(int64_t index) const;
+
+    private:
+        const uint8_t* m_Data = nullptr;
+        int64_t m_Size = 0;
+    };
+    struct ParseError {};
+
+    struct PixelLayoutInfo {
+        int32_t sourceBits;
+        int32_t sourceBytes;
+        int32_t targetBits;
+        int32_t targetBytes;
+    };
+    struct PassSize {
+        int32_t width;
+        int32_t height;
+    };
+
+    // Entry and chunks.
+    bool ParsePng(winstub::FileHandle FileHandle, const std::string& filename, int32_t& length,
+                  uint32_t* GlobalToken);
+    bool DecodeImageData(std::vector<uint8_t>& gathered, int64_t gatheredLength,
+                         int64_t expectedSize);
+    int64_t InflatedSize();
+    void BuildPassTables();
+    int ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, uint32_t storedCrc);
+    int ReadPLTE(int64_t L, int64_t typeIndex, uint32_t storedCrc);
+    int ReadTRNS(int64_t L, int64_t typeIndex, uint32_t storedCrc);
+    void BuildDefaultPalette();
+    bool HasPngSignature() const;
+    bool LocateZlib();
+    bool CheckChunkCrc(const uint8_t* address, int64_t count, uint32_t storedCrc);
+    bool ZlibUncompress(uint8_t* dest, unsigned long* destLen, const uint8_t* source,
+                        unsigned long sourceLength);
+
+    // Scanlines.
+    bool DecodeNonInterlaced(std::span<uint8_t> rows);
+    bool DecodeInterlaced(std::span<uint8_t> rows);
+    static void UnfilterSub(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
+    static void UnfilterUp(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
+    static void UnfilterAverage(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
+    static void UnfilterPaeth(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
+    static bool Unfilter(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
+    static int16_t PaethPredictor(int16_t left, int16_t up, int16_t upperLeft);
+    bool ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride);
+    bool ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride);
+    bool ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride);
+    bool ConvertRows(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride);
+    uint8_t ExtractSample(int32_t shift, uint8_t byte) const;
+    static int64_t RowByteCount(int64_t pixels, int32_t bitsPerPixel);
+    PixelLayoutInfo PixelLayout() const;
+    PassSize PassDimensions(int32_t pass) const;
+    uint8_t* HostRow(int64_t y);
+
+    ByteView m_Stream;
+    std::vector<uint8_t> m_FileBuffer;   // file mode: the current chunk's type and data
+    c32bppDIB* m_Host = nullptr;
+    std::span<uint8_t> m_HostPixels;      // bottom-up rows of m_Width * 4 bytes while decoding
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    uint8_t m_BitDepth = 0;
+    uint8_t m_ColorType = 0;
+    uint8_t m_Interlace = 0;
+    std::vector<uint8_t> m_Palette;
+    std::vector<uint8_t> m_TransData;
+    int32_t m_TransKey = -1;
+    std::array<int32_t, 9> m_SamplePowers{};
+    std::array<std::array<uint8_t, 8>, 4> m_PassTable{};
+    std::shared_ptr<cCDECL> m_Zlib;   // none when no zlib library was found
+    std::string m_ZlibDll;
+    detail::Inflater m_Inflater;
+};

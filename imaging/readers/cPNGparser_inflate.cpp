@@ -1,0 +1,429 @@
+// The PNG reader's own DEFLATE decoder, used where no zlib library is found or zlib's uncompress
+// refuses the data.
+
+#include "imaging/readers/cPNGparser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace detail {
+
+namespace {
+
+// Symbols 257..288 of the literal/length code. 286 and 287 are reserved by the format; they find
+// length 0 here, so they read a distance and copy nothing.
+constexpr std::array<uint16_t, 32> m_LengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 15,
+                                                   17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83,
+                                                   99, 115, 131, 163, 195, 227, 258, 0, 0, 0};
+constexpr std::array<uint8_t, 32> m_LengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                                   3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 0, 0, 0};
+// Distance symbols 30 and 31 are reserved by the format; they are taken as the next two steps of
+// the table rather than refused.
+constexpr std::array<uint32_t, 32> m_DistBase = {
+    1,    2,    3,    4,    5,    7,     9,     13,    17,    25,    33,
+    49,   65,   97,   129,  193,  257,   385,   513,   769,   1025,  1537,
+    2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr std::array<uint8_t, 32> m_DistExtra = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,
+                                                 4, 5, 5, 6, 6, 7, 7,  8,  8,  9,  9,
+                                                 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
+constexpr std::array<uint8_t, 19> m_CodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+constexpr int32_t endOfBlock = 256;
+constexpr uint32_t linkFlag = 0x80;
+
+// First-level widths: wide enough that most codes resolve in one lookup, small enough that the
+// table of every dynamic block is cheap to build.
+constexpr int32_t literalPrimaryBits = 10;
+constexpr int32_t distancePrimaryBits = 8;
+constexpr int32_t codeLengthPrimaryBits = 7;
+
+// Status values; the caller sees only whether the status is 0.
+constexpr int statusOk = 0;
+constexpr int statusStored = -1;        // stored block cut short or too large, or block type 3
+constexpr int statusStoredLength = -2;  // LEN and NLEN disagree
+constexpr int statusRepeatFirst = -5;   // code 16 with no length before it
+constexpr int statusRepeatOverrun = -6; // a repeat runs past the code lengths
+constexpr int statusCodesRefused = 9;
+constexpr int statusFault = 1;          // input or output ran out, a reference before the start
+
+} // namespace
+
+void Inflater::BitReader::NeedBits(int32_t n)
+{
+    while (m_BitCount < n) {
+        if (m_InPos >= size)
+            return;   // the missing high bits read as 0
+        m_BitBuffer |= uint64_t(data[m_InPos]) << m_BitCount;
+        m_BitCount += 8;
+        ++m_InPos;
+    }
+}
+
+void Inflater::BitReader::DropBits(int32_t n)
+{
+    m_BitBuffer >>= n;
+    m_BitCount -= n;
+}
+
+bool Inflater::BitReader::GetBits(int32_t n, uint32_t& value)
+{
+    while (m_BitCount < n) {
+        if (m_InPos >= size)
+            return false;
+        m_BitBuffer |= uint64_t(data[m_InPos]) << m_BitCount;
+        m_BitCount += 8;
+        ++m_InPos;
+    }
+    value = uint32_t(m_BitBuffer & ((uint64_t(1) << n) - 1));
+    DropBits(n);
+    return true;
+}
+
+uint32_t Inflater::BitReader::Decode(const HuffmanTable& table, int32_t maxLen)
+{
+    NeedBits(maxLen);
+    const uint32_t* entries = table.Entries.data();
+    uint32_t entry = entries[m_BitBuffer & ((uint32_t(1) << table.primaryBits) - 1)];
+    if (entry & linkFlag) {
+        const uint32_t subBits = (entry >> 8) & 15;
+        entry = entries[(entry >> 16) +
+                        ((m_BitBuffer >> table.primaryBits) & ((uint32_t(1) << subBits) - 1))];
+    }
+    DropBits(int32_t(entry & 31));
+    return entry >> 16;
+}
+
+uint32_t Inflater::ReverseBits(uint32_t value, int32_t n)
+{
+    uint32_t result = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        result = (result << 1) | (value & 1);
+        value >>= 1;
+    }
+    return result;
+}
+
+// Canonical codes; the status is 0 for a complete code, negative when over-subscribed, positive
+// when incomplete. Every caller refuses anything but a complete code, so no lookup can land on an
+// empty entry.
+int Inflater::BuildHuffmanTable(HuffmanTable& table, const uint8_t* lengths, int32_t lastSymbol,
+                                int32_t& maxLen, int32_t& minLen, int32_t primaryBits)
+{
+    std::array<int32_t, 17> count{};
+    minLen = 16;
+    maxLen = 0;
+    for (int32_t s = 0; s <= lastSymbol; ++s) {
+        const int32_t n = lengths[s];
+        ++count[n];
+        maxLen = std::max(maxLen, n);
+        if (n >= 1)
+            minLen = std::min(minLen, n);
+    }
+    int32_t left = 1;
+    for (int32_t i = 1; i <= maxLen; ++i) {
+        left = left * 2 - count[i];
+        if (left < 0)
+            return left;
+    }
+    if (left != 0)
+        return left;
+
+    std::array<uint32_t, 17> next{};
+    count[0] = 0;
+    uint32_t code = 0;
+    for (int32_t bits = 1; bits <= maxLen; ++bits) {
+        code = (code + count[bits - 1]) << 1;
+        next[bits] = code;
+    }
+
+    const int32_t primary = std::min(maxLen, primaryBits);
+    const uint32_t primarySize = uint32_t(1) << primary;
+    table.primaryBits = primary;
+    table.Entries.assign(primarySize, 0);
+
+    std::vector<uint32_t> reversed(size_t(lastSymbol) + 1, 0);
+    std::array<uint8_t, 1 << literalPrimaryBits> groupMax{};
+    for (int32_t s = 0; s <= lastSymbol; ++s) {
+        const int32_t n = lengths[s];
+        if (n == 0)
+            continue;
+        reversed[s] = ReverseBits(next[n]++, n);
+        if (n > primary) {
+            uint8_t& widest = groupMax[reversed[s] & (primarySize - 1)];
+            widest = uint8_t(std::max<int32_t>(widest, n));
+        }
+    }
+    for (uint32_t index = 0; index < primarySize; ++index) {
+        if (groupMax[index] == 0)
+            continue;
+        const uint32_t subBits = groupMax[index] - primary;
+        const uint32_t start = uint32_t(table.Entries.size());
+        table.Entries.resize(start + (size_t(1) << subBits), 0);
+        table.Entries[index] = (start << 16) | (subBits << 8) | linkFlag;
+    }
+    for (int32_t s = 0; s <= lastSymbol; ++s) {
+        const int32_t n = lengths[s];
+        if (n == 0)
+            continue;
+        const uint32_t entry = (uint32_t(s) << 16) | uint32_t(n);
+        if (n <= primary) {
+            for (uint32_t i = reversed[s]; i < primarySize; i += uint32_t(1) << n)
+                table.Entries[i] = entry;
+        } else {
+            const uint32_t link = table.Entries[reversed[s] & (primarySize - 1)];
+            const uint32_t start = link >> 16;
+            const uint32_t subSize = uint32_t(1) << ((link >> 8) & 15);
+            for (uint32_t i = reversed[s] >> primary; i < subSize; i += uint32_t(1) << (n - primary))
+                table.Entries[start + i] = entry;
+        }
+    }
+    return statusOk;
+}
+
+void Inflater::InitInflateTables()
+{
+    m_Reader = BitReader{};
+    m_Output = nullptr;
+    m_OutPos = 0;
+    m_Limit = 0;
+    m_LitTable = {};
+    m_DistTable = {};
+    m_FixedLitTable = {};
+    m_FixedDistTable = {};
+}
+
+int Inflater::SetFixedCodes(int32_t& minLit, int32_t& maxLit, int32_t& minDist, int32_t& maxDist,
+                            bool& built)
+{
+    int status = statusOk;
+    if (built) {
+        minLit = 7;
+        maxLit = 9;
+        minDist = 5;
+        maxDist = 5;
+    } else {
+        std::array<uint8_t, 288> literalLengths{};
+        std::fill(literalLengths.begin(), literalLengths.begin() + 144, 8);
+        std::fill(literalLengths.begin() + 144, literalLengths.begin() + 256, 9);
+        std::fill(literalLengths.begin() + 256, literalLengths.begin() + 280, 7);
+        std::fill(literalLengths.begin() + 280, literalLengths.end(), 8);
+        if (BuildHuffmanTable(m_FixedLitTable, literalLengths.data(), 287, maxLit, minLit,
+                              literalPrimaryBits) != statusOk)
+            return statusStored;
+        std::array<uint8_t, 32> distanceLengths;
+        distanceLengths.fill(5);
+        status = BuildHuffmanTable(m_FixedDistTable, distanceLengths.data(), 31, maxDist, minDist,
+                                   distancePrimaryBits);
+        built = true;
+    }
+    m_LitTable = m_FixedLitTable;
+    m_DistTable = m_FixedDistTable;
+    return status;
+}
+
+int Inflater::ReadDynamicCodes(int32_t& minLit, int32_t& maxLit, int32_t& minDist,
+                               int32_t& maxDist)
+{
+    BitReader& bits = m_Reader;
+    uint32_t hlit = 0, hdist = 0, hclen = 0;
+    if (!bits.GetBits(5, hlit) || !bits.GetBits(5, hdist) || !bits.GetBits(4, hclen))
+        return statusStored;
+    hlit += 257;
+    hdist += 1;
+    hclen += 4;
+
+    std::array<uint8_t, 19> codeLengthLengths{};
+    for (uint32_t j = 0; j < hclen; ++j) {
+        uint32_t value = 0;
+        if (!bits.GetBits(3, value))
+            return statusStored;
+        codeLengthLengths[m_CodeLengthOrder[j]] = uint8_t(value);
+    }
+    HuffmanTable codeLengthTable;
+    int32_t minCode = 0, maxCode = 0;
+    if (BuildHuffmanTable(codeLengthTable, codeLengthLengths.data(), 18, maxCode, minCode,
+                          codeLengthPrimaryBits) != statusOk)
+        return statusStored;
+
+    const uint32_t total = hlit + hdist;
+    std::array<uint8_t, 288 + 32 + 1> lens{};
+    uint32_t i = 0;
+    while (i < total) {
+        const uint32_t symbol = bits.Decode(codeLengthTable, maxCode);
+        if (symbol < 16) {
+            lens[i++] = uint8_t(symbol);
+            continue;
+        }
+        uint8_t value = 0;
+        uint32_t repeat = 0;
+        if (symbol == 16) {
+            if (i == 0)
+                return statusRepeatFirst;
+            value = lens[i - 1];
+            if (!bits.GetBits(2, repeat))
+                return statusStored;
+            repeat += 3;
+        } else if (symbol == 17) {
+            if (!bits.GetBits(3, repeat))
+                return statusStored;
+            repeat += 3;
+        } else {
+            if (!bits.GetBits(7, repeat))
+                return statusStored;
+            repeat += 11;
+        }
+        if (i + repeat > total)
+            return statusRepeatOverrun;
+        std::fill(lens.begin() + i, lens.begin() + i + repeat, value);
+        i += repeat;
+    }
+    if (BuildHuffmanTable(m_LitTable, lens.data(), int32_t(hlit) - 1, maxLit, minLit,
+                          literalPrimaryBits) != statusOk)
+        return statusStored;
+    return BuildHuffmanTable(m_DistTable, lens.data() + hlit, int32_t(hdist) - 1, maxDist, minDist,
+                             distancePrimaryBits);
+}
+
+int Inflater::StoredBlock()
+{
+    BitReader& bits = m_Reader;
+    const int64_t lastIndex = bits.size - 1;
+    // Checked before the bytes read ahead are given back, so a stored block needs one byte more
+    // than its LEN and NLEN; the Adler value that ends every zlib stream provides it.
+    if (bits.m_InPos + 4 > lastIndex)
+        return statusStored;
+    if (bits.m_BitCount >= 8) {
+        bits.m_InPos -= bits.m_BitCount / 8;
+        bits.m_BitCount %= 8;
+    }
+    const uint8_t* p = bits.data + bits.m_InPos;
+    const uint32_t len = p[0] | (uint32_t(p[1]) << 8);
+    const uint32_t nlen = p[2] | (uint32_t(p[3]) << 8);
+    bits.m_InPos += 4;
+    if (len != (~nlen & 0xFFFF))
+        return statusStoredLength;
+    if (bits.m_InPos + int64_t(len) - 1 > lastIndex || m_OutPos + int64_t(len) > m_Limit)
+        return statusStored;
+    std::memcpy(m_Output + m_OutPos, bits.data + bits.m_InPos, len);
+    m_OutPos += len;
+    bits.m_InPos += len;
+    bits.m_BitBuffer = 0;
+    bits.m_BitCount = 0;
+    return statusOk;
+}
+
+int Inflater::DecodeSymbols(int32_t maxLit, int32_t maxDist)
+{
+    // Working copies the compiler can keep in registers: the output bytes may alias anything.
+    BitReader bits = m_Reader;
+    uint8_t* const out = m_Output;
+    int64_t outPos = m_OutPos;
+    const int64_t limit = m_Limit;
+    const HuffmanTable& litTable = m_LitTable;
+    const HuffmanTable& distTable = m_DistTable;
+    int status = statusOk;
+
+    for (;;) {
+        const uint32_t symbol = bits.Decode(litTable, maxLit);
+        if (symbol < 256) {
+            if (outPos >= limit) {
+                status = statusFault;
+                break;
+            }
+            out[outPos++] = uint8_t(symbol);
+            continue;
+        }
+        if (symbol == endOfBlock)
+            break;
+        const uint32_t k = symbol - 257;
+        uint32_t extra = 0;
+        if (!bits.GetBits(m_LengthExtra[k], extra)) {
+            status = statusFault;
+            break;
+        }
+        const int64_t length = int64_t(m_LengthBase[k]) + extra;
+        const uint32_t d = bits.Decode(distTable, maxDist);
+        if (!bits.GetBits(m_DistExtra[d], extra)) {
+            status = statusFault;
+            break;
+        }
+        const int64_t distance = int64_t(m_DistBase[d]) + extra;
+        if (length == 0)
+            continue;
+        if (distance > outPos || outPos + length > limit) {
+            status = statusFault;
+            break;
+        }
+        uint8_t* dest = out + outPos;
+        const uint8_t* source = dest - distance;
+        if (distance >= length) {
+            std::memcpy(dest, source, size_t(length));
+        } else if (distance == 1) {
+            std::memset(dest, *source, size_t(length));
+        } else {
+            // Overlapping copies repeat the pattern, so they go in steps no longer than the
+            // distance.
+            int64_t remaining = length;
+            while (remaining > 0) {
+                const int64_t step = std::min(remaining, distance);
+                std::memcpy(dest, source, size_t(step));
+                dest += step;
+                remaining -= step;
+                source = dest - distance;
+            }
+        }
+        outPos += length;
+    }
+    m_Reader = bits;
+    m_OutPos = outPos;
+    return status;
+}
+
+int Inflater::InflateBlocks()
+{
+    bool fixedBuilt = false;
+    for (;;) {
+        uint32_t final = 0, type = 0;
+        if (!m_Reader.GetBits(1, final) || !m_Reader.GetBits(2, type))
+            return statusFault;
+        if (type == 0) {
+            if (const int status = StoredBlock(); status != statusOk)
+                return status;
+        } else if (type == 3) {
+            return statusStored;
+        } else {
+            int32_t minLit = 0, maxLit = 0, minDist = 0, maxDist = 0;
+            const int codes = type == 1
+                                  ? SetFixedCodes(minLit, maxLit, minDist, maxDist, fixedBuilt)
+                                  : ReadDynamicCodes(minLit, maxLit, minDist, maxDist);
+            if (codes != statusOk)
+                return statusCodesRefused;
+            if (const int status = DecodeSymbols(maxLit, maxDist); status != statusOk)
+                return status;
+        }
+        if (final == 1)
+            return statusOk;
+    }
+}
+
+bool Inflater::Inflate(std::span<uint8_t> out, std::span<const uint8_t> in, int32_t limit)
+{
+    int status = statusFault;
+    try {
+        InitInflateTables();
+        m_Reader.data = in.data();
+        m_Reader.size = int64_t(in.size());
+        m_Reader.m_InPos = 2;   // the zlib header is skipped unread
+        m_Output = out.data();
+        m_Limit = std::clamp<int64_t>(limit, 0, int64_t(out.size()));
+        status = InflateBlocks();
+    } catch (const std::bad_alloc&) {
+        status = statusFault;
+    }
+    InitInflateTables();
+    return status == statusOk;
+}
+
+} // namespace detail

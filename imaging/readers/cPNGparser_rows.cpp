@@ -1,0 +1,335 @@
+// PNG scanlines: unfiltering, the Adam7 passes and the conversion of every colour type and depth
+// into the host's premultiplied blue, green, red, alpha rows (bottom row first).
+
+#include "imaging/readers/cPNGparser.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t nonInterlacedPass = 8;
+
+enum FilterType : uint8_t { filterNone = 0, filterSub = 1, filterUp = 2, filterAverage = 3,
+                            filterPaeth = 4 };
+
+// The one premultiplication rule of every converter: alpha 0 leaves the pixel untouched (all
+// zero), alpha 255 copies, anything else scales each colour with truncation.
+inline void storePixel(uint8_t* target, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    if (alpha == 0)
+        return;
+    if (alpha == 255) {
+        target[0] = blue;
+        target[1] = green;
+        target[2] = red;
+    } else {
+        target[0] = uint8_t(blue * alpha / 255);
+        target[1] = uint8_t(green * alpha / 255);
+        target[2] = uint8_t(red * alpha / 255);
+    }
+    target[3] = alpha;
+}
+
+} // namespace
+
+int64_t cPNGparser::RowByteCount(int64_t pixels, int32_t bitsPerPixel)
+{
+    return (int64_t(bitsPerPixel) * pixels + 7) / 8;
+}
+
+cPNGparser::PixelLayoutInfo cPNGparser::PixelLayout() const
+{
+    const int32_t depth = m_BitDepth;
+    switch (m_ColorType) {
+    case 6:
+        return {depth * 4, depth / 8 * 4, 32, 4};
+    case 4:
+        return {depth * 2, depth / 8 * 2, 32, 4};
+    case 2:
+        return {depth * 3, depth / 8 * 3, 32, 4};
+    case 0:
+        return {depth, depth < 8 ? 1 : depth / 8, 32, 4};
+    default:
+        return {depth, 1, 32, 4};
+    }
+}
+
+// Shared by the expected inflated size and both decoding paths, so that the row offsets the
+// decoder walks are the ones the buffer was sized for.
+cPNGparser::PassSize cPNGparser::PassDimensions(int32_t pass) const
+{
+    const int32_t column = pass - 1;
+    const int32_t startRow = m_PassTable[0][column];
+    const int32_t startColumn = m_PassTable[1][column];
+    const int32_t rowStep = m_PassTable[2][column];
+    const int32_t columnStep = m_PassTable[3][column];
+    return {m_Width / columnStep + (m_Width % columnStep > startColumn ? 1 : 0),
+            m_Height / rowStep + (m_Height % rowStep > startRow ? 1 : 0)};
+}
+
+uint8_t* cPNGparser::HostRow(int64_t y)
+{
+    return m_HostPixels.data() + (int64_t(m_Height) - 1 - y) * int64_t(m_Width) * 4;
+}
+
+uint8_t cPNGparser::ExtractSample(int32_t shift, uint8_t byte) const
+{
+    return uint8_t((byte / m_SamplePowers[size_t(shift)]) & ((1 << m_BitDepth) - 1));
+}
+
+int16_t cPNGparser::PaethPredictor(int16_t left, int16_t up, int16_t upperLeft)
+{
+    const int pa = std::abs(up - upperLeft);
+    const int pb = std::abs(left - upperLeft);
+    const int pc = std::abs(left + up - 2 * upperLeft);
+    if (pa <= pb && pa <= pc)
+        return left;
+    return pb <= pc ? up : upperLeft;
+}
+
+void cPNGparser::UnfilterSub(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp)
+{
+    uint8_t* cur = buffer + rowIndex * stride + 1;
+    for (int64_t x = bpp; x < stride - 1; ++x)
+        cur[x] = uint8_t(cur[x] + cur[x - bpp]);
+}
+
+void cPNGparser::UnfilterUp(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t /*bpp*/)
+{
+    if (rowIndex == 0)
+        return;
+    uint8_t* cur = buffer + rowIndex * stride + 1;
+    const uint8_t* prev = cur - stride;
+    for (int64_t x = 0; x < stride - 1; ++x)
+        cur[x] = uint8_t(cur[x] + prev[x]);
+}
+
+void cPNGparser::UnfilterAverage(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp)
+{
+    uint8_t* cur = buffer + rowIndex * stride + 1;
+    const int64_t count = stride - 1;
+    if (rowIndex == 0) {
+        for (int64_t x = bpp; x < count; ++x)
+            cur[x] = uint8_t(cur[x] + cur[x - bpp] / 2);
+        return;
+    }
+    const uint8_t* prev = cur - stride;
+    for (int64_t x = 0; x < bpp && x < count; ++x)
+        cur[x] = uint8_t(cur[x] + prev[x] / 2);
+    for (int64_t x = bpp; x < count; ++x)
+        cur[x] = uint8_t(cur[x] + (cur[x - bpp] + prev[x]) / 2);
+}
+
+void cPNGparser::UnfilterPaeth(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp)
+{
+    if (rowIndex == 0) {
+        UnfilterSub(buffer, rowIndex, stride, bpp);
+        return;
+    }
+    uint8_t* cur = buffer + rowIndex * stride + 1;
+    const uint8_t* prev = cur - stride;
+    const int64_t count = stride - 1;
+    for (int64_t x = 0; x < bpp && x < count; ++x)
+        cur[x] = uint8_t(cur[x] + prev[x]);
+    for (int64_t x = bpp; x < count; ++x)
+        cur[x] = uint8_t(cur[x] + PaethPredictor(cur[x - bpp], prev[x], prev[x - bpp]));
+}
+
+// Applies the row's filter; false for a filter type above 4, which the two paths treat apart.
+bool cPNGparser::Unfilter(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp)
+{
+    switch (buffer[rowIndex * stride]) {
+    case filterNone:
+        return true;
+    case filterSub:
+        UnfilterSub(buffer, rowIndex, stride, bpp);
+        return true;
+    case filterUp:
+        UnfilterUp(buffer, rowIndex, stride, bpp);
+        return true;
+    case filterAverage:
+        UnfilterAverage(buffer, rowIndex, stride, bpp);
+        return true;
+    case filterPaeth:
+        UnfilterPaeth(buffer, rowIndex, stride, bpp);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool cPNGparser::DecodeNonInterlaced(std::span<uint8_t> rows)
+{
+    const PixelLayoutInfo layout = PixelLayout();
+    const int64_t stride = RowByteCount(m_Width, layout.sourceBits) + 1;
+    if (int64_t(rows.size()) < stride * m_Height ||
+        int64_t(m_HostPixels.size()) < int64_t(m_Width) * m_Height * 4)
+        return false;
+    // A filter type above 4 leaves its row as stored here, unlike the interlaced path.
+    for (int64_t i = 0; i < m_Height; ++i)
+        Unfilter(rows.data(), i, stride, layout.sourceBytes);
+    return ConvertRows(rows.data(), nonInterlacedPass, m_Height, stride);
+}
+
+bool cPNGparser::DecodeInterlaced(std::span<uint8_t> rows)
+{
+    const PixelLayoutInfo layout = PixelLayout();
+    if (int64_t(m_HostPixels.size()) < int64_t(m_Width) * m_Height * 4)
+        return false;
+    int64_t offset = 0;
+    for (int32_t pass = 1; pass <= 7; ++pass) {
+        const PassSize size = PassDimensions(pass);
+        if (size.width < 1 || size.height < 1)
+            continue;
+        const int64_t stride = RowByteCount(size.width, layout.sourceBits) + 1;
+        const int64_t passBytes = stride * size.height;
+        if (offset + passBytes > int64_t(rows.size()))
+            return false;
+        // Each pass's rows lie together, so they unfilter in place with the pass's first row as
+        // row 0.
+        uint8_t* passRows = rows.data() + offset;
+        for (int64_t i = 0; i < size.height; ++i)
+            if (!Unfilter(passRows, i, stride, layout.sourceBytes))
+                return false;
+        offset += passBytes;
+        if (!ConvertRows(passRows, pass, size.height, stride))
+            return false;
+    }
+    return true;
+}
+
+bool cPNGparser::ConvertRows(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride)
+{
+    if (m_BitDepth == 16)
+        return ConvertRows16(buffer, pass, rowCount, stride);
+    if (m_ColorType == 6 || m_ColorType == 4 || m_ColorType == 2)
+        return ConvertRows8(buffer, pass, rowCount, stride);
+    return ConvertRowsIndexed(buffer, pass, rowCount, stride);
+}
+
+bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride)
+{
+    const int32_t column = pass - 1;
+    const int32_t startRow = m_PassTable[0][column];
+    const int32_t startColumn = m_PassTable[1][column];
+    const int32_t rowStep = m_PassTable[2][column];
+    const int32_t columnStep = m_PassTable[3][column];
+    const int32_t bpp = PixelLayout().sourceBytes;
+    const bool keyed = m_TransKey != -1;
+    const uint8_t keyRed = uint8_t(m_TransKey >> 16);
+    const uint8_t keyGreen = uint8_t(m_TransKey >> 8);
+    const uint8_t keyBlue = uint8_t(m_TransKey);
+
+    for (int64_t k = 0; k < rowCount; ++k) {
+        const uint8_t* source = buffer + k * stride + 1;
+        uint8_t* target = HostRow(startRow + k * rowStep);
+        for (int64_t x = startColumn; x < m_Width; x += columnStep, source += bpp) {
+            uint8_t* pixel = target + x * 4;
+            switch (m_ColorType) {
+            case 6:
+                storePixel(pixel, source[0], source[1], source[2], source[3]);
+                break;
+            case 4:
+                storePixel(pixel, source[0], source[0], source[0], source[1]);
+                break;
+            default: {
+                const bool transparent = keyed && source[0] == keyRed && source[1] == keyGreen &&
+                                         source[2] == keyBlue;
+                storePixel(pixel, source[0], source[1], source[2], transparent ? 0 : 255);
+                break;
+            }
+            }
+        }
+    }
+    return true;
+}
+
+bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t rowCount,
+                                    int64_t stride)
+{
+    const int32_t column = pass - 1;
+    const int32_t startRow = m_PassTable[0][column];
+    const int32_t startColumn = m_PassTable[1][column];
+    const int32_t rowStep = m_PassTable[2][column];
+    const int32_t columnStep = m_PassTable[3][column];
+    const int32_t depth = m_BitDepth;
+    const int64_t paletteEntries = int64_t(m_Palette.size()) / 3;
+    const int64_t alphaEntries = int64_t(m_TransData.size());
+
+    for (int64_t k = 0; k < rowCount; ++k) {
+        const uint8_t* source = buffer + k * stride + 1;
+        uint8_t* target = HostRow(startRow + k * rowStep);
+        int32_t shift = 8 - depth;
+        for (int64_t x = startColumn; x < m_Width; x += columnStep) {
+            const int32_t sample = ExtractSample(shift, *source);
+            if (shift == 0) {
+                shift = 8 - depth;
+                ++source;
+            } else {
+                shift -= depth;
+            }
+            if (sample >= paletteEntries)
+                return false;
+            const uint8_t* entry = m_Palette.data() + sample * 3;
+            uint8_t* pixel = target + x * 4;
+            if (m_ColorType == 3) {
+                uint8_t alpha = 255;
+                if (m_TransKey != -1) {
+                    if (sample >= alphaEntries)
+                        return false;
+                    alpha = m_TransData[size_t(sample)];
+                }
+                storePixel(pixel, entry[0], entry[1], entry[2], alpha);
+            } else if (sample != m_TransKey) {
+                storePixel(pixel, entry[0], entry[0], entry[0], 255);
+            }
+        }
+    }
+    return true;
+}
+
+// Samples are cut to their high byte, and the transparency keys compare on high bytes only.
+bool cPNGparser::ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t rowCount,
+                               int64_t stride)
+{
+    const int32_t column = pass - 1;
+    const int32_t startRow = m_PassTable[0][column];
+    const int32_t startColumn = m_PassTable[1][column];
+    const int32_t rowStep = m_PassTable[2][column];
+    const int32_t columnStep = m_PassTable[3][column];
+    const int32_t bpp = PixelLayout().sourceBytes;
+    const bool keyed = m_TransKey != -1;
+    if (keyed && ((m_ColorType == 2 && m_TransData.size() < 5) ||
+                  (m_ColorType == 0 && m_TransData.empty())))
+        return false;
+
+    for (int64_t k = 0; k < rowCount; ++k) {
+        const uint8_t* source = buffer + k * stride + 1;
+        uint8_t* target = HostRow(startRow + k * rowStep);
+        for (int64_t x = startColumn; x < m_Width; x += columnStep, source += bpp) {
+            uint8_t* pixel = target + x * 4;
+            switch (m_ColorType) {
+            case 6:
+                storePixel(pixel, source[0], source[2], source[4], source[6]);
+                break;
+            case 4:
+                storePixel(pixel, source[0], source[0], source[0], source[2]);
+                break;
+            case 2: {
+                const bool transparent = keyed && source[0] == m_TransData[0] &&
+                                         source[2] == m_TransData[2] &&
+                                         source[4] == m_TransData[4];
+                storePixel(pixel, source[0], source[2], source[4], transparent ? 0 : 255);
+                break;
+            }
+            default: {
+                const bool transparent = keyed && source[0] == m_TransData[0];
+                storePixel(pixel, source[0], source[0], source[0], transparent ? 0 : 255);
+                break;
+            }
+            }
+        }
+    }
+    return true;
+}

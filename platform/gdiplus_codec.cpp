@@ -1,0 +1,282 @@
+#include "platform/gdiplus_codec.h"
+
+#include "platform/call_log.h"
+#include "platform/environment.h"
+#include "platform/gdiplus_objects.h"
+#include "platform/global_memory.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <iterator>
+
+namespace winstub {
+
+namespace {
+
+struct Encoder {
+    ImageCodecInfo record;
+    const char* writerFormat;
+};
+
+constexpr DWORD builtInEncoderFlags = 0x00010007;   // encoder, decoder, bitmap, built in
+
+const Encoder encoderTable[] = {
+    {{{0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}},
+      {0xB96B3CAF, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}},
+      u"Built-in PNG Codec", nullptr, u"PNG", u"*.PNG", u"image/png", builtInEncoderFlags, 1,
+      0, 0, nullptr, nullptr},
+     "png"},
+    {{{0x557CF401, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}},
+      {0xB96B3CAE, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}},
+      u"Built-in JPEG Codec", nullptr, u"JPEG", u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"image/jpeg",
+      builtInEncoderFlags, 1, 0, 0, nullptr, nullptr},
+     "jpeg"},
+};
+constexpr UINT encoderCount = UINT(std::size(encoderTable));
+
+// The platform's encoder uses this quality when it is given none.
+constexpr int defaultJpegQuality = 75;
+
+struct Signature {
+    const char* bytes;
+    int length;
+    const char* readerFormat;
+};
+
+// The decoders GDI+ carries, told apart by their leading bytes. TGA and WebP are not among them.
+const Signature decoderSignatures[] = {
+    {"BM", 2, "bmp"},
+    {"GIF8", 4, "gif"},
+    {"\xFF\xD8", 2, "jpeg"},
+    {"\x89PNG\r\n\x1A\n", 8, "png"},
+    {"II*\0", 4, "tiff"},
+    {"MM\0*", 4, "tiff"},
+    {"\0\0\1\0", 4, "ico"},
+};
+
+// Encoded input beyond this is refused before it is read.
+constexpr int64_t encodedSizeLimit = INT32_MAX;
+
+const Encoder* encoderFor(const CLSID* clsid)
+{
+    if (!clsid)
+        return nullptr;
+    for (const Encoder& encoder : encoderTable) {
+        if (encoder.record.Clsid == *clsid)
+            return &encoder;
+    }
+    return nullptr;
+}
+
+const char* sniffFormat(const QByteArray& bytes)
+{
+    for (const Signature& signature : decoderSignatures) {
+        if (bytes.size() >= signature.length
+            && std::memcmp(bytes.constData(), signature.bytes, size_t(signature.length)) == 0)
+            return signature.readerFormat;
+    }
+    return nullptr;
+}
+
+bool sizeAllowed(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * 4);
+}
+
+// Qt refuses images above its own allocation limit (128 MB by default); here the profile's
+// pixel-memory cap is the only limit.
+void raiseReaderLimitToCap()
+{
+    const uint64_t megabytes = (Environment::current().pixelMemoryCap + (1u << 20) - 1) >> 20;
+    QImageReader::setAllocationLimit(int(std::clamp<uint64_t>(megabytes, 1, INT_MAX)));
+}
+
+GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
+{
+    const char* format = sniffFormat(bytes);
+    if (!format)
+        return UnknownImageFormat;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return GenericError;
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+    const QSize announced = reader.size();
+    if (announced.isValid() && !sizeAllowed(announced.width(), announced.height()))
+        return OutOfMemory;
+    raiseReaderLimitToCap();
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return OutOfMemory;
+    if (!sizeAllowed(decoded.width(), decoded.height()))
+        return OutOfMemory;
+    QImage premultiplied = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (premultiplied.isNull())
+        return OutOfMemory;
+    *image = addGdiplusImage(std::move(premultiplied));
+    return *image ? Ok : OutOfMemory;
+}
+
+// The quality the parameters ask for, defaultJpegQuality without them; -1 for parameters the
+// encoder does not take.
+int jpegQuality(const EncoderParameters* parameters)
+{
+    if (!parameters)
+        return defaultJpegQuality;
+    int quality = defaultJpegQuality;
+    for (UINT i = 0; i < parameters->Count; ++i) {
+        const EncoderParameter& parameter = parameters->Parameter[i];
+        if (!(parameter.Guid == EncoderQuality) || parameter.Type != EncoderParameterValueTypeLong
+            || parameter.NumberOfValues != 1 || !parameter.Value)
+            return -1;
+        const DWORD value = *static_cast<const DWORD*>(parameter.Value);
+        if (value > 100)
+            return -1;
+        quality = int(value);
+    }
+    return quality;
+}
+
+GpStatus encodePicture(GpImage image, const CLSID* clsid, const EncoderParameters* parameters,
+                       QByteArray& encoded)
+{
+    if (!gdiplusRunning())
+        return GdiplusNotInitialized;
+    const GdiplusImageObject* object = gdiplusImage(image);
+    const Encoder* encoder = encoderFor(clsid);
+    if (!object || !encoder)
+        return InvalidParameter;
+    const bool jpeg = std::strcmp(encoder->writerFormat, "jpeg") == 0;
+    const int quality = jpeg ? jpegQuality(parameters) : -1;
+    if (jpeg && quality < 0)
+        return InvalidParameter;
+    if (!jpeg && parameters && parameters->Count != 0)
+        return InvalidParameter;
+
+    const QImage presented = object->orientedCopy();
+    if (presented.isNull())
+        return OutOfMemory;
+    QImage output;
+    if (jpeg) {
+        // Premultiplied colours are the picture over black; the alpha byte is dropped.
+        const QImage overBlack(presented.constBits(), presented.width(), presented.height(),
+                               presented.bytesPerLine(), QImage::Format_RGB32);
+        output = overBlack.convertToFormat(QImage::Format_RGB888);
+    } else {
+        output = presented.convertToFormat(QImage::Format_ARGB32);
+    }
+    if (output.isNull())
+        return OutOfMemory;
+
+    QBuffer buffer(&encoded);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return GenericError;
+    QImageWriter writer(&buffer, encoder->writerFormat);
+    if (jpeg) {
+        writer.setQuality(quality);
+        CallLog::current().lastJpegQuality = quality;
+    }
+    return writer.write(output) ? Ok : GenericError;
+}
+
+} // namespace
+
+GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size)
+{
+    if (!count || !size)
+        return InvalidParameter;
+    if (!gdiplusRunning())
+        return GdiplusNotInitialized;
+    *count = encoderCount;
+    *size = encoderCount * UINT(sizeof(ImageCodecInfo));
+    return Ok;
+}
+
+GpStatus GdipGetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders)
+{
+    if (!gdiplusRunning())
+        return GdiplusNotInitialized;
+    if (!encoders || count != encoderCount || size != encoderCount * sizeof(ImageCodecInfo))
+        return GenericError;
+    for (UINT i = 0; i < encoderCount; ++i)
+        encoders[i] = encoderTable[i].record;
+    return Ok;
+}
+
+GpStatus GdipSaveImageToFile(GpImage image, const std::string& utf8Name, const CLSID* encoder,
+                             const EncoderParameters* parameters)
+{
+    QByteArray encoded;
+    const GpStatus status = encodePicture(image, encoder, parameters, encoded);
+    if (status != Ok)
+        return status;
+    QFile file(QString::fromStdString(utf8Name));
+    if (utf8Name.empty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Win32Error;
+    return file.write(encoded) == encoded.size() ? Ok : Win32Error;
+}
+
+GpStatus GdipSaveImageToStream(GpImage image, IStream* stream, const CLSID* encoder,
+                               const EncoderParameters* parameters)
+{
+    if (!stream)
+        return InvalidParameter;
+    QByteArray encoded;
+    const GpStatus status = encodePicture(image, encoder, parameters, encoded);
+    if (status != Ok)
+        return status;
+    uint32_t written = 0;
+    if (encoded.size() > encodedSizeLimit
+        || stream->Write(encoded.constData(), uint32_t(encoded.size()), &written) < 0
+        || written != uint32_t(encoded.size()))
+        return Win32Error;
+    return Ok;
+}
+
+GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image)
+{
+    if (!image)
+        return InvalidParameter;
+    *image = 0;
+    if (!gdiplusRunning())
+        return GdiplusNotInitialized;
+    QFile file(QString::fromStdString(utf8Name));
+    if (utf8Name.empty() || !file.open(QIODevice::ReadOnly))
+        return Win32Error;
+    if (file.size() > encodedSizeLimit)
+        return OutOfMemory;
+    return decodePicture(file.readAll(), image);
+}
+
+GpStatus GdipLoadImageFromStream(IStream* stream, GpImage* image)
+{
+    if (!image)
+        return InvalidParameter;
+    *image = 0;
+    if (!gdiplusRunning())
+        return GdiplusNotInitialized;
+    if (!stream)
+        return InvalidParameter;
+    uint64_t position = 0;
+    uint64_t size = 0;
+    if (stream->Seek(0, STREAM_SEEK_CUR, &position) < 0 || stream->GetSize(&size) < 0)
+        return Win32Error;
+    if (position > size || size - position > uint64_t(encodedSizeLimit))
+        return OutOfMemory;
+    QByteArray bytes(qsizetype(size - position), Qt::Uninitialized);
+    uint32_t read = 0;
+    if (stream->Read(bytes.data(), uint32_t(bytes.size()), &read) < 0 || read > uint32_t(bytes.size()))
+        return Win32Error;
+    bytes.truncate(qsizetype(read));
+    return decodePicture(bytes, image);
+}
+
+} // namespace winstub

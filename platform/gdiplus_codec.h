@@ -1,0 +1,31 @@
+#pragma once
+// The GDI+ encoders (PNG and JPEG) and decoders (BMP, GIF, JPEG, PNG, TIFF, ICO).
+
+#include "platform/gdiplus_types.h"
+
+#include <string>
+
+namespace winstub {
+
+class IStream;
+
+GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size);
+// size must be the one GdipGetImageEncodersSize gave; the records' strings stay valid for the
+// life of the process.
+GpStatus GdipGetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders);
+
+// The picture is encoded as the image presents it. PNG keeps straight alpha; JPEG is the colours
+// over black, alpha ignored, at the EncoderQuality parameter's quality (0..100) when given. The
+// quality used is recorded in the call log.
+GpStatus GdipSaveImageToFile(GpImage image, const std::string& utf8Name, const CLSID* encoder,
+                             const EncoderParameters* parameters);
+GpStatus GdipSaveImageToStream(GpImage image, IStream* stream, const CLSID* encoder,
+                               const EncoderParameters* parameters);
+
+// The format is told from the bytes, never from a name; EXIF orientation is not applied and no
+// size limit below the pixel-memory cap applies. The result holds premultiplied ARGB; 0 on
+// failure. A stream is read from its current position to its end.
+GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image);
+GpStatus GdipLoadImageFromStream(IStream* stream, GpImage* image);
+
+} // namespace winstub

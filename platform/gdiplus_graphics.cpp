@@ -1,0 +1,312 @@
+#include "platform/gdiplus_graphics.h"
+
+#include "platform/call_log.h"
+#include "platform/environment.h"
+#include "platform/gdi_objects.h"
+#include "platform/gdiplus_objects.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace winstub {
+
+namespace {
+
+BitmapObject* drawingSurface(HDC dc)
+{
+    BitmapObject* surface = selectedSurface(dc);
+    return surface && surface->bitCount == 32 ? surface : nullptr;
+}
+
+bool imageAllowed(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * 4);
+}
+
+bool shrinksFirst(int32_t mode)
+{
+    return mode == InterpolationModeHighQuality || mode == InterpolationModeHighQualityBilinear
+        || mode == InterpolationModeHighQualityBicubic;
+}
+
+uint8_t unitToByte(float value)
+{
+    return uint8_t(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+// The matrix works on straight colours; the pixels stay premultiplied on both sides.
+void applyColorMatrix(QImage& image, const ColorMatrix& matrix)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = row[x];
+            const int alpha = qAlpha(pixel);
+            const float alphaUnit = float(alpha) / 255.0f;
+            float in[5] = {0, 0, 0, alphaUnit, 1};
+            if (alpha != 0) {
+                in[0] = std::min(1.0f, float(qRed(pixel)) / float(alpha));
+                in[1] = std::min(1.0f, float(qGreen(pixel)) / float(alpha));
+                in[2] = std::min(1.0f, float(qBlue(pixel)) / float(alpha));
+            }
+            float out[4];
+            for (int column = 0; column < 4; ++column) {
+                float sum = 0;
+                for (int i = 0; i < 5; ++i)
+                    sum += in[i] * matrix.m[i][column];
+                out[column] = std::clamp(sum, 0.0f, 1.0f);
+            }
+            row[x] = qRgba(unitToByte(out[0] * out[3]), unitToByte(out[1] * out[3]),
+                           unitToByte(out[2] * out[3]), unitToByte(out[3]));
+        }
+    }
+}
+
+uint32_t divideBy255Rounded(uint32_t value)
+{
+    return (value + 128 + ((value + 128) >> 8)) >> 8;
+}
+
+bool isWhole(double value)
+{
+    return std::abs(value - std::nearbyint(value)) < 1e-9;
+}
+
+// Pixel for pixel with at most mirroring and a whole-pixel shift: blended here, exactly, since
+// a sampling rasteriser drifts by one step on mirrored copies. False when the mapping is
+// anything else.
+bool blendWholePixels(QImage& target, const QImage& source, QPoint sourceOrigin, int width,
+                      int height, const QTransform& full)
+{
+    if (full.m12() != 0 || full.m21() != 0 || std::abs(full.m11()) != 1 || std::abs(full.m22()) != 1
+        || !full.isAffine() || !isWhole(full.dx()) || !isWhole(full.dy()))
+        return false;
+    const int stepX = int(full.m11());
+    const int stepY = int(full.m22());
+    // Local pixel a lands on column dx + a, or dx - 1 - a when mirrored.
+    const int64_t firstX = std::llround(full.dx()) - (stepX < 0 ? 1 : 0);
+    const int64_t firstY = std::llround(full.dy()) - (stepY < 0 ? 1 : 0);
+    for (int b = 0; b < height; ++b) {
+        const int64_t y = firstY + int64_t(stepY) * b;
+        if (y < 0 || y >= target.height())
+            continue;
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sourceOrigin.y() + b))
+            + sourceOrigin.x();
+        auto* out = reinterpret_cast<QRgb*>(target.scanLine(int(y)));
+        for (int a = 0; a < width; ++a) {
+            const int64_t x = firstX + int64_t(stepX) * a;
+            if (x < 0 || x >= target.width())
+                continue;
+            const QRgb pixel = in[a];
+            const uint32_t alpha = qAlpha(pixel);
+            if (alpha == 255) {
+                out[x] = pixel;
+            } else if (alpha != 0 || pixel != 0) {
+                const QRgb below = out[x];
+                const uint32_t keep = 255 - alpha;
+                out[x] = qRgba(int(qRed(pixel) + divideBy255Rounded(qRed(below) * keep)),
+                               int(qGreen(pixel) + divideBy255Rounded(qGreen(below) * keep)),
+                               int(qBlue(pixel) + divideBy255Rounded(qBlue(below) * keep)),
+                               int(alpha + divideBy255Rounded(qAlpha(below) * keep)));
+            }
+        }
+    }
+    return true;
+}
+
+double axisLength(const QTransform& transform, double x, double y)
+{
+    const QPointF axis = transform.map(QPointF(x, y)) - transform.map(QPointF(0, 0));
+    return std::hypot(axis.x(), axis.y());
+}
+
+} // namespace
+
+GdiplusGraphicsObject* gdiplusGraphics(GpGraphics graphics)
+{
+    return HandleTable::instance().get<GdiplusGraphicsObject>(graphics, ObjectKind::GdiplusGraphics);
+}
+
+GpStatus GdipCreateFromHDC(HDC dc, GpGraphics* graphics)
+{
+    if (!graphics)
+        return InvalidParameter;
+    *graphics = 0;
+    if (!gdiplusRunning())
+        return GdiplusNotInitialized;
+    if (!drawingSurface(dc))
+        return OutOfMemory;
+    auto object = std::make_unique<GdiplusGraphicsObject>();
+    object->dc = dc;
+    *graphics = HandleTable::instance().add(ObjectKind::GdiplusGraphics, std::move(object));
+    return *graphics ? Ok : OutOfMemory;
+}
+
+GpStatus GdipDeleteGraphics(GpGraphics graphics)
+{
+    return HandleTable::instance().remove(graphics, ObjectKind::GdiplusGraphics) ? Ok : InvalidParameter;
+}
+
+GpStatus GdipSetInterpolationMode(GpGraphics graphics, int32_t mode)
+{
+    if (!gdiplusRunning())
+        return GdiplusNotInitialized;
+    GdiplusGraphicsObject* object = gdiplusGraphics(graphics);
+    if (!object || mode < InterpolationModeDefault || mode > InterpolationModeHighQualityBicubic)
+        return InvalidParameter;
+    object->interpolation = mode;
+    return Ok;
+}
+
+static GpStatus composeWorld(GpGraphics graphics, const QTransform& step, int32_t order)
+{
+    if (!gdiplusRunning())
+        return GdiplusNotInitialized;
+    GdiplusGraphicsObject* object = gdiplusGraphics(graphics);
+    if (!object)
+        return InvalidParameter;
+    // Points are row vectors: prepending applies the new step before the current transform.
+    if (order == MatrixOrderPrepend)
+        object->world = step * object->world;
+    else if (order == MatrixOrderAppend)
+        object->world = object->world * step;
+    else
+        return InvalidParameter;
+    return Ok;
+}
+
+GpStatus GdipRotateWorldTransform(GpGraphics graphics, float angle, int32_t order)
+{
+    return composeWorld(graphics, QTransform().rotate(double(angle)), order);
+}
+
+GpStatus GdipTranslateWorldTransform(GpGraphics graphics, float dx, float dy, int32_t order)
+{
+    return composeWorld(graphics, QTransform::fromTranslate(double(dx), double(dy)), order);
+}
+
+GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX, int32_t dstY,
+                                int32_t dstWidth, int32_t dstHeight, int32_t srcX, int32_t srcY,
+                                int32_t srcWidth, int32_t srcHeight, int32_t srcUnit,
+                                GpImageAttributes attributes, void* callback, void* callbackData)
+{
+    (void)callback;
+    (void)callbackData;
+    if (!gdiplusRunning())
+        return GdiplusNotInitialized;
+    const GdiplusGraphicsObject* context = gdiplusGraphics(graphics);
+    const GdiplusImageObject* picture = gdiplusImage(image);
+    const GdiplusImageAttributesObject* adjustments =
+        attributes ? gdiplusImageAttributes(attributes) : nullptr;
+    if (!context || !picture || (attributes && !adjustments))
+        return InvalidParameter;
+    if (srcUnit != UnitPixel)
+        return NotImplemented;
+    BitmapObject* surface = drawingSurface(context->dc);
+    if (!surface)
+        return WrongState;
+    if (srcWidth == 0 || srcHeight == 0)
+        return InvalidParameter;
+    if (dstWidth == 0 || dstHeight == 0)
+        return Ok;
+
+    // A negative source size reads the rectangle backwards along that axis.
+    const bool sourceMirrorsX = srcWidth < 0;
+    const bool sourceMirrorsY = srcHeight < 0;
+    const int64_t sourceLeft = sourceMirrorsX ? int64_t(srcX) + srcWidth : srcX;
+    const int64_t sourceTop = sourceMirrorsY ? int64_t(srcY) + srcHeight : srcY;
+    const int64_t sourceWidth = std::abs(int64_t(srcWidth));
+    const int64_t sourceHeight = std::abs(int64_t(srcHeight));
+
+    // The part of the source rectangle that lies on the presented picture.
+    const int64_t pictureWidth = picture->pixels.width();
+    const int64_t pictureHeight = picture->pixels.height();
+    const int64_t clipLeft = std::max<int64_t>(sourceLeft, 0);
+    const int64_t clipTop = std::max<int64_t>(sourceTop, 0);
+    const int64_t clipWidth = std::min(sourceLeft + sourceWidth, pictureWidth) - clipLeft;
+    const int64_t clipHeight = std::min(sourceTop + sourceHeight, pictureHeight) - clipTop;
+    if (clipWidth <= 0 || clipHeight <= 0)
+        return Ok;
+
+    // The same part in the stored rows, before the orientation is applied.
+    const QRect stored(int(picture->flipsX() ? pictureWidth - clipLeft - clipWidth : clipLeft),
+                       int(picture->flipsY() ? pictureHeight - clipTop - clipHeight : clipTop),
+                       int(clipWidth), int(clipHeight));
+
+    // Local coordinates (a, b) run over the stored part from its first stored pixel. They map to
+    // the position (p, q) inside the source rectangle, then into the destination rectangle, the
+    // world and the device, and last into the surface's memory rows.
+    double signX = picture->flipsX() ? -1 : 1;
+    double offsetX = double(clipLeft - sourceLeft) + (picture->flipsX() ? double(clipWidth) : 0);
+    if (sourceMirrorsX) {
+        signX = -signX;
+        offsetX = double(sourceWidth) - offsetX;
+    }
+    double signY = picture->flipsY() ? -1 : 1;
+    double offsetY = double(clipTop - sourceTop) + (picture->flipsY() ? double(clipHeight) : 0);
+    if (sourceMirrorsY) {
+        signY = -signY;
+        offsetY = double(sourceHeight) - offsetY;
+    }
+    const double scaleX = double(dstWidth) / double(sourceWidth);
+    const double scaleY = double(dstHeight) / double(sourceHeight);
+    const QTransform toDestination(scaleX * signX, 0, 0, scaleY * signY,
+                                   double(dstX) + scaleX * offsetX, double(dstY) + scaleY * offsetY);
+    const QTransform toMemory = surface->topDown
+        ? QTransform()
+        : QTransform(1, 0, 0, -1, 0, double(surface->height));
+    const QTransform full = toDestination * context->world * toMemory;
+
+    QImage source = picture->pixels;
+    QRectF sourceRect(stored);
+    const bool nearest = context->interpolation == InterpolationModeNearestNeighbor;
+    bool sourceIsCopy = false;
+    if (shrinksFirst(context->interpolation)) {
+        const int64_t shrunkWidth = std::min<int64_t>(
+            clipWidth, std::max<int64_t>(1, std::llround(axisLength(full, double(clipWidth), 0))));
+        const int64_t shrunkHeight = std::min<int64_t>(
+            clipHeight, std::max<int64_t>(1, std::llround(axisLength(full, 0, double(clipHeight)))));
+        if (shrunkWidth < clipWidth || shrunkHeight < clipHeight) {
+            if (!imageAllowed(clipWidth, clipHeight) || !imageAllowed(shrunkWidth, shrunkHeight))
+                return OutOfMemory;
+            source = source.copy(stored).scaled(int(shrunkWidth), int(shrunkHeight),
+                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (source.isNull())
+                return OutOfMemory;
+            sourceRect = QRectF(source.rect());
+            sourceIsCopy = true;
+        }
+    }
+    if (adjustments && adjustments->colorMatrixEnabled) {
+        // The matrix changes a copy of the part drawn, never the picture itself.
+        if (!sourceIsCopy) {
+            if (!imageAllowed(clipWidth, clipHeight))
+                return OutOfMemory;
+            source = source.copy(stored);
+            sourceRect = QRectF(source.rect());
+        }
+        if (source.isNull())
+            return OutOfMemory;
+        applyColorMatrix(source, adjustments->colorMatrix);
+    }
+
+    QImage target(surface->bits(), surface->width, surface->height, surface->stride,
+                  QImage::Format_ARGB32_Premultiplied);
+    ++CallLog::current().gdipDrawImage;
+    if (sourceRect.size() == QSizeF(double(clipWidth), double(clipHeight))
+        && blendWholePixels(target, source, sourceRect.topLeft().toPoint(), int(clipWidth),
+                            int(clipHeight), full))
+        return Ok;
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !nearest);
+    painter.setTransform(full);
+    painter.drawImage(QRectF(0, 0, double(clipWidth), double(clipHeight)), source, sourceRect);
+    painter.end();
+    return Ok;
+}
+
+} // namespace winstub

@@ -1,0 +1,188 @@
+#include "forms/UserControl.h"
+#include "forms/WindowHandle.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+// A control that records what its host delivered, and may act inside a handler.
+class RecordingControl : public UserControl {
+public:
+    using UserControl::UserControl;
+    std::vector<std::string> events;
+    std::function<void()> onClick;
+    std::function<void(int16_t&)> onKeyPress;
+    int paints = 0;
+    int terminates = 0;
+
+protected:
+    void UserControl_Paint() override { ++paints; }
+    void UserControl_Terminate() override { ++terminates; }
+    void UserControl_Click() override
+    {
+        events.push_back("Click");
+        if (onClick)
+            onClick();
+    }
+    void UserControl_DblClick() override { events.push_back("DblClick"); }
+    void UserControl_GotFocus() override { events.push_back("GotFocus"); }
+    void UserControl_LostFocus() override { events.push_back("LostFocus"); }
+    void UserControl_KeyDown(int16_t& KeyCode, int16_t& Shift) override
+    {
+        events.push_back("KeyDown(" + std::to_string(KeyCode) + "," + std::to_string(Shift) + ")");
+    }
+    void UserControl_KeyPress(int16_t& KeyAscii) override
+    {
+        events.push_back("KeyPress(" + std::to_string(KeyAscii) + ")");
+        if (onKeyPress)
+            onKeyPress(KeyAscii);
+    }
+    void UserControl_KeyUp(int16_t& KeyCode, int16_t&) override
+    {
+        events.push_back("KeyUp(" + std::to_string(KeyCode) + ")");
+    }
+    void UserControl_MouseDown(int16_t& Button, int16_t&, float& X, float& Y) override
+    {
+        events.push_back("MouseDown(" + std::to_string(Button) + "," + std::to_string(int(X)) + "," +
+                         std::to_string(int(Y)) + ")");
+    }
+    void UserControl_MouseUp(int16_t& Button, int16_t&, float&, float&) override
+    {
+        events.push_back("MouseUp(" + std::to_string(Button) + ")");
+    }
+};
+
+struct HostedControl {
+    HostedControl()
+    {
+        window.resize(300, 200);
+        control = new RecordingControl(&window);
+        control->setGeometry(10, 10, 100, 30);
+        control->initializeNew();
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        control->events.clear();
+    }
+    QWidget window;
+    RecordingControl* control;
+};
+
+using Events = std::vector<std::string>;
+
+} // namespace
+
+TEST(UserControl, LeftClickDeliversDownUpThenClickOnlyWhenReleasedInside)
+{
+    HostedControl host;
+    QTest::mouseClick(host.control, Qt::LeftButton, {}, QPoint(50, 15));
+    EXPECT_EQ(host.control->events, (Events{"MouseDown(1,50,15)", "MouseUp(1)", "Click"}));
+
+    host.control->events.clear();
+    QTest::mouseClick(host.control, Qt::RightButton, {}, QPoint(50, 15));
+    EXPECT_EQ(host.control->events, (Events{"MouseDown(2,50,15)", "MouseUp(2)"}));
+
+    host.control->events.clear();
+    QTest::mousePress(host.control, Qt::LeftButton, {}, QPoint(50, 15));
+    QTest::mouseRelease(host.control, Qt::LeftButton, {}, QPoint(150, 15));
+    EXPECT_EQ(host.control->events, (Events{"MouseDown(1,50,15)", "MouseUp(1)"}));
+
+    // A window region shapes where a release still clicks.
+    host.control->setMask(QRegion(5, 0, 90, 30));
+    host.control->events.clear();
+    QTest::mousePress(host.control, Qt::LeftButton, {}, QPoint(50, 15));
+    QTest::mouseRelease(host.control, Qt::LeftButton, {}, QPoint(1, 15));
+    EXPECT_EQ(host.control->events, (Events{"MouseDown(1,50,15)", "MouseUp(1)"}));
+}
+
+TEST(UserControl, DoubleClickOrder)
+{
+    HostedControl host;
+    // What a window receives for a double click: the second press arrives as the double click.
+    const QPointF at(20, 10);
+    QTest::mousePress(host.control, Qt::LeftButton, {}, at.toPoint());
+    QTest::mouseRelease(host.control, Qt::LeftButton, {}, at.toPoint());
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, host.control->mapToGlobal(at), Qt::LeftButton,
+                            Qt::LeftButton, {});
+    QApplication::sendEvent(host.control, &doubleClick);
+    QTest::mouseRelease(host.control, Qt::LeftButton, {}, at.toPoint());
+    EXPECT_EQ(host.control->events,
+              (Events{"MouseDown(1,20,10)", "MouseUp(1)", "Click", "DblClick", "MouseUp(1)"}));
+}
+
+TEST(UserControl, KeysInTheSystemsCodes)
+{
+    HostedControl host;
+    host.control->setFocus();
+    host.control->events.clear();
+    QTest::keyClick(host.control, Qt::Key_Space);
+    QTest::keyClick(host.control, Qt::Key_Return);
+    QTest::keyClick(host.control, Qt::Key_A);
+    QTest::keyClick(host.control, Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(host.control->events,
+              (Events{"KeyDown(32,0)", "KeyPress(32)", "KeyUp(32)", "KeyDown(13,0)", "KeyPress(13)", "KeyUp(13)",
+                      "KeyDown(65,0)", "KeyPress(97)", "KeyUp(65)", "KeyDown(16,1)", "KeyDown(17,3)", "KeyDown(65,3)",
+                      "KeyPress(1)", "KeyUp(65)", "KeyUp(17)", "KeyUp(16)"}));
+
+    // A held key repeats its press but its release comes once, at the end.
+    host.control->events.clear();
+    QTest::sendKeyEvent(QTest::Press, host.control, Qt::Key_Space, ' ', {});
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Space, {}, " ", true);
+    QApplication::sendEvent(host.control, &repeatRelease);
+    QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_Space, {}, " ", true);
+    QApplication::sendEvent(host.control, &repeatPress);
+    QTest::sendKeyEvent(QTest::Release, host.control, Qt::Key_Space, ' ', {});
+    EXPECT_EQ(host.control->events,
+              (Events{"KeyDown(32,0)", "KeyPress(32)", "KeyDown(32,0)", "KeyPress(32)", "KeyUp(32)"}));
+}
+
+TEST(UserControl, FocusAndSetFocusAndDeactivation)
+{
+    HostedControl host;
+    host.window.setFocus();
+    host.control->events.clear();
+    host.control->SetFocus();
+    EXPECT_EQ(host.control->events, (Events{"GotFocus"}));
+    QFocusEvent deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(host.control, &deactivated);
+    EXPECT_EQ(host.control->events, (Events{"GotFocus", "LostFocus"}));
+}
+
+TEST(UserControl, TheWindowIsNeverDisabledAndPaintFollowsResize)
+{
+    HostedControl host;
+    EXPECT_TRUE(host.control->isEnabled());
+    const int before = host.control->paints;
+    host.control->resize(80, 24);
+    QApplication::processEvents();
+    EXPECT_GT(host.control->paints, before);
+    EXPECT_EQ(host.control->ScaleWidth(), 80.0f);
+    EXPECT_EQ(host.control->ScaleHeight(), 24.0f);
+    EXPECT_EQ(host.control->surface().pixel(0, 0), UserControl::initialBackColor);
+
+    host.control->terminate();
+    host.control->terminate();
+    EXPECT_EQ(host.control->terminates, 1);
+}
+
+TEST(UserControl, WindowFromPointSeesTheControlAndItsChildren)
+{
+    HostedControl host;
+    QWidget* child = new QWidget(host.control);
+    child->setGeometry(60, 0, 40, 30);
+    child->show();
+    QApplication::processEvents();
+    const QPoint inside = host.control->mapToGlobal(QPoint(20, 15));
+    const QPoint overChild = host.control->mapToGlobal(QPoint(70, 15));
+    EXPECT_EQ(winstub::WindowFromPoint({inside.x(), inside.y()}), host.control->hWnd());
+    EXPECT_EQ(winstub::WindowFromPoint({overChild.x(), overChild.y()}), WindowHandle::of(child));
+    // A masked-off corner belongs to the window below.
+    host.control->setMask(QRegion(5, 0, 90, 30));
+    const QPoint corner = host.control->mapToGlobal(QPoint(1, 15));
+    EXPECT_NE(winstub::WindowFromPoint({corner.x(), corner.y()}), host.control->hWnd());
+}

@@ -1,0 +1,356 @@
+#include "platform/call_log.h"
+#include "platform/environment.h"
+#include "platform/gdiplus_codec.h"
+#include "platform/gdiplus_image.h"
+#include "support/gdiplus_fixtures.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace winstub;
+using namespace gdiplusfixtures;
+
+namespace {
+
+CLSID encoderClsid(const std::u16string& mime)
+{
+    UINT count = 0;
+    UINT size = 0;
+    GdipGetImageEncodersSize(&count, &size);
+    std::vector<ImageCodecInfo> codecs(count);
+    GdipGetImageEncoders(count, size, codecs.data());
+    for (const ImageCodecInfo& codec : codecs) {
+        if (codec.MimeType == mime)
+            return codec.Clsid;
+    }
+    ADD_FAILURE() << "no encoder";
+    return {};
+}
+
+Bytes saved(GpImage image, const std::u16string& mime, const EncoderParameters* parameters = nullptr)
+{
+    MemoryStream stream;
+    const CLSID clsid = encoderClsid(mime);
+    EXPECT_EQ(GdipSaveImageToStream(image, &stream, &clsid, parameters), Ok);
+    return stream.data;
+}
+
+Bytes withQt(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    EXPECT_TRUE(writer.write(image)) << format;
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// A GIF of the picture through giflib: palette red, green, blue.
+Bytes gifOf(const QImage& image)
+{
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, [](GifFileType* file, const GifByteType* data, int length) {
+        auto* bytes = static_cast<Bytes*>(file->UserData);
+        bytes->insert(bytes->end(), data, data + length);
+        return length;
+    }, &error);
+    GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifPutScreenDesc(gif, image.width(), image.height(), 2, 0, map);
+    EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr);
+    for (int y = 0; y < image.height(); ++y) {
+        std::vector<GifPixelType> row(size_t(image.width()));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            row[size_t(x)] = qRed(c) ? 0 : qGreen(c) ? 1 : 2;
+        }
+        EGifPutLine(gif, row.data(), image.width());
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+// A 48 x 32 picture in 16-pixel blocks (whole blocks keep JPEG's colours apart): a green top
+// band, red lower left, blue lower right.
+QImage fixturePicture()
+{
+    QImage image(48, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x)
+            image.setPixel(x, y, y < 16 ? qRgb(0, 255, 0) : x < 32 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    return image;
+}
+
+struct Loaded {
+    GpImage image = 0;
+    GpStatus status = GenericError;
+    ~Loaded() { GdipDisposeImage(image); }
+};
+
+void loadBytes(const Bytes& bytes, Loaded& loaded)
+{
+    MemoryStream stream;
+    stream.data = bytes;
+    loaded.status = GdipLoadImageFromStream(&stream, &loaded.image);
+}
+
+// Pixel (x, y) of a decoded picture as GDI+ presents it, via PNG and libpng.
+Decoded presentedPixels(GpImage image)
+{
+    Decoded decoded;
+    EXPECT_TRUE(decodePng(saved(image, u"image/png"), decoded));
+    return decoded;
+}
+
+} // namespace
+
+TEST(GdiplusCodec, EncoderRecordsCarryTheirMimeTypes)
+{
+    Session gdiplus;
+    UINT count = 0;
+    UINT size = 0;
+    ASSERT_EQ(GdipGetImageEncodersSize(&count, &size), Ok);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(size, count * sizeof(ImageCodecInfo));
+    std::vector<ImageCodecInfo> codecs(count);
+    EXPECT_NE(GdipGetImageEncoders(count, size - 1, codecs.data()), Ok);
+    ASSERT_EQ(GdipGetImageEncoders(count, size, codecs.data()), Ok);
+    std::vector<std::u16string> mimes;
+    for (const ImageCodecInfo& codec : codecs)
+        mimes.emplace_back(codec.MimeType);
+    EXPECT_NE(std::find(mimes.begin(), mimes.end(), u"image/png"), mimes.end());
+    EXPECT_NE(std::find(mimes.begin(), mimes.end(), u"image/jpeg"), mimes.end());
+    EXPECT_FALSE(codecs[0].Clsid == codecs[1].Clsid);
+}
+
+TEST(GdiplusCodec, PngWritesStraightAlphaAsPresented)
+{
+    Session gdiplus;
+    // Bottom-up 1 x 2: memory row 0 (the bottom image row) premultiplied red 100 at alpha 128,
+    // row 1 (the top) opaque blue.
+    uint8_t memory[8] = {0, 0, 100, 128, 255, 0, 0, 255};
+    GpBitmap bitmap = 0;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(1, 2, 4, PixelFormat32bppPARGB, memory, &bitmap), Ok);
+    ASSERT_EQ(GdipImageRotateFlip(bitmap, Rotate180FlipX), Ok);
+    Decoded png;
+    ASSERT_TRUE(decodePng(saved(bitmap, u"image/png"), png));
+    ASSERT_EQ(png.width, 1);
+    ASSERT_EQ(png.height, 2);
+    EXPECT_EQ(png.at(0, 0)[2], 255) << "upright: the top row is blue";
+    EXPECT_NEAR(png.at(0, 1)[0], 199, 1) << "100 at alpha 128 is straight 199";
+    EXPECT_EQ(png.at(0, 1)[3], 128);
+    GdipDisposeImage(bitmap);
+}
+
+TEST(GdiplusCodec, JpegIsTheColoursOverBlackAtTheGivenQuality)
+{
+    Session gdiplus;
+    constexpr int side = 64;
+    std::vector<uint8_t> memory(side * side * 4);
+    std::mt19937 noise(7);
+    for (size_t i = 0; i < memory.size(); ++i)
+        memory[i] = i % 4 == 3 ? 255 : uint8_t(noise());
+    GpBitmap bitmap = 0;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(side, side, side * 4, PixelFormat32bppPARGB, memory.data(),
+                                        &bitmap), Ok);
+
+    auto atQuality = [&](DWORD quality) {
+        EncoderParameters parameters;
+        parameters.Count = 1;
+        parameters.Parameter[0] = {EncoderQuality, 1, EncoderParameterValueTypeLong, &quality};
+        return saved(bitmap, u"image/jpeg", &parameters);
+    };
+    const Bytes low = atQuality(30);
+    EXPECT_EQ(CallLog::current().lastJpegQuality, 30);
+    const Bytes high = atQuality(95);
+    EXPECT_EQ(CallLog::current().lastJpegQuality, 95);
+    EXPECT_GT(high.size(), low.size());
+    saved(bitmap, u"image/jpeg");
+    EXPECT_EQ(CallLog::current().lastJpegQuality, 75) << "the encoder's own default";
+
+    // Memory rows 0..31 premultiplied red 100 at alpha 128, rows 32..63 opaque blue 120.
+    for (size_t i = 0; i < memory.size(); i += 4) {
+        const bool first = i < memory.size() / 2;
+        memory[i + 0] = first ? 0 : 120;
+        memory[i + 1] = 0;
+        memory[i + 2] = first ? 100 : 0;
+        memory[i + 3] = first ? 128 : 255;
+    }
+    Decoded jpeg;
+    ASSERT_TRUE(decodeJpeg(atQuality(100), jpeg));
+    EXPECT_EQ(jpeg.width, side);
+    EXPECT_NEAR(jpeg.at(10, 10)[0], 100, 3) << "red over black, memory row 0 on top";
+    EXPECT_NEAR(jpeg.at(10, 54)[2], 120, 3);
+    EXPECT_NEAR(jpeg.at(10, 54)[0], 0, 3);
+
+    DWORD tooHigh = 101;
+    EncoderParameters parameters;
+    parameters.Count = 1;
+    parameters.Parameter[0] = {EncoderQuality, 1, EncoderParameterValueTypeLong, &tooHigh};
+    MemoryStream stream;
+    const CLSID jpegClsid = encoderClsid(u"image/jpeg");
+    EXPECT_EQ(GdipSaveImageToStream(bitmap, &stream, &jpegClsid, &parameters), InvalidParameter);
+    const CLSID unknown{};
+    EXPECT_NE(GdipSaveImageToStream(bitmap, &stream, &unknown, nullptr), Ok);
+    GdipDisposeImage(bitmap);
+}
+
+TEST(GdiplusCodec, DecodesTheWhitelistFromTheBytes)
+{
+    Session gdiplus;
+    const QImage picture = fixturePicture();
+    Bytes rgba;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            rgba.insert(rgba.end(), {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c)), 255});
+        }
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        int tolerance;
+    };
+    Row rows[] = {
+        {"png", encodePng(48, 32, rgba), 0},
+        {"bmp", withQt(picture, "bmp"), 0},
+        {"gif", Bytes(), 0},
+        {"jpeg", withQt(picture, "jpeg"), 8},
+        {"tiff", withQt(picture, "tiff"), 0},
+        {"ico", withQt(picture, "ico"), 0},
+    };
+    rows[2].bytes = gifOf(picture);
+    for (const Row& row : rows) {
+        Loaded loaded;
+        loadBytes(row.bytes, loaded);
+        ASSERT_EQ(loaded.status, Ok) << row.name;
+        RectF bounds;
+        int32_t unit = 0;
+        ASSERT_EQ(GdipGetImageBounds(loaded.image, &bounds, &unit), Ok);
+        EXPECT_EQ(bounds.Width, 48.0f) << row.name;
+        EXPECT_EQ(bounds.Height, 32.0f) << row.name;
+        const Decoded seen = presentedPixels(loaded.image);
+        EXPECT_NEAR(seen.at(4, 4)[1], 255, row.tolerance) << row.name << ": green top band, upright";
+        EXPECT_NEAR(seen.at(4, 28)[0], 255, row.tolerance) << row.name;
+        EXPECT_NEAR(seen.at(44, 28)[2], 255, row.tolerance) << row.name;
+    }
+}
+
+TEST(GdiplusCodec, RefusesWhatGdiplusCannotRead)
+{
+    Session gdiplus;
+    // An 18-byte TGA header for a 2 x 1 true-colour image and its pixels.
+    Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0, 1, 2, 3, 4, 5, 6};
+    Bytes truncatedPng = encodePng(2, 2, Bytes(16, 255));
+    truncatedPng.resize(40);
+    for (const Bytes& bytes : {tga, withQt(fixturePicture(), "webp"), truncatedPng, Bytes{}, Bytes{'B'}}) {
+        Loaded loaded;
+        loadBytes(bytes, loaded);
+        EXPECT_NE(loaded.status, Ok) << bytes.size();
+        EXPECT_EQ(loaded.image, 0u);
+    }
+}
+
+TEST(GdiplusCodec, FilesAreToldByContentAndStreamsReadFromTheirPosition)
+{
+    Session gdiplus;
+    QTemporaryDir folder;
+    const std::string name = folder.filePath("photo.bmp").toStdString();   // holds a PNG
+    uint8_t memory[8] = {0, 0, 255, 255, 255, 0, 0, 255};
+    GpBitmap bitmap = 0;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(2, 1, 8, PixelFormat32bppPARGB, memory, &bitmap), Ok);
+    const CLSID png = encoderClsid(u"image/png");
+    ASSERT_EQ(GdipSaveImageToFile(bitmap, name, &png, nullptr), Ok);
+    Loaded fromFile;
+    fromFile.status = GdipLoadImageFromFile(name, &fromFile.image);
+    ASSERT_EQ(fromFile.status, Ok);
+    const Decoded seen = presentedPixels(fromFile.image);
+    EXPECT_EQ(seen.at(0, 0)[0], 255);
+    EXPECT_EQ(seen.at(1, 0)[0], 0);
+    EXPECT_EQ(seen.at(1, 0)[2], 255);
+
+    Loaded missing;
+    EXPECT_NE(GdipLoadImageFromFile(folder.filePath("none").toStdString(), &missing.image), Ok);
+
+    MemoryStream stream;
+    stream.data = Bytes(5, 0xAB);
+    const Bytes encoded = saved(bitmap, u"image/png");
+    stream.data.insert(stream.data.end(), encoded.begin(), encoded.end());
+    stream.position = 5;
+    Loaded fromStream;
+    EXPECT_EQ(GdipLoadImageFromStream(&stream, &fromStream.image), Ok);
+    GdipDisposeImage(bitmap);
+}
+
+TEST(GdiplusCodec, ExifOrientationIsNotApplied)
+{
+    Session gdiplus;
+    Bytes jpeg = withQt(fixturePicture(), "jpeg");
+    // APP1 "Exif" with one IFD entry: Orientation (0x0112), SHORT, 1 value: 6 (turn 90 degrees).
+    const Bytes exif = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+                        'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,
+                        0x01, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00,
+                        0x00, 0x00, 0x00, 0x00};
+    jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+    QImageReader rotating;
+    QByteArray rotatingBytes(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+    QBuffer rotatingBuffer(&rotatingBytes);
+    rotating.setDevice(&rotatingBuffer);
+    rotating.setAutoTransform(true);
+    const QImage withRotation = rotating.read();
+    Loaded loaded;
+    loadBytes(jpeg, loaded);
+    ASSERT_EQ(loaded.status, Ok);
+    RectF bounds;
+    int32_t unit = 0;
+    GdipGetImageBounds(loaded.image, &bounds, &unit);
+    EXPECT_EQ(bounds.Width, 48.0f);
+    EXPECT_EQ(bounds.Height, 32.0f);
+    EXPECT_EQ(withRotation.width(), 32) << "the marker is one that rotating readers obey";
+}
+
+TEST(GdiplusCodec, OnlyThePixelMemoryCapLimitsSize)
+{
+    Session gdiplus;
+    // 6000 x 6000 RGBA needs 144 MB, above Qt's own reader limit but below the default cap.
+    constexpr int side = 6000;
+    Bytes png;
+    {
+        png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(writer);
+        png_set_write_fn(writer, &png, [](png_structp p, png_bytep data, size_t length) {
+            auto* out = static_cast<Bytes*>(png_get_io_ptr(p));
+            out->insert(out->end(), data, data + length);
+        }, nullptr);
+        png_set_compression_level(writer, 1);
+        png_set_IHDR(writer, info, side, side, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(writer, info);
+        Bytes row(side * 4, 0x80);
+        for (int y = 0; y < side; ++y)
+            png_write_row(writer, row.data());
+        png_write_end(writer, info);
+        png_destroy_write_struct(&writer, &info);
+    }
+    {
+        Loaded loaded;
+        loadBytes(png, loaded);
+        EXPECT_EQ(loaded.status, Ok);
+    }
+    ScopedProfile profile;
+    profile->pixelMemoryCap = uint64_t(side) * side * 4 - 1;
+    Loaded refused;
+    loadBytes(png, refused);
+    EXPECT_NE(refused.status, Ok);
+    EXPECT_EQ(refused.image, 0u);
+}

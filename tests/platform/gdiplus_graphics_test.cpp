@@ -1,0 +1,256 @@
+#include "platform/call_log.h"
+#include "platform/gdiplus_attributes.h"
+#include "platform/gdiplus_graphics.h"
+#include "platform/gdiplus_image.h"
+#include "support/gdiplus_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace winstub;
+using namespace gdiplusfixtures;
+
+namespace {
+
+// A bitmap over bottom-up memory, like an image's pixels: picture pixel (x, y) holds blue
+// 10 * (y * width + x) + 10, opaque, so every pixel names itself.
+struct NumberedPicture {
+    int width;
+    int height;
+    std::vector<uint8_t> memory;
+    GpBitmap bitmap = 0;
+    NumberedPicture(int w, int h)
+        : width(w), height(h), memory(size_t(w) * h * 4)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = memory.data() + (size_t(h - 1 - y) * w + x) * 4;
+                p[0] = uint8_t(10 * (y * w + x) + 10);
+                p[3] = 255;
+            }
+        GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppPARGB, memory.data(), &bitmap);
+    }
+    ~NumberedPicture() { GdipDisposeImage(bitmap); }
+    static int number(int x, int y, int w) { return 10 * (y * w + x) + 10; }
+};
+
+struct Graphics {
+    GpGraphics handle = 0;
+    explicit Graphics(HDC dc, int32_t mode = InterpolationModeNearestNeighbor)
+    {
+        EXPECT_EQ(GdipCreateFromHDC(dc, &handle), Ok);
+        GdipSetInterpolationMode(handle, mode);
+    }
+    ~Graphics() { GdipDeleteGraphics(handle); }
+};
+
+} // namespace
+
+TEST(GdiplusGraphics, OrientationAndNegativeSizesPlaceEveryPixel)
+{
+    Session gdiplus;
+    constexpr int w = 3;
+    constexpr int h = 2;
+    struct Row {
+        const char* name;
+        int32_t orientation;
+        int32_t dstWidth, dstHeight;
+        int32_t mode;
+        // device (x, y) shows picture pixel (mapX(x), mapY(y)).
+        bool mirrorX, mirrorY;
+    };
+    const Row rows[] = {
+        {"upright", Rotate180FlipX, w, h, InterpolationModeNearestNeighbor, false, false},
+        {"upright, bicubic", Rotate180FlipX, w, h, InterpolationModeHighQualityBicubic, false, false},
+        {"upright, bilinear", Rotate180FlipX, w, h, InterpolationModeBilinear, false, false},
+        {"as stored", RotateNoneFlipNone, w, h, InterpolationModeNearestNeighbor, false, true},
+        {"negative width", Rotate180FlipX, -w, h, InterpolationModeNearestNeighbor, true, false},
+        {"both negative", Rotate180FlipX, -w, -h, InterpolationModeHighQualityBicubic, true, true},
+        {"flip X view", Rotate180FlipX ^ RotateNoneFlipX, w, h, InterpolationModeNearestNeighbor, true, false},
+    };
+    for (const Row& row : rows) {
+        NumberedPicture picture(w, h);
+        GdipImageRotateFlip(picture.bitmap, row.orientation);
+        for (bool topDown : {false, true}) {
+            Surface surface(w, h, topDown);
+            Graphics graphics(surface.dc, row.mode);
+            const int x0 = row.dstWidth < 0 ? w : 0;
+            const int y0 = row.dstHeight < 0 ? h : 0;
+            ASSERT_EQ(GdipDrawImageRectRectI(graphics.handle, picture.bitmap, x0, y0, row.dstWidth,
+                                             row.dstHeight, 0, 0, w, h, UnitPixel, 0, nullptr, nullptr), Ok);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int px = row.mirrorX ? w - 1 - x : x;
+                    const int py = row.mirrorY ? h - 1 - y : y;
+                    EXPECT_EQ(surface.pixel(x, y), (Pixel{NumberedPicture::number(px, py, w), 0, 0, 255}))
+                        << row.name << (topDown ? " top-down" : " bottom-up") << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST(GdiplusGraphics, SourceRectangleComesFromThePresentedPictureAndIsClipped)
+{
+    Session gdiplus;
+    NumberedPicture picture(4, 3);
+    GdipImageRotateFlip(picture.bitmap, Rotate180FlipX ^ RotateNoneFlipX);   // mirrored view
+    Surface surface(4, 3);
+    Graphics graphics(surface.dc);
+    // Columns 1..2 of the mirrored view are picture columns 2..1; the rectangle reaches one row
+    // past the bottom, which is not drawn.
+    ASSERT_EQ(GdipDrawImageRectRectI(graphics.handle, picture.bitmap, 0, 0, 2, 3, 1, 1, 2, 3,
+                                     UnitPixel, 0, nullptr, nullptr), Ok);
+    EXPECT_EQ(surface.pixel(0, 0)[0], NumberedPicture::number(2, 1, 4));
+    EXPECT_EQ(surface.pixel(1, 1)[0], NumberedPicture::number(1, 2, 4));
+    EXPECT_EQ(surface.pixel(0, 2), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(surface.pixel(2, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(GdipDrawImageRectRectI(graphics.handle, picture.bitmap, 0, 0, 2, 2, 10, 10, 2, 2,
+                                     UnitPixel, 0, nullptr, nullptr), Ok) << "nothing to draw";
+}
+
+TEST(GdiplusGraphics, PremultipliedSourceOverWritesAlpha)
+{
+    Session gdiplus;
+    uint8_t memory[4] = {0, 0, 64, 128};   // red 64 premultiplied at alpha 128
+    GpBitmap bitmap = 0;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(1, 1, 4, PixelFormat32bppPARGB, memory, &bitmap), Ok);
+    struct Row {
+        Pixel below, expected;
+    };
+    for (const Row& row : {Row{{0, 0, 0, 0}, {0, 0, 64, 128}}, Row{{255, 255, 255, 255}, {127, 127, 191, 255}},
+                           Row{{200, 0, 0, 0}, {100, 0, 64, 128}}}) {
+        Surface surface(1, 1);
+        surface.fill(row.below);
+        CallLog::reset();
+        {
+            Graphics graphics(surface.dc);
+            ASSERT_EQ(GdipDrawImageRectRectI(graphics.handle, bitmap, 0, 0, 1, 1, 0, 0, 1, 1, UnitPixel,
+                                             0, nullptr, nullptr), Ok);
+        }
+        EXPECT_EQ(CallLog::current().gdipDrawImage, 1);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(surface.pixel(0, 0)[i], row.expected[i], 1) << i << " over " << row.below[0];
+    }
+    GdipDisposeImage(bitmap);
+}
+
+TEST(GdiplusGraphics, WorldRotationTurnsClockwiseAboutTheCentre)
+{
+    Session gdiplus;
+    NumberedPicture picture(4, 2);
+    GdipImageRotateFlip(picture.bitmap, Rotate180FlipX);
+    Surface surface(6, 6);
+    Graphics graphics(surface.dc);
+    // The bridge's way: turn by angle + 180 first, move to the centre of (1, 1, 4, 2) last, and
+    // draw with negative sizes about the origin.
+    ASSERT_EQ(GdipRotateWorldTransform(graphics.handle, 90 + 180, MatrixOrderPrepend), Ok);
+    ASSERT_EQ(GdipTranslateWorldTransform(graphics.handle, 3, 2, MatrixOrderAppend), Ok);
+    ASSERT_EQ(GdipDrawImageRectRectI(graphics.handle, picture.bitmap, 2, 1, -4, -2, 0, 0, 4, 2,
+                                     UnitPixel, 0, nullptr, nullptr), Ok);
+    // A quarter turn clockwise: the top row runs down the right column of x 2..3, y 0..3.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(surface.pixel(3, i)[0], NumberedPicture::number(i, 0, 4)) << i;
+        EXPECT_EQ(surface.pixel(2, i)[0], NumberedPicture::number(i, 1, 4)) << i;
+    }
+    EXPECT_EQ(surface.pixel(1, 1)[3], 0);
+    EXPECT_EQ(surface.pixel(4, 1)[3], 0);
+}
+
+TEST(GdiplusGraphics, ColourMatrixWorksOnStraightColours)
+{
+    Session gdiplus;
+    // Straight (B 40, G 80, R 200) at alpha 128, premultiplied.
+    uint8_t memory[4] = {20, 40, 100, 128};
+    uint8_t original[4];
+    std::memcpy(original, memory, 4);
+    GpBitmap bitmap = 0;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(1, 1, 4, PixelFormat32bppPARGB, memory, &bitmap), Ok);
+
+    ColorMatrix grey;
+    const float weights[3] = {0.299f, 0.587f, 0.114f};
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c)
+            grey.m[i][c] = weights[i];
+    grey.m[3][3] = 1;
+    grey.m[4][4] = 1;
+    ColorMatrix halfAndLight;
+    for (int i = 0; i < 5; ++i)
+        halfAndLight.m[i][i] = 1;
+    halfAndLight.m[3][3] = 0.5f;
+    for (int c = 0; c < 3; ++c)
+        halfAndLight.m[4][c] = 0.5f;
+
+    struct Row {
+        const char* name;
+        const ColorMatrix* matrix;
+        Pixel expected;
+    };
+    const int luminance = int(std::nearbyint((0.299f * 200 + 0.587f * 80 + 0.114f * 40) * 128 / 255));
+    const Row rows[] = {
+        {"grey", &grey, {luminance, luminance, luminance, 128}},
+        // Alpha halves to 64; each straight colour gains half of full intensity, capped at 1.
+        {"opacity and light", &halfAndLight, {42, 52, 64, 64}},
+    };
+    for (const Row& row : rows) {
+        GpImageAttributes attributes = 0;
+        ASSERT_EQ(GdipCreateImageAttributes(&attributes), Ok);
+        ASSERT_EQ(GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, TRUE, row.matrix,
+                                                    row.matrix, ColorMatrixFlagsDefault), Ok);
+        Surface surface(1, 1);
+        {
+            Graphics graphics(surface.dc);
+            ASSERT_EQ(GdipDrawImageRectRectI(graphics.handle, bitmap, 0, 0, 1, 1, 0, 0, 1, 1, UnitPixel,
+                                             attributes, nullptr, nullptr), Ok);
+        }
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(surface.pixel(0, 0)[i], row.expected[i], 1) << row.name << " channel " << i;
+        EXPECT_EQ(std::memcmp(memory, original, 4), 0) << "the picture itself is not changed";
+        EXPECT_EQ(GdipDisposeImageAttributes(attributes), Ok);
+    }
+    GdipDisposeImage(bitmap);
+}
+
+TEST(GdiplusGraphics, HighQualityShrinkAveragesNearestPicks)
+{
+    Session gdiplus;
+    // 8 x 8 checkerboard of single black and white pixels.
+    std::vector<uint8_t> memory(8 * 8 * 4);
+    for (int i = 0; i < 64; ++i) {
+        const uint8_t value = ((i % 8) + (i / 8)) % 2 ? 255 : 0;
+        memory[size_t(i) * 4 + 0] = memory[size_t(i) * 4 + 1] = memory[size_t(i) * 4 + 2] = value;
+        memory[size_t(i) * 4 + 3] = 255;
+    }
+    GpBitmap bitmap = 0;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(8, 8, 32, PixelFormat32bppPARGB, memory.data(), &bitmap), Ok);
+    for (int32_t mode : {InterpolationModeHighQualityBicubic, InterpolationModeNearestNeighbor}) {
+        Surface surface(2, 2);
+        Graphics graphics(surface.dc, mode);
+        ASSERT_EQ(GdipDrawImageRectRectI(graphics.handle, bitmap, 0, 0, 2, 2, 0, 0, 8, 8, UnitPixel, 0,
+                                         nullptr, nullptr), Ok);
+        const int value = surface.pixel(1, 1)[0];
+        if (mode == InterpolationModeNearestNeighbor)
+            EXPECT_TRUE(value == 0 || value == 255) << value;
+        else
+            EXPECT_NEAR(value, 128, 8);
+        EXPECT_EQ(surface.pixel(1, 1)[3], 255);
+    }
+    GdipDisposeImage(bitmap);
+}
+
+TEST(GdiplusGraphics, NeedsADcWithA32BitSurface)
+{
+    Session gdiplus;
+    GpGraphics graphics = 5;
+    EXPECT_NE(GdipCreateFromHDC(0, &graphics), Ok);
+    EXPECT_EQ(graphics, 0u);
+    auto empty = std::make_unique<DeviceContextObject>();
+    const HDC bare = HandleTable::instance().add(ObjectKind::DeviceContext, std::move(empty));
+    EXPECT_NE(GdipCreateFromHDC(bare, &graphics), Ok);
+    HandleTable::instance().remove(bare, ObjectKind::DeviceContext);
+
+    Surface surface(2, 2);
+    Graphics valid(surface.dc);
+    EXPECT_EQ(GdipSetInterpolationMode(valid.handle, 8), InvalidParameter);
+    EXPECT_EQ(GdipRotateWorldTransform(valid.handle, 10, 2), InvalidParameter);
+}

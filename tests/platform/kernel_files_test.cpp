@@ -1,0 +1,227 @@
+#include "platform/kernel_files.h"
+#include "platform/kernel_version.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace winstub;
+namespace fs = std::filesystem;
+
+namespace {
+
+class KernelFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "snipwell-files-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+        fs::remove_all(m_dir, ignored);
+    }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+
+    static void writeBytes(const std::string& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string readBytes(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The calls the image library makes to open a file for reading or writing.
+    static FileHandle openForReading(const std::string& name)
+    {
+        return CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0xA7, 0);
+    }
+    static FileHandle openForWriting(const std::string& name)
+    {
+        DWORD attributes = GetFileAttributesW(name);
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            attributes = FILE_ATTRIBUTE_NORMAL;
+        return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           attributes, 0);
+    }
+
+    fs::path m_dir;
+};
+
+bool writeText(FileHandle file, const std::string& text)
+{
+    DWORD written = 0;
+    return WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) == TRUE
+        && written == text.size();
+}
+
+} // namespace
+
+TEST_F(KernelFiles, WritingCreatesAMissingFileAndTruncatesAnExistingOne)
+{
+    const std::string name = path("out.bin");
+    FileHandle file = openForWriting(name);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(writeText(file, "hello"));
+    EXPECT_EQ(CloseHandle(file), TRUE);
+    EXPECT_EQ(readBytes(name), "hello");
+    EXPECT_EQ(GetFileAttributesW(name), FILE_ATTRIBUTE_NORMAL);
+
+    writeBytes(name, "0123456789");
+    file = openForWriting(name);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(GetFileSize(file, nullptr), 0u);
+    EXPECT_TRUE(writeText(file, "ab"));
+    CloseHandle(file);
+    EXPECT_EQ(readBytes(name), "ab");
+}
+
+TEST_F(KernelFiles, ReadOnlyFilesRefuseWritingAndDeletionUntilMadeNormal)
+{
+    const std::string name = path("locked.bin");
+    writeBytes(name, "keep");
+    ASSERT_EQ(SetFileAttributesW(name, FILE_ATTRIBUTE_READONLY), TRUE);
+    EXPECT_EQ(GetFileAttributesW(name), FILE_ATTRIBUTE_READONLY);
+
+    EXPECT_EQ(openForWriting(name), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DeleteFileW(name), FALSE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(readBytes(name), "keep");
+
+    const FileHandle reader = openForReading(name);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    CloseHandle(reader);
+
+    // What DeleteFileForced does: normal attributes first, then delete.
+    ASSERT_EQ(SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL), TRUE);
+    EXPECT_EQ(GetFileAttributesW(name), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(DeleteFileW(name), TRUE);
+    EXPECT_EQ(GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(KernelFiles, FoldersExistButNeitherOpenNorDelete)
+{
+    const std::string folder = path("TmpPho");
+    fs::create_directory(folder);
+    EXPECT_EQ(GetFileAttributesW(folder) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(openForReading(folder), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(openForWriting(folder), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(DeleteFileW(folder), FALSE);
+    EXPECT_TRUE(fs::is_directory(folder));
+
+    EXPECT_EQ(GetFileAttributesW(""), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(openForReading(path("missing")), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(openForReading(path("no-folder/missing")), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(KernelFiles, NarrowNamesAreCodePage936AndBackslashesSeparate)
+{
+    fs::create_directory(path("sub"));
+    // "证照.bin" in code page 936; it must land on disk under its UTF-8 name.
+    const std::string narrow = path("sub") + "\\\xD6\xA4\xD5\xD5.bin";
+    const std::string utf8 = path("sub") + "/\xE8\xAF\x81\xE7\x85\xA7.bin";
+
+    const FileHandle file = CreateFileA(narrow, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(writeText(file, "photo"));
+    CloseHandle(file);
+
+    EXPECT_TRUE(fs::exists(fs::u8path(utf8)));
+    EXPECT_EQ(readBytes(utf8), "photo");
+    EXPECT_EQ(GetFileAttributesA(narrow), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesW(utf8), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(DeleteFileA(narrow), TRUE);
+    EXPECT_FALSE(fs::exists(fs::u8path(utf8)));
+
+    // A lead byte without its trail byte names no file.
+    EXPECT_EQ(GetFileAttributesA(path("\xD6")), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(KernelFiles, ShortReadsSucceedAndLeaveTheRestOfTheBuffer)
+{
+    const std::string name = path("ten.bin");
+    writeBytes(name, "0123456789");
+    const FileHandle file = openForReading(name);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+
+    DWORD high = 99;
+    EXPECT_EQ(GetFileSize(file, &high), 10u);
+    EXPECT_EQ(high, 0u);
+
+    char buffer[16] = {};
+    DWORD read = 99;
+    EXPECT_EQ(ReadFile(file, buffer, sizeof buffer, &read, nullptr), TRUE);
+    EXPECT_EQ(read, 10u);
+    EXPECT_EQ(std::string(buffer, 10), "0123456789");
+    for (size_t i = 10; i < sizeof buffer; ++i)
+        EXPECT_EQ(buffer[i], 0) << "byte " << i;
+    EXPECT_EQ(ReadFile(file, buffer, sizeof buffer, &read, nullptr), TRUE);
+    EXPECT_EQ(read, 0u);
+
+    EXPECT_EQ(SetFilePointer(file, 4, nullptr, FILE_BEGIN), 4u);
+    EXPECT_EQ(ReadFile(file, buffer, 2, &read, nullptr), TRUE);
+    EXPECT_EQ(std::string(buffer, 2), "45");
+    EXPECT_EQ(SetFilePointer(file, -3, nullptr, FILE_END), 7u);
+    EXPECT_EQ(SetFilePointer(file, -8, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+
+    // A handle opened for reading does not write.
+    EXPECT_FALSE(writeText(file, "x"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(CloseHandle(file), TRUE);
+}
+
+TEST_F(KernelFiles, ClosedAndForeignHandlesFail)
+{
+    const std::string name = path("once.bin");
+    writeBytes(name, "x");
+    const FileHandle file = openForReading(name);
+    ASSERT_EQ(CloseHandle(file), TRUE);
+
+    char byte = 0;
+    DWORD read = 7;
+    for (FileHandle bad : {file, INVALID_HANDLE_VALUE, FileHandle(0), FileHandle(1) << 40}) {
+        EXPECT_EQ(ReadFile(bad, &byte, 1, &read, nullptr), FALSE);
+        EXPECT_EQ(read, 0u);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(GetFileSize(bad, nullptr), INVALID_FILE_SIZE);
+        EXPECT_EQ(CloseHandle(bad), FALSE);
+    }
+}
+
+TEST_F(KernelFiles, DispositionsFollowThePlatform)
+{
+    const std::string name = path("d.bin");
+    EXPECT_EQ(CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0), INVALID_HANDLE_VALUE);
+    FileHandle file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, 0);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(writeText(file, "abc"));
+    CloseHandle(file);
+    EXPECT_EQ(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+
+    file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, 0);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(GetFileSize(file, nullptr), 3u);
+    CloseHandle(file);
+    EXPECT_EQ(CreateFileW(name, GENERIC_READ, 0, nullptr, 77, 0, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
