@@ -18,6 +18,7 @@
 #include <new>
 
 using namespace winstub;
+using namespace modParsers;
 
 namespace {
 
