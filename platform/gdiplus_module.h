@@ -1,10 +1,12 @@
 #pragma once
-// Publishes the stand-in "gdiplus.dll" in the module registry with the GDI+ calls as its exports.
+// The export table of the stand-in "gdiplus.dll", for the module registry.
+
+#include "platform/kernel_modules.h"
+
+#include <span>
 
 namespace winstub {
 
-// Idempotent; returns True. Called from the start-up unit's static initialiser, so the exports
-// are there whenever GDI+ is linked in.
-bool publishGdiplusModule();
+std::span<const ModuleExport> gdiplusExports();
 
 } // namespace winstub

@@ -2,15 +2,11 @@
 
 #include "platform/call_log.h"
 #include "platform/environment.h"
-#include "platform/gdiplus_module.h"
 #include "platform/gdiplus_objects.h"
 
 #include <set>
 
 namespace winstub {
-
-// Whatever links GDI+ in also finds "gdiplus.dll" in the module registry.
-[[maybe_unused]] static const bool gdiplusModulePublished = publishGdiplusModule();
 
 static std::set<uint32_t>& liveTokens()
 {

@@ -20,6 +20,7 @@ using IID = GUID;
 using CLSID = GUID;
 
 bool IsEqualGUID(const GUID& a, const GUID& b);
+inline bool operator==(const GUID& a, const GUID& b) { return IsEqualGUID(a, b); }
 
 // S_OK with the identifier; CO_E_CLASSSTRING (and a zero identifier) when the text is not one.
 constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3u);

@@ -1,12 +1,11 @@
 #include "platform/call_log.h"
 #include "platform/environment.h"
-#include "platform/gdiplus_image.h"
 #include "platform/gdiplus_graphics.h"
-#include "platform/kernel_modules.h"
+#include "platform/gdiplus_image.h"
 #include "platform/gdiplus_startup.h"
+#include "platform/kernel_modules.h"
 
 #include <gtest/gtest.h>
-
 
 using namespace winstub;
 
