@@ -1,12 +1,13 @@
 #include "forms/DrawingSurface.h"
 
 #include "platform/environment.h"
+#include "platform/gdi_bitmap.h"
+#include "platform/gdi_dc.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <cstring>
-#include <new>
 
 namespace forms {
 
@@ -28,7 +29,15 @@ DrawingSurface::~DrawingSurface()
 
 void DrawingSurface::release()
 {
-    m_ownedBits.reset();
+    if (m_dc) {
+        winstub::SelectObject(m_dc, m_previousBitmap);
+        winstub::DeleteDC(m_dc);
+    }
+    if (m_bitmap)
+        winstub::DeleteObject(m_bitmap);
+    m_dc = 0;
+    m_bitmap = 0;
+    m_previousBitmap = 0;
     m_bits = nullptr;
     m_width = m_height = m_stride = 0;
 }
@@ -44,11 +53,23 @@ bool DrawingSurface::resize(int width, int height)
     const uint64_t total = stride * uint64_t(height);
     if (stride > uint64_t(INT32_MAX) || total > uint64_t(INT32_MAX) || !winstub::pixelMemoryAllowed(total))
         return false;
-    std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[size_t(total)]);
-    if (!storage)
+    // A 32-bpp bottom-up DIB section in a memory DC of its own: the DC is what GDI, GDI+ and the
+    // image library draw on, the memory what the window shows.
+    winstub::BITMAPINFO info{};
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = winstub::BI_RGB;
+    void* bits = nullptr;
+    m_bitmap = winstub::CreateDIBSection(0, &info, winstub::DIB_RGB_COLORS, &bits, 0, 0);
+    m_dc = m_bitmap ? winstub::CreateCompatibleDC(0) : 0;
+    m_previousBitmap = m_dc ? winstub::SelectObject(m_dc, m_bitmap) : 0;
+    if (!bits || !m_previousBitmap) {
+        release();
         return false;
-    m_ownedBits = std::move(storage);
-    m_bits = m_ownedBits.get();
+    }
+    m_bits = static_cast<uint8_t*>(bits);
     m_width = width;
     m_height = height;
     m_stride = int(stride);

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace forms {
@@ -88,9 +87,9 @@ private:
     int m_height = 0;
     int m_stride = 0;
     uint8_t* m_bits = nullptr;
-    std::unique_ptr<uint8_t[]> m_ownedBits;
     winstub::HDC m_dc = 0;
     winstub::HBITMAP m_bitmap = 0;
+    winstub::HGDIOBJ m_previousBitmap = 0;
     winstub::COLORREF m_backColor;
     winstub::COLORREF m_foreColor = 0;
     int m_fillStyle = vbFSTransparent;

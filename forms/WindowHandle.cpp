@@ -1,5 +1,7 @@
 #include "forms/WindowHandle.h"
 
+#include "platform/gdi_region.h"
+
 #include <QApplication>
 
 #include <unordered_map>
@@ -14,9 +16,38 @@ std::unordered_map<winstub::HWND, QWidget*>& widgetsByHandle()
     return widgets;
 }
 
+// The pixels a region covers, row by row as runs; window regions are small (a button's outline).
+bool readRegion(winstub::HRGN region, QRegion& out)
+{
+    winstub::RECT box;
+    const int kind = winstub::GetRgnBox(region, &box);
+    if (kind == winstub::REGION_ERROR)
+        return false;
+    QRegion result;
+    if (kind != winstub::NULLREGION) {
+        const int64_t area = (int64_t(box.right) - box.left) * (int64_t(box.bottom) - box.top);
+        if (area > (int64_t(1) << 24))
+            return false;
+        for (int y = box.top; y < box.bottom; ++y) {
+            int runStart = -1;
+            for (int x = box.left; x <= box.right; ++x) {
+                const bool inside = x < box.right && winstub::PtInRegion(region, x, y);
+                if (inside && runStart < 0)
+                    runStart = x;
+                if (!inside && runStart >= 0) {
+                    result += QRect(runStart, y, x - runStart, 1);
+                    runStart = -1;
+                }
+            }
+        }
+    }
+    out = result;
+    return true;
+}
+
 WindowHandle::RegionReader& regionReader()
 {
-    static WindowHandle::RegionReader reader;
+    static WindowHandle::RegionReader reader = readRegion;
     return reader;
 }
 
@@ -77,6 +108,9 @@ void WindowHandle::windowRegionChanged(winstub::HRGN region, bool redraw)
     if (!region) {
         m_widget->clearMask();
     } else if (regionReader() && regionReader()(region, mask)) {
+        // An empty region hides the whole window; Qt reads an empty mask as "no mask".
+        if (mask.isEmpty())
+            mask = QRegion(-1, -1, 1, 1);
         // An unchanged mask would only make Qt repaint the window again.
         if (m_widget->mask() != mask)
             m_widget->setMask(mask);

@@ -5,6 +5,7 @@
 #include "imaging/ByteArray.h"
 #include "imaging/ByteView.h"
 #include "imaging/LongView.h"
+#include "platform/ole_picture.h"
 #include "platform/wintypes.h"
 
 #include <cstdint>
@@ -12,10 +13,6 @@
 #include <vector>
 
 class c32bppDIB;
-
-namespace winstub {
-class IPicture;
-}
 
 namespace modParsers {
 
@@ -54,10 +51,12 @@ winstub::FileHandle OpenFileHandle(const std::string& fileName, bool ForReading,
 bool DeleteFileForced(const std::string& fileName, bool UseUnicode);
 bool FileExists(const std::string& fileName, bool UseUnicode);
 
-// A new picture object (the caller releases it), or nullptr.
-winstub::IPicture* ArrayToStdPicture(const std::vector<uint8_t>& bytes, int32_t start, int32_t length);
-// The picture does not own the handle: releasing it leaves the handle with its owner.
-winstub::IPicture* HandleToStdPicture(uint32_t handle, int32_t pictureType);
+// A picture decoded by the system picture loader from length bytes at element start; none for
+// bytes it does not decode and for a range that leaves the array.
+winstub::IPicturePtr ArrayToStdPicture(const std::vector<uint8_t>& bytes, int32_t start, int32_t length);
+// The picture does not own the handle: releasing it leaves the handle with its owner. Types:
+// 1 bitmap, 2 metafile, 3 icon, 4 enhanced metafile.
+winstub::IPicturePtr HandleToStdPicture(uint32_t handle, int32_t pictureType);
 
 winstub::HRGN BuildAlphaRegion(c32bppDIB& image, RegionStyle shape);
 winstub::HRGN BuildRegionFromRects(std::vector<winstub::RECT>& rects, int32_t first, int32_t last,

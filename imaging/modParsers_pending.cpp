@@ -5,9 +5,6 @@
 
 namespace modParsers {
 
-winstub::IPicture* ArrayToStdPicture(const std::vector<uint8_t>&, int32_t, int32_t) { return nullptr; }
-winstub::IPicture* HandleToStdPicture(uint32_t, int32_t) { return nullptr; }
-
 winstub::HRGN BuildAlphaRegion(c32bppDIB&, RegionStyle) { return 0; }
 winstub::HRGN BuildRegionFromRects(std::vector<winstub::RECT>&, int32_t, int32_t, int32_t, int32_t) { return 0; }
 winstub::HRGN BuildRegionInChunks(std::vector<winstub::RECT>&, int32_t, int32_t, int32_t) { return 0; }

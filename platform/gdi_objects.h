@@ -54,6 +54,8 @@ public:
     int backgroundMode = 2;      // OPAQUE
     int stretchBltMode = BLACKONWHITE;
     POINT viewportOrigin;
+    POINT currentPosition;       // MoveToEx / LineTo
+    UINT textAlign = 0;          // TA_LEFT | TA_TOP
     HWND window = 0;             // window DCs: the window they belong to
     ~DeviceContextObject() override;
 };

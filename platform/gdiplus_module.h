@@ -7,11 +7,6 @@
 
 namespace winstub {
 
-struct ModuleExport {
-    const char* name;
-    FARPROC address;
-};
-
 std::span<const ModuleExport> gdiplusExports();
 
 } // namespace winstub

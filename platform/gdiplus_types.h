@@ -2,7 +2,7 @@
 // Status codes, records and constants of the GDI+ flat API, as the system fills them in. GDI+
 // objects are 32-bit handles from the handle table; 0 means none.
 
-#include "platform/com_clsid.h"
+#include "platform/ole_guid.h"
 #include "platform/wintypes.h"
 
 namespace winstub {

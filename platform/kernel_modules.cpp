@@ -2,6 +2,8 @@
 
 #include "platform/codepage.h"
 #include "platform/environment.h"
+#include "platform/gdi_dc.h"
+#include "platform/gdiplus_module.h"
 #include "platform/handle_table.h"
 #include "platform/kernel_version.h"
 
@@ -14,16 +16,40 @@ namespace winstub {
 
 namespace {
 
+struct StandInExport {
+    std::string name;
+    FARPROC address = nullptr;
+    WORD ordinal = 0;
+};
+
 struct ModuleEntry {
     bool sharedLibrary = false;
     std::string path;
     std::map<WORD, std::string> ordinals;   // shared libraries
-    std::vector<ModuleExport> exports;      // stand-in modules
+    std::vector<StandInExport> exports;     // stand-in modules
     HMODULE handle = 0;
     int loadCount = 0;
 };
 
 using Registry = std::map<std::string, ModuleEntry>;
+
+void addExports(ModuleEntry& entry, std::span<const ModuleExport> exports)
+{
+    entry.sharedLibrary = false;
+    for (const ModuleExport& given : exports) {
+        if (!given.name)
+            continue;
+        // An ordinal left 0 means the export's position in the module's table.
+        const WORD ordinal = given.ordinal != 0 ? given.ordinal : WORD(entry.exports.size() + 1);
+        entry.exports.push_back({given.name, given.address, ordinal});
+    }
+}
+
+// The user32 calls the cdecl bridge asks for by name when it starts.
+const ModuleExport user32Exports[] = {
+    {"GetDesktopWindow", reinterpret_cast<FARPROC>(&GetDesktopWindow)},
+    {"IsWindowUnicode", reinterpret_cast<FARPROC>(&IsWindowUnicode)},
+};
 
 Registry makeBuiltInRegistry()
 {
@@ -33,9 +59,8 @@ Registry makeBuiltInRegistry()
         entry.sharedLibrary = true;
         entry.path = "libz.so.1";
     }
-    // Present from the start; the units that implement them publish their exports.
-    registry["gdiplus.dll"];
-    registry["user32.dll"];
+    addExports(registry["gdiplus.dll"], gdiplusExports());
+    addExports(registry["user32.dll"], user32Exports);
     return registry;
 }
 
@@ -133,10 +158,8 @@ FARPROC findExport(const ModuleEntry& entry, void* library, const std::string& n
         auto it = entry.ordinals.find(ordinal);
         return it == entry.ordinals.end() ? nullptr : ownSymbol(library, it->second);
     }
-    for (size_t i = 0; i < entry.exports.size(); ++i) {
-        const ModuleExport& candidate = entry.exports[i];
-        const WORD candidateOrdinal = candidate.ordinal != 0 ? candidate.ordinal : WORD(i + 1);
-        if (byOrdinal ? candidateOrdinal == ordinal : candidate.name == name)
+    for (const StandInExport& candidate : entry.exports) {
+        if (byOrdinal ? candidate.ordinal == ordinal : candidate.name == name)
             return candidate.address;
     }
     return nullptr;
@@ -219,16 +242,9 @@ BOOL FreeLibrary(HMODULE module)
     return TRUE;
 }
 
-void registerStandInModule(const std::string& name, std::vector<ModuleExport> exports)
+void registerStandInModule(const std::string& name, std::span<const ModuleExport> exports)
 {
-    ModuleEntry& entry = registry()[moduleKey(name)];
-    entry.sharedLibrary = false;
-    for (size_t i = 0; i < exports.size(); ++i) {
-        // An ordinal left 0 means the export's position in the table as the caller gave it.
-        if (exports[i].ordinal == 0)
-            exports[i].ordinal = WORD(entry.exports.size() + 1);
-        entry.exports.push_back(std::move(exports[i]));
-    }
+    addExports(registry()[moduleKey(name)], exports);
 }
 
 void registerSharedLibrary(const std::string& name, const std::string& path,

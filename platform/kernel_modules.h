@@ -6,6 +6,7 @@
 
 #include "platform/wintypes.h"
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,15 +22,18 @@ FARPROC GetProcAddress(HMODULE module, const std::string& name);
 // Loading a module again returns the same handle and counts; the last FreeLibrary unloads it.
 BOOL FreeLibrary(HMODULE module);
 
+// One entry of a stand-in module's export table, usually a static table of the unit that
+// implements the calls.
 struct ModuleExport {
-    std::string name;
+    const char* name = nullptr;
     FARPROC address = nullptr;
-    WORD ordinal = 0;   // 0: its position in the table, counted from 1
+    WORD ordinal = 0;   // 0: its position in the module's table, counted from 1
 };
 
-// Publishes exports of a stand-in module; registering a name again adds to its table. Safe to
-// call from a static initialiser of any unit.
-void registerStandInModule(const std::string& name, std::vector<ModuleExport> exports);
+// Publishes exports of a stand-in module (the registry copies them); registering a name again
+// adds to its table. Safe to call from a static initialiser of any unit. "gdiplus.dll" and
+// "user32.dll" are filled from their units' tables when the registry is first used.
+void registerStandInModule(const std::string& name, std::span<const ModuleExport> exports);
 
 // Lets LoadLibrary open the shared library at path under the given module name (tests load
 // their own libraries this way). Shared libraries have no ordinals of their own, so the ones

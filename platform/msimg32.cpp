@@ -136,3 +136,55 @@ BOOL AlphaBlend(HDC dest, int xDest, int yDest, int widthDest, int heightDest, H
 }
 
 } // namespace winstub
+
+namespace winstub {
+
+namespace {
+
+// c(k) = c1 + (c2 - c1) * k / n on the colour bytes, the division truncating toward zero; k is 0
+// on the first row or column and n the extent, so the second colour is approached, never reached.
+uint8_t interpolate(WORD from, WORD to, int64_t k, int64_t n)
+{
+    const int64_t c1 = from >> 8, c2 = to >> 8;
+    return uint8_t(c1 + (c2 - c1) * k / n);
+}
+
+} // namespace
+
+BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh, ULONG meshCount,
+                  ULONG mode)
+{
+    ++CallLog::current().gradientFill;
+    if (!deviceContextObject(dc) || !vertices || !mesh || (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V))
+        return FALSE;
+    const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
+    BitmapObject* surface = selectedSurface(dc);
+    for (ULONG i = 0; i < meshCount; ++i) {
+        if (rects[i].UpperLeft >= vertexCount || rects[i].LowerRight >= vertexCount)
+            return FALSE;
+        if (!surface)
+            continue;
+        const TRIVERTEX& first = vertices[rects[i].UpperLeft];
+        const TRIVERTEX& second = vertices[rects[i].LowerRight];
+        const int64_t left = first.x, top = first.y, right = second.x, bottom = second.y;
+        if (right <= left || bottom <= top)
+            continue;
+        const DibView view = viewOf(*surface);
+        const bool horizontal = mode == GRADIENT_FILL_RECT_H;
+        const int64_t extent = horizontal ? right - left : bottom - top;
+        const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(right, view.width);
+        const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(bottom, view.height);
+        for (int64_t y = y0; y < y1; ++y)
+            for (int64_t x = x0; x < x1; ++x) {
+                const int64_t k = horizontal ? x - left : y - top;
+                const RGBQUAD colour{interpolate(first.Blue, second.Blue, k, extent),
+                                     interpolate(first.Green, second.Green, k, extent),
+                                     interpolate(first.Red, second.Red, k, extent),
+                                     interpolate(first.Alpha, second.Alpha, k, extent)};
+                view.setPixel(int32_t(x), int32_t(y), colour, true);
+            }
+    }
+    return TRUE;
+}
+
+} // namespace winstub

@@ -8,5 +8,6 @@ namespace winstub {
 using IID = GUID;
 
 bool IsEqualGUID(const GUID& a, const GUID& b);
+inline bool operator==(const GUID& a, const GUID& b) { return IsEqualGUID(a, b); }
 
 } // namespace winstub

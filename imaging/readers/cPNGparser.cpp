@@ -2,8 +2,17 @@
 
 #include "imaging/readers/cPNGparser.h"
 
+#include "imaging/c32bppDIB.h"
+#include "imaging/c32bppDIBInternals.h"
+#include "imaging/modParsers.h"
+#include "platform/environment.h"
+#include "platform/kernel_files.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -17,6 +26,25 @@ constexpr std::array<std::array<uint8_t, 8>, 4> adam7PassTable = {{
 }};
 
 constexpr int64_t paletteBytes = 768;
+
+constexpr std::array<uint8_t, 8> pngSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+// Files of this size or less get no signature check, as the central loader refuses them anyway;
+// larger ones are sniffed from their first 58 bytes.
+constexpr int32_t smallestCheckedFile = 56;
+constexpr winstub::DWORD fileHeadBytes = 58;
+
+struct AllowedDepths {
+    uint8_t colorType;
+    std::array<uint8_t, 5> depths;   // 0 ends a shorter list
+};
+constexpr std::array<AllowedDepths, 5> allowedDepths = {{
+    {0, {1, 2, 4, 8, 16}},
+    {2, {8, 16, 0, 0, 0}},
+    {3, {1, 2, 4, 8, 0}},
+    {4, {8, 16, 0, 0, 0}},
+    {6, {8, 16, 0, 0, 0}},
+}};
 
 } // namespace
 
@@ -61,4 +89,319 @@ void cPNGparser::BuildDefaultPalette()
     } else if (m_ColorType == 3 && m_BitDepth == 1) {
         m_Palette[3] = m_Palette[4] = m_Palette[5] = 255;
     }
+}
+
+const uint8_t* cPNGparser::ByteView::at(int64_t index, int64_t count) const
+{
+    if (!contains(index, count))
+        throw ParseError{};
+    return m_Data + index;
+}
+
+uint32_t cPNGparser::ByteView::bigEndianAt(int64_t index) const
+{
+    const uint8_t* p = at(index, 4);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+bool cPNGparser::HasPngSignature() const
+{
+    if (m_Stream.size() < 8)
+        return false;
+    return std::memcmp(m_Stream.data(), pngSignature.data(), 4) == 0 &&
+           std::memcmp(m_Stream.data() + 4, pngSignature.data() + 4, 4) == 0;
+}
+
+bool cPNGparser::LoadStream(std::span<const uint8_t> Stream, c32bppDIB& dibClass,
+                            int32_t streamOffset, int32_t streamLength, uint32_t* GlobalToken)
+{
+    const int64_t arraySize = int64_t(Stream.size());
+    if (streamOffset < 0 || streamOffset >= arraySize || streamLength < 0 ||
+        int64_t(streamOffset) + streamLength > arraySize)
+        return false;
+    m_Stream = ByteView(Stream.data() + streamOffset, streamLength);
+    m_Host = &dibClass;
+    bool result = false;
+    try {
+        int32_t length = streamLength;
+        result = ParsePng(0, std::string(), length, GlobalToken);
+    } catch (...) {
+        // Faults were turned into outcomes inside; this keeps anything else from leaving.
+        result = HasPngSignature();
+    }
+    m_Stream = ByteView();
+    m_Host = nullptr;
+    return result;
+}
+
+bool cPNGparser::LoadFile(winstub::FileHandle FileHandle, const std::string& filename,
+                          c32bppDIB& dibClass, uint32_t* GlobalToken)
+{
+    m_Host = &dibClass;
+    bool result = false;
+    try {
+        int32_t length = 0;
+        result = ParsePng(FileHandle, filename, length, GlobalToken);
+    } catch (...) {
+        result = false;
+    }
+    m_Stream = ByteView();
+    m_FileBuffer.clear();
+    m_FileBuffer.shrink_to_fit();
+    m_Host = nullptr;
+    return result;
+}
+
+bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& filename,
+                          int32_t& length, uint32_t* GlobalToken)
+{
+    m_TransKey = -1;
+    const bool fileMode = FileHandle != 0 || !filename.empty();
+    const uint32_t token = GlobalToken ? *GlobalToken : 0;
+    bool result = false;
+
+    if (!fileMode) {
+        if (!HasPngSignature())
+            return false;
+        result = true;
+        const std::vector<uint8_t> bytes(m_Stream.data(), m_Stream.data() + m_Stream.size());
+        if (DecodeWithGDIplus(std::string(), bytes, token))
+            return true;
+    } else {
+        winstub::SetFilePointer(FileHandle, 0, nullptr, winstub::FILE_BEGIN);
+        length = int32_t(winstub::GetFileSize(FileHandle, nullptr));
+        std::vector<uint8_t> head;
+        if (length > smallestCheckedFile) {
+            head.assign(fileHeadBytes, 0);
+            winstub::DWORD read = 0;
+            winstub::ReadFile(FileHandle, head.data(), fileHeadBytes, &read, nullptr);
+            m_Stream = ByteView(head.data(), int64_t(head.size()));
+            if (!HasPngSignature())
+                return false;
+            result = true;
+        }
+        // GDI+ opens the file by its name.
+        const bool decoded = DecodeWithGDIplus(filename, head, token);
+        m_Stream = ByteView();
+        if (decoded)
+            return true;
+        winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
+    }
+
+    // Own path. The gathered data start at half the input and grow by a quarter beyond the need,
+    // so ordinary files enlarge once at most.
+    std::vector<uint8_t> gathered;
+    int64_t gatheredCount = 0;
+    int failure = 0;
+    int64_t expectedSize = 0;
+    try {
+        gathered.assign(size_t(std::max<int64_t>(0, int64_t(length) / 2 + 1)), 0);
+    } catch (const std::bad_alloc&) {
+        return result;
+    }
+    const bool checkCrcs = LocateZlib();
+    const ByteView stream = m_Stream;
+
+    for (int64_t P = 8;;) {
+        uint32_t storedCrc = 0;
+        int64_t typeIndex = 0;
+        uint32_t L = 0;
+        try {
+            if (!fileMode) {
+                if (!stream.contains(P, 4)) {
+                    failure = 1;   // the data ended without IEND
+                    break;
+                }
+                L = stream.bigEndianAt(P);
+                typeIndex = P + 4;
+            } else {
+                uint8_t lengthField[4];
+                winstub::DWORD read = 0;
+                if (!winstub::ReadFile(FileHandle, lengthField, 4, &read, nullptr) || read != 4) {
+                    failure = 1;
+                    break;
+                }
+                L = uint32_t(lengthField[0]) << 24 | uint32_t(lengthField[1]) << 16 |
+                    uint32_t(lengthField[2]) << 8 | lengthField[3];
+            }
+            if (L >= 0x80000000u || P + 12 + int64_t(L) > length) {
+                failure = 1;
+                break;
+            }
+            uint8_t crcField[4] = {};
+            if (fileMode) {
+                m_FileBuffer.assign(size_t(L) + 4, 0);
+                winstub::DWORD read = 0;
+                if (!winstub::ReadFile(FileHandle, m_FileBuffer.data(), L + 4, &read, nullptr) ||
+                    read != L + 4 ||
+                    !winstub::ReadFile(FileHandle, crcField, 4, &read, nullptr) || read != 4) {
+                    failure = 1;
+                    break;
+                }
+                m_Stream = ByteView(m_FileBuffer.data(), int64_t(m_FileBuffer.size()));
+                typeIndex = 0;
+            } else {
+                std::memcpy(crcField, stream.at(typeIndex + 4 + L, 4), 4);
+            }
+            // Kept in stored byte order and compared with the byte-swapped zlib result; 0 (no
+            // zlib) means the chunk is never checked.
+            if (checkCrcs)
+                std::memcpy(&storedCrc, crcField, 4);
+
+            const uint8_t* type = m_Stream.at(typeIndex, 4);
+            const bool isEnd = std::memcmp(type, "IEND", 4) == 0;
+            if (L == 0) {
+                if (isEnd)
+                    break;
+                P += 12;
+                continue;
+            }
+            if (std::memcmp(type, "IHDR", 4) == 0) {
+                failure = ReadIHDR(L, typeIndex, expectedSize, storedCrc);
+            } else if (std::memcmp(type, "PLTE", 4) == 0) {
+                failure = ReadPLTE(L, typeIndex, storedCrc);
+            } else if (std::memcmp(type, "tRNS", 4) == 0) {
+                failure = ReadTRNS(L, typeIndex, storedCrc);
+            } else if (std::memcmp(type, "IDAT", 4) == 0) {
+                if (storedCrc != 0 && !CheckChunkCrc(type, int64_t(L) + 4, storedCrc)) {
+                    failure = 1;
+                } else {
+                    if (gatheredCount + int64_t(L) > int64_t(gathered.size()) - 1) {
+                        gathered.resize(size_t(gatheredCount + int64_t(L) + length / 4 + 1));
+                        ++m_GatheredGrowths;
+                    }
+                    std::memcpy(gathered.data() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
+                    gatheredCount += L;
+                }
+            } else if (isEnd) {
+                break;
+            }
+        } catch (const ParseError&) {
+            failure = 1;
+        } catch (const std::bad_alloc&) {
+            failure = 1;
+        }
+        if (failure != 0)
+            break;
+        P += int64_t(L) + 12;
+    }
+    if (fileMode) {
+        m_Stream = ByteView();
+        m_FileBuffer.clear();
+        m_FileBuffer.shrink_to_fit();
+    }
+    if (gatheredCount == 0 || failure != 0)
+        return result;
+    DecodeImageData(gathered, gatheredCount, expectedSize);
+    return result;
+}
+
+int cPNGparser::ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, uint32_t storedCrc)
+{
+    if (storedCrc != 0 && !CheckChunkCrc(m_Stream.at(typeIndex, L + 4), L + 4, storedCrc))
+        return 1;
+    if (L < 13)
+        return 1;
+    const int64_t data = typeIndex + 4;
+    m_Width = int32_t(m_Stream.bigEndianAt(data));
+    m_Height = int32_t(m_Stream.bigEndianAt(data + 4));
+    if (m_Width < 1 || m_Height < 1)
+        return 1;
+    if (m_Stream.byteAt(data + 10) != 0 || m_Stream.byteAt(data + 11) != 0)
+        return 1;
+    m_BitDepth = m_Stream.byteAt(data + 8);
+    m_ColorType = m_Stream.byteAt(data + 9);
+    bool allowed = false;
+    for (const AllowedDepths& entry : allowedDepths)
+        if (entry.colorType == m_ColorType && m_BitDepth != 0)
+            allowed = std::find(entry.depths.begin(), entry.depths.end(), m_BitDepth) !=
+                      entry.depths.end();
+    if (!allowed)
+        return 1;
+    m_Interlace = m_Stream.byteAt(data + 12);
+    if (m_Interlace > 1)
+        return 1;
+    if (int64_t(m_Width) * 32 * m_Height >= (int64_t(1) << 31))
+        return 1;
+    // A header of a few bytes must not make the reader allocate more than the pixel-memory cap,
+    // neither for the host nor for the inflated rows.
+    expectedSize = InflatedSize();
+    if (!winstub::pixelMemoryAllowed(uint64_t(m_Width) * uint64_t(m_Height) * 4) ||
+        !winstub::pixelMemoryAllowed(uint64_t(expectedSize)))
+        return 1;
+    return 0;
+}
+
+int cPNGparser::ReadPLTE(int64_t L, int64_t typeIndex, uint32_t storedCrc)
+{
+    if (m_ColorType == 0 || m_ColorType == 4)
+        return 0;
+    if (storedCrc != 0 && !CheckChunkCrc(m_Stream.at(typeIndex, L + 4), L + 4, storedCrc))
+        return 1;
+    if (L % 3 != 0)
+        return 1;
+    const uint8_t* data = m_Stream.at(typeIndex + 4, L);
+    m_Palette.assign(data, data + L);
+    return 0;
+}
+
+// A damaged or unexpected tRNS never costs the image; the chunk is just not used.
+int cPNGparser::ReadTRNS(int64_t L, int64_t typeIndex, uint32_t storedCrc)
+{
+    if (m_ColorType == 4 || m_ColorType == 6)
+        return 0;
+    if (storedCrc != 0 && !CheckChunkCrc(m_Stream.at(typeIndex, L + 4), L + 4, storedCrc))
+        return 0;
+    const uint8_t* data = m_Stream.at(typeIndex + 4, L);
+    m_TransData.assign(data, data + L);
+    if (m_ColorType == 0) {
+        if (L >= 2)
+            m_TransKey = m_TransData[1];
+    } else if (m_ColorType == 2) {
+        if (L >= 6)
+            m_TransKey = m_TransData[1] * 65536 + m_TransData[3] * 256 + m_TransData[5];
+    } else if (m_ColorType == 3) {
+        if (m_TransData.size() < 256)
+            m_TransData.resize(256, 255);
+        m_TransKey = 0;
+    }
+    return 0;
+}
+
+bool cPNGparser::DecodeImageData(std::vector<uint8_t>& gathered, int64_t gatheredLength,
+                                 int64_t expectedSize)
+{
+    std::vector<uint8_t> rows;
+    try {
+        rows.assign(size_t(expectedSize), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    bool decoded = false;
+    if (m_Zlib) {
+        unsigned long destLen = static_cast<unsigned long>(expectedSize);
+        decoded = ZlibUncompress(rows.data(), &destLen, gathered.data(),
+                                 static_cast<unsigned long>(gatheredLength));
+    }
+    if (!decoded)
+        decoded = m_Inflater.Inflate(rows, std::span<const uint8_t>(gathered.data(), size_t(gatheredLength)),
+                                     int32_t(expectedSize));
+    gathered.clear();
+    gathered.shrink_to_fit();
+    if (!decoded)
+        return false;
+
+    BuildDefaultPalette();
+    if (!m_Host->InitializeDIB(m_Width, m_Height) || m_Host->Handle() == 0)
+        return false;
+    m_HostPixels = std::span<uint8_t>(m_Host->BitsPointer(), size_t(m_Width) * size_t(m_Height) * 4);
+    const bool ok = m_Interlace == 0 ? DecodeNonInterlaced(rows) : DecodeInterlaced(rows);
+    m_HostPixels = {};
+    if (!ok) {
+        m_Host->DestroyDIB();
+        return false;
+    }
+    m_Host->Alpha(m_ColorType >= 4 || m_TransKey != -1);
+    c32bppDIBInternals::ImageType(*m_Host, itcPng);
+    return true;
 }

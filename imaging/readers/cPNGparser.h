@@ -135,6 +135,9 @@ private:
     bool CheckChunkCrc(const uint8_t* address, int64_t count, uint32_t storedCrc);
     bool ZlibUncompress(uint8_t* dest, unsigned long* destLen, const uint8_t* source,
                         unsigned long sourceLength);
+    // The GDI+ attempt through a fresh bridge: the whole image from the bytes or the file name.
+    bool DecodeWithGDIplus(const std::string& filename, const std::vector<uint8_t>& bytes,
+                           uint32_t token);
 
     // Scanlines.
     bool DecodeNonInterlaced(std::span<uint8_t> rows);
@@ -172,4 +175,5 @@ private:
     std::shared_ptr<cCDECL> m_Zlib;   // none when no zlib library was found
     std::string m_ZlibDll;
     detail::Inflater m_Inflater;
+    int32_t m_GatheredGrowths = 0;   // enlargements of the gathered image data in this call
 };

@@ -306,7 +306,8 @@ int Inflater::StoredBlock()
         return statusStoredLength;
     if (bits.m_InPos + int64_t(len) - 1 > lastIndex || m_OutPos + int64_t(len) > m_Limit)
         return statusStored;
-    std::memcpy(m_Output + m_OutPos, bits.data + bits.m_InPos, len);
+    if (len != 0)
+        std::memcpy(m_Output + m_OutPos, bits.data + bits.m_InPos, len);
     m_OutPos += len;
     bits.m_InPos += len;
     bits.m_BitBuffer = 0;

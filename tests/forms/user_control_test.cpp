@@ -1,5 +1,8 @@
 #include "forms/UserControl.h"
 #include "forms/WindowHandle.h"
+#include "platform/gdi_dc.h"
+#include "platform/handle_table.h"
+#include "platform/gdi_region.h"
 
 #include <QApplication>
 #include <QTest>
@@ -185,4 +188,39 @@ TEST(UserControl, WindowFromPointSeesTheControlAndItsChildren)
     host.control->setMask(QRegion(5, 0, 90, 30));
     const QPoint corner = host.control->mapToGlobal(QPoint(1, 15));
     EXPECT_NE(winstub::WindowFromPoint({corner.x(), corner.y()}), host.control->hWnd());
+}
+
+TEST(UserControl, SurfaceIsADibSectionInItsOwnMemoryDc)
+{
+    HostedControl host;
+    const winstub::HDC dc = host.control->hDC();
+    ASSERT_NE(dc, 0u);
+    EXPECT_EQ(winstub::GetObjectType(dc), winstub::OBJ_MEMDC);
+    EXPECT_EQ(winstub::GetObjectType(host.control->surface().bitmap()), winstub::OBJ_BITMAP);
+    EXPECT_EQ(winstub::GetCurrentObject(dc, winstub::OBJ_BITMAP), host.control->surface().bitmap());
+    // What GDI writes through the DC is what the surface holds.
+    host.control->PSet(7, 3, RGB(12, 34, 56));
+    EXPECT_EQ(host.control->surface().toImage().pixel(7, 3) & 0xFFFFFF, 0x0C2238u);
+}
+
+TEST(UserControl, WindowRegionBecomesTheWidgetMask)
+{
+    HostedControl host;
+    const winstub::HRGN region = winstub::CreateRoundRectRgn(0, 0, 100, 30, 9, 9);
+    ASSERT_NE(winstub::SetWindowRgn(host.control->hWnd(), region, winstub::TRUE), 0);
+    const QRegion mask = host.control->mask();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(50, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(50, 15)));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 100; ++x)
+            EXPECT_EQ(mask.contains(QPoint(x, y)), bool(winstub::PtInRegion(region, x, y))) << x << "," << y;
+    // A release in the cut-off corner is no click (QTest reads (0, 0) as "the centre").
+    ASSERT_FALSE(winstub::PtInRegion(region, 1, 0));
+    host.control->events.clear();
+    QTest::mousePress(host.control, Qt::LeftButton, {}, QPoint(50, 15));
+    QTest::mouseRelease(host.control, Qt::LeftButton, {}, QPoint(1, 0));
+    EXPECT_EQ(host.control->events, (Events{"MouseDown(1,50,15)", "MouseUp(1)"}));
+    winstub::SetWindowRgn(host.control->hWnd(), 0, winstub::TRUE);
+    EXPECT_TRUE(host.control->mask().isEmpty());
 }

@@ -1,5 +1,8 @@
 #include "imaging/modParsers.h"
 #include "platform/environment.h"
+#include "platform/gdi_bitmap.h"
+#include "platform/gdi_dc.h"
+#include "platform/handle_table.h"
 #include "platform/kernel_files.h"
 
 #include <gtest/gtest.h>
@@ -269,4 +272,88 @@ TEST(modParsers, FileHelpersTakeChineseNames)
         EXPECT_TRUE(FileExists(name, unicode));
         EXPECT_TRUE(DeleteFileForced(name, unicode));
     }
+}
+
+namespace {
+
+// A 2 x 1 24-bit BMP: file header, info header, one padded row (blue pixel, red pixel).
+std::vector<uint8_t> tinyBitmapFile()
+{
+    std::vector<uint8_t> file(62, 0);
+    auto put32 = [&file](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = uint8_t(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, 62);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 1);
+    file[26] = 1;
+    file[28] = 24;
+    put32(34, 8);
+    const uint8_t row[8] = {255, 0, 0, 0, 0, 255, 0, 0};
+    std::memcpy(file.data() + 54, row, sizeof(row));
+    return file;
+}
+
+} // namespace
+
+TEST(modParsers, ArrayToStdPictureReadsOnlyInsideTheArray)
+{
+    ScopedProfile profile;
+    const std::vector<uint8_t> bitmap = tinyBitmapFile();
+    std::vector<uint8_t> bytes(1000, 0xEE);
+    std::copy(bitmap.begin(), bitmap.end(), bytes.begin() + 100);
+
+    IPicturePtr picture = ArrayToStdPicture(bytes, 100, int32_t(bitmap.size()));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Type(), PICTYPE_BITMAP);
+    EXPECT_EQ(GetObjectType(picture->Handle()), OBJ_BITMAP);
+    BITMAP info{};
+    ASSERT_NE(GetObjectA(picture->Handle(), sizeof(info), &info), 0);
+    EXPECT_EQ(info.bmWidth, 2);
+    EXPECT_EQ(info.bmHeight, 1);
+
+    // The picture at the very end of the array still loads; one byte more leaves the array.
+    std::vector<uint8_t> atEnd(1000, 0xEE);
+    std::copy(bitmap.begin(), bitmap.end(), atEnd.begin() + 938);
+    EXPECT_TRUE(ArrayToStdPicture(atEnd, 938, 62));
+
+    struct Row {
+        int32_t start;
+        int32_t length;
+    };
+    const Row refused[] = {{939, 62}, {1000, 1}, {-1, 62}, {100, 0}, {100, -5}, {0x7FFFFFFF, 0x7FFFFFFF},
+                           {100, 0x7FFFFFFF}};
+    for (const Row& row : refused)
+        EXPECT_FALSE(ArrayToStdPicture(atEnd, row.start, row.length)) << row.start << ", " << row.length;
+
+    // Bytes the system picture loader does not decode.
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    EXPECT_FALSE(ArrayToStdPicture(png, 0, int32_t(png.size())));
+}
+
+TEST(modParsers, HandleToStdPictureLeavesTheHandleWithItsOwner)
+{
+    ScopedProfile profile;
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = 3;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    ASSERT_NE(bitmap, 0u);
+    {
+        IPicturePtr picture = HandleToStdPicture(bitmap, PICTYPE_BITMAP);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->Type(), PICTYPE_BITMAP);
+        EXPECT_EQ(picture->Handle(), bitmap);
+    }
+    EXPECT_EQ(GetObjectType(bitmap), OBJ_BITMAP);
+    EXPECT_FALSE(HandleToStdPicture(bitmap, PICTYPE_ICON));   // not an icon handle
+    EXPECT_TRUE(DeleteObject(bitmap));
 }

@@ -63,11 +63,10 @@ TEST(GdiplusStartup, OtherCallsNeedALiveToken)
 
 TEST(GdiplusModule, ExportsTheCallsTheSystemMakes)
 {
-    const auto exports = gdiplusExports();
+    const HMODULE module = LoadLibraryA("gdiplus.dll");
+    ASSERT_NE(module, 0u);
     for (const char* name : {"GdiplusStartup", "GdiplusShutdown", "GdipCreateBitmapFromScan0",
-                             "GdipDrawImageRectRectI", "GdipSetImageAttributesColorMatrix"}) {
-        EXPECT_TRUE(std::any_of(exports.begin(), exports.end(), [&](const ModuleExport& entry) {
-            return std::strcmp(entry.name, name) == 0 && entry.address != nullptr;
-        })) << name;
-    }
+                             "GdipDrawImageRectRectI", "GdipSetImageAttributesColorMatrix"})
+        EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+    FreeLibrary(module);
 }

@@ -61,9 +61,11 @@ TEST(Modules, TheProfileHidesModules)
 
 TEST(Modules, StandInModulesAnswerByNameAndOrdinal)
 {
-    registerStandInModule("ModuleTest.dll", {{"One", reinterpret_cast<FARPROC>(&exportOne)},
-                                             {"Two", reinterpret_cast<FARPROC>(&exportTwo)}});
-    registerStandInModule("moduletest.dll", {{"Seven", reinterpret_cast<FARPROC>(&exportSeven), 7}});
+    const ModuleExport first[] = {{"One", reinterpret_cast<FARPROC>(&exportOne)},
+                                  {"Two", reinterpret_cast<FARPROC>(&exportTwo)}};
+    const ModuleExport second[] = {{"Seven", reinterpret_cast<FARPROC>(&exportSeven), 7}};
+    registerStandInModule("ModuleTest.dll", first);
+    registerStandInModule("moduletest.dll", second);
 
     const HMODULE module = LoadLibraryW("moduletest");
     ASSERT_NE(module, 0u);
@@ -104,4 +106,19 @@ TEST(Modules, SharedLibrariesFromAPathMayCarryOrdinals)
     registerSharedLibrary("broken.dll", "/nonexistent/libbroken.so");
     EXPECT_EQ(LoadLibraryA("broken.dll"), 0u);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+// The image library probes these by name before it uses GDI+ or wide names.
+TEST(Modules, TheBuiltInStandInModulesExportTheirCalls)
+{
+    for (auto [module, entry] : {std::pair{"gdiplus.dll", "GdiplusStartup"},
+                                 std::pair{"GDIPLUS", "GdipDrawImageRectRectI"},
+                                 std::pair{"user32", "IsWindowUnicode"},
+                                 std::pair{"user32.dll", "GetDesktopWindow"}}) {
+        SCOPED_TRACE(entry);
+        const HMODULE handle = LoadLibraryA(module);
+        ASSERT_NE(handle, 0u);
+        EXPECT_NE(GetProcAddress(handle, entry), nullptr);
+        FreeLibrary(handle);
+    }
 }

@@ -219,6 +219,12 @@ TEST(Inflate, HandMadeStreams)
         w.fixedLiteral(256);
         EXPECT_FALSE(inflate(out, w.bytes(), 100));
     }
+    // An empty stored block into no room at all.
+    {
+        DeflateBitWriter w;
+        w.storedBlock(true, {});
+        EXPECT_TRUE(inflate(out, w.withAdler({}), 0));
+    }
     // Nothing at all after the header, and an input shorter than the header.
     EXPECT_FALSE(inflate(out, {0x78, 0x01}, 10));
     EXPECT_FALSE(inflate(out, {}, 10));

@@ -1,0 +1,154 @@
+#include "forms/Form.h"
+
+#include "forms/Services.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace forms {
+
+namespace {
+
+QColor qtColor(winstub::COLORREF color)
+{
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+} // namespace
+
+Form::Form(QWidget* parent) : QDialog(parent), Control(this)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setAutoFillBackground(true);
+    BackColor(m_backColor);
+    Visible(false);
+}
+
+void Form::Caption(const std::string& text)
+{
+    setWindowTitle(QString::fromStdString(text));
+}
+
+std::string Form::Caption() const
+{
+    return windowTitle().toStdString();
+}
+
+void Form::BackColor(winstub::COLORREF color)
+{
+    m_backColor = color & 0xFFFFFF;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, qtColor(m_backColor));
+    setPalette(palette);
+}
+
+void Form::BorderStyle(int style)
+{
+    setWindowFlag(Qt::FramelessWindowHint, style == vbBSNone);
+    m_fixedSize = style != vbSizable;
+    if (m_fixedSize)
+        setFixedSize(size());
+}
+
+void Form::MaxButton(bool shown)
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint, shown);
+}
+
+void Form::ControlBox(bool shown)
+{
+    setWindowFlag(Qt::WindowSystemMenuHint, shown);
+    setWindowFlag(Qt::WindowCloseButtonHint, shown);
+}
+
+bool Form::Move(float left, float top, float width, float height)
+{
+    if (!Control::Move(left, top, width, height))
+        return false;
+    // The sizes a window is given are its client size.
+    if (m_fixedSize)
+        setFixedSize(twipsToPixels(width), twipsToPixels(height));
+    return true;
+}
+
+void Form::centreOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QPoint corner(available.x() + (available.width() - width()) / 2,
+                        available.y() + (available.height() - height()) / 2);
+    move(corner);
+}
+
+void Form::ensureLoaded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    if (Load)
+        Load();
+}
+
+void Form::Show(bool modal)
+{
+    ensureLoaded();
+    if (modal) {
+        Services::current().runModal(*this);
+        return;
+    }
+    show();
+}
+
+bool Form::askUnload(int16_t mode)
+{
+    int16_t cancel = 0;
+    if (QueryUnload)
+        QueryUnload(cancel, mode);
+    return cancel == 0;
+}
+
+bool Form::Unload()
+{
+    m_closingByCode = true;
+    const bool closed = close();
+    m_closingByCode = false;
+    return closed;
+}
+
+void Form::closeEvent(QCloseEvent* event)
+{
+    if (!askUnload(m_closingByCode ? vbFormCode : vbFormControlMenu)) {
+        event->ignore();
+        return;
+    }
+    finishUnload();
+    event->accept();
+}
+
+void Form::finishUnload()
+{
+    if (UnloadHandler)
+        UnloadHandler();
+    m_loaded = false;
+    // done() hides without another close request, so QueryUnload is asked once.
+    QDialog::done(QDialog::Rejected);
+}
+
+void Form::reject()
+{
+    // Esc and the title bar close through QueryUnload like every other way out.
+    if (askUnload(m_closingByCode ? vbFormCode : vbFormControlMenu))
+        finishUnload();
+}
+
+bool Form::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && Activate)
+        Activate();
+    return QDialog::event(event);
+}
+
+} // namespace forms

@@ -1,0 +1,71 @@
+#pragma once
+// A window of the runtime: client size and position in twips, caption, icon, background colour,
+// border hints, centring, modal showing through the services seam, and the window's handlers
+// (Load, Activate, QueryUnload, Unload, Click, MouseMove).
+
+#include "forms/Control.h"
+#include "platform/wintypes.h"
+
+#include <QDialog>
+#include <QIcon>
+
+namespace forms {
+
+// Border styles of a window.
+constexpr int vbBSNone = 0;
+constexpr int vbFixedSingle = 1;
+constexpr int vbSizable = 2;
+constexpr int vbFixedDialog = 3;
+
+// Why a window is being closed.
+constexpr int vbFormControlMenu = 0;
+constexpr int vbFormCode = 1;
+
+class Form : public QDialog, public Control {
+public:
+    explicit Form(QWidget* parent = nullptr);
+
+    void Caption(const std::string& text);
+    std::string Caption() const;
+    void BackColor(winstub::COLORREF color);
+    winstub::COLORREF BackColor() const { return m_backColor; }
+    void Icon(const QIcon& icon) { setWindowIcon(icon); }
+    // Window-manager hints only: no frame for vbBSNone, a fixed size for the fixed styles.
+    void BorderStyle(int style);
+    void MaxButton(bool shown);
+    void ControlBox(bool shown);
+    // The inner size in twips.
+    float ScaleWidth() const { return pixelsToTwips(width()); }
+    float ScaleHeight() const { return pixelsToTwips(height()); }
+    bool Move(float left, float top, float width, float height) override;
+    void centreOnScreen();
+
+    // Raises Load the first time; modal windows return when they close.
+    void Show(bool modal = false);
+    void Hide() { hide(); }
+    // Asks QueryUnload, then closes; False when a handler cancelled.
+    bool Unload();
+    bool isLoaded() const { return m_loaded; }
+
+    std::function<void()> Load;
+    std::function<void()> Activate;
+    std::function<void(int16_t& Cancel, int16_t UnloadMode)> QueryUnload;
+    std::function<void()> UnloadHandler;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void reject() override;
+
+private:
+    void ensureLoaded();
+    bool askUnload(int16_t mode);
+    void finishUnload();
+
+    winstub::COLORREF m_backColor = 0xF0F0F0;
+    bool m_loaded = false;
+    bool m_fixedSize = false;
+    bool m_closingByCode = false;
+};
+
+} // namespace forms

@@ -1,0 +1,334 @@
+// The PNG reader's own path (GDI+ off, no zlib library) on whole files: libpng-written fixtures of
+// every colour type and depth, and hand-made files for the outcomes of damaged data.
+
+#include "imaging/readers/cPNGparser.h"
+#include "imaging/readers/PngFixture.h"
+#include "imaging/readers/PngParserAccess.h"
+
+#include "imaging/c32bppDIB.h"
+#include "platform/environment.h"
+#include "platform/kernel_files.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// A profile in which the reader must decode by itself.
+struct OwnPathProfile {
+    OwnPathProfile()
+    {
+        profile->gdiplusPresent = false;
+        profile->hideModule("zlib1.dll");
+        profile->hideModule("zlib.dll");
+    }
+    winstub::ScopedProfile profile;
+};
+
+// Hand-made PNG files: the signature, then chunks with their CRCs from zlib.
+class PngBuilder {
+public:
+    PngBuilder() : m_Bytes{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A} {}
+
+    PngBuilder& chunk(const char* type, const std::vector<uint8_t>& data)
+    {
+        appendBigEndian(uint32_t(data.size()));
+        const size_t typeStart = m_Bytes.size();
+        m_Bytes.insert(m_Bytes.end(), type, type + 4);
+        m_Bytes.insert(m_Bytes.end(), data.begin(), data.end());
+        appendBigEndian(uint32_t(
+            crc32(0, m_Bytes.data() + typeStart, uInt(m_Bytes.size() - typeStart))));
+        return *this;
+    }
+    PngBuilder& ihdr(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType,
+                     uint8_t interlace = 0)
+    {
+        std::vector<uint8_t> data;
+        for (uint32_t v : {width, height})
+            for (int shift : {24, 16, 8, 0})
+                data.push_back(uint8_t(v >> shift));
+        data.insert(data.end(), {depth, colorType, 0, 0, interlace});
+        return chunk("IHDR", data);
+    }
+    // The rows (filter bytes included) compressed by zlib.
+    PngBuilder& idat(const std::vector<uint8_t>& rows)
+    {
+        std::vector<uint8_t> out(compressBound(uLong(rows.size())));
+        uLongf size = uLongf(out.size());
+        compress2(out.data(), &size, rows.data(), uLong(rows.size()), 9);
+        out.resize(size);
+        return chunk("IDAT", out);
+    }
+    PngBuilder& iend() { return chunk("IEND", {}); }
+    std::vector<uint8_t> bytes() const { return m_Bytes; }
+
+private:
+    void appendBigEndian(uint32_t v)
+    {
+        for (int shift : {24, 16, 8, 0})
+            m_Bytes.push_back(uint8_t(v >> shift));
+    }
+    std::vector<uint8_t> m_Bytes;
+};
+
+// A 2 x 2 RGB image: red, green / blue, white.
+std::vector<uint8_t> rgbRows()
+{
+    return {0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 255, 255};
+}
+
+std::vector<uint8_t> rgbPng()
+{
+    return PngBuilder().ihdr(2, 2, 8, 2).idat(rgbRows()).iend().bytes();
+}
+
+// The chunks of a file, rebuilt with its IDAT data cut into pieces of the given size.
+std::vector<uint8_t> splitImageData(const std::vector<uint8_t>& file, size_t piece)
+{
+    PngBuilder builder;
+    std::vector<uint8_t> data;
+    for (size_t p = 8; p + 12 <= file.size();) {
+        const uint32_t length = uint32_t(file[p]) << 24 | uint32_t(file[p + 1]) << 16 |
+                                uint32_t(file[p + 2]) << 8 | file[p + 3];
+        const std::string type(file.begin() + long(p + 4), file.begin() + long(p + 8));
+        const std::vector<uint8_t> body(file.begin() + long(p + 8),
+                                        file.begin() + long(p + 8 + length));
+        if (type == "IDAT") {
+            data.insert(data.end(), body.begin(), body.end());
+        } else {
+            if (type == "IEND")
+                for (size_t i = 0; i < data.size(); i += piece)
+                    builder.chunk("IDAT", std::vector<uint8_t>(
+                                              data.begin() + long(i),
+                                              data.begin() + long(std::min(data.size(), i + piece))));
+            builder.chunk(type.c_str(), body);
+        }
+        p += length + 12;
+    }
+    return builder.bytes();
+}
+
+std::vector<uint8_t> hostPixels(const c32bppDIB& host)
+{
+    if (host.Handle() == 0)
+        return {};
+    const uint8_t* bits = host.BitsPointer();
+    return {bits, bits + size_t(host.Width()) * size_t(host.Height()) * 4};
+}
+
+bool loadStream(const std::vector<uint8_t>& bytes, c32bppDIB& host, int32_t offset = 0,
+                int32_t length = -1)
+{
+    cPNGparser parser;
+    return parser.LoadStream(bytes, host, offset, length < 0 ? int32_t(bytes.size()) : length);
+}
+
+bool loadFile(const std::vector<uint8_t>& bytes, c32bppDIB& host)
+{
+    const auto path = std::filesystem::temp_directory_path() / "snipwell_png_reader_test.png";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const winstub::FileHandle file =
+        winstub::CreateFileW(path.string(), winstub::GENERIC_READ, winstub::FILE_SHARE_READ,
+                             nullptr, winstub::OPEN_EXISTING, 0, 0);
+    EXPECT_NE(file, winstub::INVALID_HANDLE_VALUE);
+    cPNGparser parser;
+    const bool result = parser.LoadFile(file, path.string(), host);
+    winstub::CloseHandle(file);
+    std::filesystem::remove(path);
+    return result;
+}
+
+} // namespace
+
+TEST(PngReader, OwnPathMatchesLibpngForEveryTypeAndDepth)
+{
+    OwnPathProfile profile;
+    const std::pair<int, int> sizes[] = {{1, 1}, {7, 7}, {33, 17}};
+    uint32_t seed = 100;
+    for (const auto& [colorType, depth] : pngfixture::allowedTypeDepths())
+        for (int interlace : {0, 1})
+            for (const auto& [width, height] : sizes)
+                for (bool transparency : {false, true}) {
+                    if (transparency && (colorType == 4 || colorType == 6))
+                        continue;
+                    const PngSpec spec{width, height, colorType, depth, interlace, transparency,
+                                       seed++};
+                    const PngFixture fixture = pngfixture::make(spec);
+                    for (bool fromFile : {false, true}) {
+                        c32bppDIB host;
+                        const bool result = fromFile ? loadFile(fixture.file, host)
+                                                     : loadStream(fixture.file, host);
+                        ASSERT_TRUE(result) << pngfixture::describe(spec);
+                        ASSERT_NE(host.Handle(), 0u) << pngfixture::describe(spec);
+                        EXPECT_EQ(host.ImageType(), itcPng);
+                        const bool alpha = colorType >= 4 || transparency;
+                        EXPECT_EQ(host.Alpha(), alpha) << pngfixture::describe(spec);
+                        EXPECT_TRUE(hostPixels(host) == fixture.expected)
+                            << pngfixture::describe(spec) << (fromFile ? " file" : " stream");
+                    }
+                }
+}
+
+TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
+{
+    OwnPathProfile profile;
+    const PngFixture fixture = pngfixture::make({40, 30, 6, 8, 0, false, 7});
+    c32bppDIB reference;
+    int32_t growths = -1;
+    ASSERT_TRUE(cPNGparserTestAccess::loadStream(fixture.file, reference, growths));
+    // The gathered data start at half the file and grow once beyond that.
+    EXPECT_LE(growths, 1);
+    for (size_t piece : {size_t(1), size_t(7), size_t(1000)}) {
+        c32bppDIB host;
+        ASSERT_TRUE(cPNGparserTestAccess::loadStream(splitImageData(fixture.file, piece), host,
+                                                     growths));
+        EXPECT_TRUE(hostPixels(host) == fixture.expected) << piece;
+        // Small pieces make the file far larger than its data: half of it holds them all.
+        if (piece == 1) {
+            EXPECT_EQ(growths, 0);
+        }
+    }
+}
+
+TEST(PngReader, Outcomes)
+{
+    OwnPathProfile profile;
+    const auto png = rgbPng();
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool result;
+        bool image;
+    };
+    auto noEnd = png;
+    noEnd.resize(noEnd.size() - 12);
+    auto crcPastEnd = png;
+    crcPastEnd.resize(crcPastEnd.size() - 1);   // the IEND CRC ends one byte past the data
+    auto hugeLength = png;
+    hugeLength[33] = 0x80;   // IDAT length 0x80......
+    auto badIhdrCrc = png;
+    badIhdrCrc[29] ^= 0xFF;
+    auto noSignature = png;
+    noSignature[0] = 0x88;
+    const Row rows[] = {
+        {"valid", png, true, true},
+        {"no IEND", noEnd, true, false},
+        {"CRC one byte past the data", crcPastEnd, true, false},
+        {"chunk length 2^31", hugeLength, true, false},
+        // Without zlib no CRC is checked.
+        {"bad IHDR CRC", badIhdrCrc, true, true},
+        {"no signature", noSignature, false, false},
+        {"type 2 depth 4", PngBuilder().ihdr(2, 2, 4, 2).idat(rgbRows()).iend().bytes(), true,
+         false},
+        {"type 3 depth 16", PngBuilder().ihdr(1, 1, 16, 3).idat({0, 0, 0}).iend().bytes(), true,
+         false},
+        {"width x 32 x height reaches 2^31",
+         PngBuilder().ihdr(1 << 16, 1 << 10, 1, 0).idat({0}).iend().bytes(), true, false},
+        {"width 0", PngBuilder().ihdr(0, 2, 8, 2).idat(rgbRows()).iend().bytes(), true, false},
+        {"interlace 2", PngBuilder().ihdr(2, 2, 8, 2, 2).idat(rgbRows()).iend().bytes(), true,
+         false},
+        {"IDAT without IHDR", PngBuilder().idat(rgbRows()).iend().bytes(), true, false},
+        {"no IDAT", PngBuilder().ihdr(2, 2, 8, 2).iend().bytes(), true, false},
+        {"PLTE not a multiple of 3",
+         PngBuilder().ihdr(1, 1, 8, 3).chunk("PLTE", {1, 2, 3, 4}).idat({0, 0}).iend().bytes(),
+         true, false},
+        {"undecodable data",
+         PngBuilder().ihdr(2, 2, 8, 2).chunk("IDAT", {0x78, 0x01, 0xFF}).iend().bytes(), true,
+         false},
+    };
+    for (const Row& row : rows) {
+        for (bool fromFile : {false, true}) {
+            c32bppDIB host;
+            const bool result = fromFile ? loadFile(row.bytes, host) : loadStream(row.bytes, host);
+            // Files of 56 bytes or fewer are not taken as PNG by their signature.
+            const bool expected = row.result && (!fromFile || row.bytes.size() > 56);
+            EXPECT_EQ(result, expected) << row.name << (fromFile ? " (file)" : "");
+            EXPECT_EQ(host.Handle() != 0, row.image) << row.name << (fromFile ? " (file)" : "");
+        }
+    }
+}
+
+TEST(PngReader, DecodedValues)
+{
+    OwnPathProfile profile;
+    c32bppDIB host;
+    ASSERT_TRUE(loadStream(rgbPng(), host));
+    // Bottom row first: blue, white, then red, green.
+    EXPECT_EQ(hostPixels(host), (std::vector<uint8_t>{255, 0, 0, 255, 255, 255, 255, 255, 0, 0,
+                                                      255, 255, 0, 255, 0, 255}));
+    EXPECT_FALSE(host.Alpha());
+
+    // A tRNS of 4 bytes cannot hold an RGB key: no transparency.
+    ASSERT_TRUE(loadStream(
+        PngBuilder().ihdr(2, 2, 8, 2).chunk("tRNS", {0, 255, 0, 0}).idat(rgbRows()).iend().bytes(),
+        host));
+    EXPECT_FALSE(host.Alpha());
+    // A full key (red) makes that pixel transparent.
+    ASSERT_TRUE(loadStream(PngBuilder()
+                               .ihdr(2, 2, 8, 2)
+                               .chunk("tRNS", {0, 255, 0, 0, 0, 0})
+                               .idat(rgbRows())
+                               .iend()
+                               .bytes(),
+                           host));
+    EXPECT_TRUE(host.Alpha());
+    EXPECT_EQ(hostPixels(host)[8 + 3], 0);
+
+    // Paletted without PLTE at depth 1: entry 0 black, entry 1 white.
+    ASSERT_TRUE(loadStream(PngBuilder().ihdr(2, 1, 1, 3).idat({0, 0x40}).iend().bytes(), host));
+    EXPECT_EQ(hostPixels(host), (std::vector<uint8_t>{0, 0, 0, 255, 255, 255, 255, 255}));
+
+    // A palette index past the palette: no image.
+    ASSERT_TRUE(loadStream(
+        PngBuilder().ihdr(1, 1, 8, 3).chunk("PLTE", {1, 2, 3}).idat({0, 1}).iend().bytes(), host));
+    EXPECT_EQ(host.Handle(), 0u);
+
+    // Data that end early leave zero rows.
+    ASSERT_TRUE(loadStream(PngBuilder().ihdr(1, 2, 8, 0).idat({0, 99}).iend().bytes(), host));
+    EXPECT_EQ(hostPixels(host), (std::vector<uint8_t>{0, 0, 0, 255, 99, 99, 99, 255}));
+}
+
+TEST(PngReader, Ranges)
+{
+    OwnPathProfile profile;
+    const auto png = rgbPng();
+    c32bppDIB host;
+    EXPECT_FALSE(loadStream(png, host, 0, 7));
+    EXPECT_FALSE(loadStream(png, host, 0, int32_t(png.size()) + 1));
+    EXPECT_FALSE(loadStream(png, host, -1, 10));
+    EXPECT_FALSE(loadStream(png, host, int32_t(png.size()), 0));
+    EXPECT_FALSE(loadStream(png, host, 0, 0));   // length 0 means no bytes
+    // A PNG inside a larger array, read through its range only.
+    std::vector<uint8_t> array(100, 0xAB);
+    array.insert(array.end(), png.begin(), png.end());
+    array.insert(array.end(), 50, 0xCD);
+    ASSERT_TRUE(loadStream(array, host, 100, int32_t(png.size())));
+    EXPECT_EQ(host.Width(), 2);
+    EXPECT_EQ(host.Height(), 2);
+}
+
+// A header of a few bytes must not make the reader allocate beyond the pixel-memory cap.
+TEST(PngReader, HeaderSizesAreCheckedAgainstTheCap)
+{
+    OwnPathProfile profile;
+    profile.profile->pixelMemoryCap = 1 << 20;
+    c32bppDIB host;
+    EXPECT_TRUE(loadStream(PngBuilder().ihdr(1024, 1024, 8, 0).idat({0}).iend().bytes(), host));
+    EXPECT_EQ(host.Handle(), 0u);
+    EXPECT_TRUE(loadStream(PngBuilder().ihdr(300, 300, 8, 0).idat({0}).iend().bytes(), host));
+    EXPECT_NE(host.Handle(), 0u);
+}
+
+// Files of 56 bytes or fewer get no signature check, and the result stays False.
+TEST(PngReader, SmallFiles)
+{
+    OwnPathProfile profile;
+    c32bppDIB host;
+    EXPECT_FALSE(loadFile(std::vector<uint8_t>(40, 0x11), host));
+    EXPECT_EQ(host.Handle(), 0u);
+    EXPECT_FALSE(loadFile(std::vector<uint8_t>(80, 0x11), host));
+}
