@@ -270,3 +270,24 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int x
 }
 
 } // namespace winstub
+
+#include "platform/gdi_qt.h"
+
+namespace winstub {
+
+QImage memoryImageOf(HBITMAP handle, bool* upsideDown)
+{
+    BitmapObject* bitmap = bitmapObject(handle);
+    if (upsideDown)
+        *upsideDown = false;
+    if (!bitmap || (bitmap->bitCount != 32 && bitmap->bitCount != 24))
+        return QImage();
+    if (upsideDown)
+        *upsideDown = !bitmap->topDown;
+    // The fourth byte of a 32-bpp DIB is GDI's zero more often than an alpha, so the view
+    // ignores it.
+    const QImage::Format format = bitmap->bitCount == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+    return QImage(bitmap->bits(), bitmap->width, bitmap->height, bitmap->stride, format);
+}
+
+} // namespace winstub

@@ -2,6 +2,7 @@
 
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
+#include "platform/user32_window.h"
 
 #include <cstring>
 
@@ -14,7 +15,12 @@ constexpr int screenBitsPerPixel = 32;
 constexpr int screenWidth = 1920;
 constexpr int screenHeight = 1080;
 
-class DesktopWindowObject : public StandInObject {};
+// The desktop is a window like the runtime's own, so every user32 call on its handle finds the
+// same kind of object; it keeps a region it is given and draws nothing.
+class DesktopEndpoint : public WindowEndpoint {
+public:
+    void windowRegionChanged(HRGN, bool) override {}
+};
 
 HDC addDeviceContext(bool isMemory)
 {
@@ -63,9 +69,10 @@ HGDIOBJ selectBitmap(HDC dc, DeviceContextObject& context, HBITMAP handle, Bitma
 
 HWND GetDesktopWindow()
 {
+    static DesktopEndpoint endpoint;
     static HWND desktop = 0;
-    if (!HandleTable::instance().find(desktop, ObjectKind::Window))
-        desktop = HandleTable::instance().add(ObjectKind::Window, std::make_unique<DesktopWindowObject>());
+    if (!IsWindow(desktop))
+        desktop = registerWindow(&endpoint);
     return desktop;
 }
 

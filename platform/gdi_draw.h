@@ -7,7 +7,6 @@
 
 namespace winstub {
 
-constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 HGDIOBJ GetStockObject(int index);
 HBRUSH CreateSolidBrush(COLORREF color);

@@ -35,6 +35,7 @@ using FileHandle = intptr_t;   // CreateFile's result; INVALID_HANDLE_VALUE on f
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 constexpr FileHandle INVALID_HANDLE_VALUE = -1;
 
 constexpr HRESULT S_OK = 0;

@@ -17,10 +17,14 @@ namespace {
 
 HBITMAP makeSection(int width, int height, int bitCount, void** bits, DWORD compression = BI_RGB)
 {
-    BITMAPINFO info{};
-    info.bmiHeader = gditest::dibHeader(width, height, bitCount);
-    info.bmiHeader.biCompression = compression;
-    return CreateDIBSection(0, &info, DIB_RGB_COLORS, bits, 0, 0);
+    // Room for a whole colour table, as callers of paletted sections provide it.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[256];
+    } info{};
+    info.header = gditest::dibHeader(width, height, bitCount);
+    info.header.biCompression = compression;
+    return CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, bits, 0, 0);
 }
 
 // A packed 24-bit bottom-up DIB of width x height whose pixel (x, y from the top) is (x, y, 7).
