@@ -66,7 +66,7 @@ constexpr const char* saveDialogTitle = "模板文件另存为";
 constexpr const char* saveDialogFilter = "模板文件格式(*.JPG)|*.jpg";
 constexpr int32_t dialogNameBuffer = 32767;
 
-constexpr const char* copyrightText = "Copyright (C) Snipwell 照片工坊  保留所有权利";
+constexpr const char* copyrightText = "© Snipwell 照片工坊";
 
 int32_t roundPixels(double value)
 {
