@@ -1,0 +1,156 @@
+#include "app/Module1.h"
+
+#include "forms/Label.h"
+#include "forms/PictureBox.h"
+#include "forms/Services.h"
+#include "platform/gdiplus_codec.h"
+#include "platform/gdiplus_graphics.h"
+#include "platform/gdiplus_image.h"
+#include "platform/gdiplus_startup.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+using namespace winstub;
+
+namespace Module1 {
+
+uint32_t GdipToken = 0;
+HANDLE32 GdipImage = 0;
+HANDLE32 GdipGraphics = 0;
+
+namespace {
+
+int32_t roundHalfEven(double value)
+{
+    return int32_t(std::nearbyint(value));
+}
+
+// A GDI+ failure to start or to draw on a control's surface ends the application.
+void endApplication()
+{
+    QCoreApplication::exit(1);
+}
+
+bool startAndAttach(forms::PictureBox& target)
+{
+    if (!StartGDIPlus()) {
+        forms::MsgBox("加载GDI+失败!", forms::vbCritical, "加载错误");
+        endApplication();
+        return false;
+    }
+    if (GdipCreateFromHDC(target.hDC(), &GdipGraphics) != Ok) {
+        forms::MsgBox("出现错误!", forms::vbCritical, "错误");
+        StopGDIPlus();
+        endApplication();
+        return false;
+    }
+    return true;
+}
+
+void pictureSize(double& W, double& H)
+{
+    W = H = 0;
+    RectF bounds;
+    int32_t unit = 0;
+    if (GdipImage && GdipGetImageBounds(GdipImage, &bounds, &unit) == Ok) {
+        W = bounds.Width;
+        H = bounds.Height;
+    }
+}
+
+GpStatus drawFitted(double W, double H, int32_t boxWidth, int32_t boxHeight)
+{
+    FittedRectangle fitted;
+    if (!fitPictureInBox(W, H, boxWidth, boxHeight, fitted))
+        return InvalidParameter;
+    return GdipDrawImageRectRectI(GdipGraphics, GdipImage, fitted.X, fitted.Y, fitted.w, fitted.h, 0, 0,
+                                  int32_t(W), int32_t(H), UnitPixel, 0, nullptr, nullptr);
+}
+
+} // namespace
+
+bool fitPictureInBox(double W, double H, int32_t boxWidth, int32_t boxHeight, FittedRectangle& fitted)
+{
+    fitted = FittedRectangle();
+    if (!(W > 0) || !(H > 0))
+        return false;
+    const double B = boxWidth;
+    const double C = boxHeight;
+    const auto byWidth = [&] {
+        fitted.w = boxWidth;
+        fitted.h = roundHalfEven(H / W * B);
+        fitted.Y = roundHalfEven((C - fitted.h) / 2);
+    };
+    const auto byHeight = [&] {
+        fitted.h = boxHeight;
+        fitted.w = roundHalfEven(W / H * C);
+        fitted.X = roundHalfEven((B - fitted.w) / 2);
+    };
+    if (W > B || H > C) {
+        if (W > H)
+            byWidth();
+        else
+            byHeight();
+    } else if (H > W) {
+        byHeight();
+    } else {
+        byWidth();
+    }
+    return true;
+}
+
+bool StartGDIPlus()
+{
+    GdiplusStartupInput input;
+    input.GdiplusVersion = 1;
+    GdipToken = 0;
+    return GdiplusStartup(&GdipToken, &input, nullptr) == Ok && GdipToken != 0;
+}
+
+void StopGDIPlus()
+{
+    if (GdipImage)
+        GdipDisposeImage(GdipImage);
+    if (GdipGraphics)
+        GdipDeleteGraphics(GdipGraphics);
+    if (GdipToken)
+        GdiplusShutdown(GdipToken);
+    GdipImage = GdipGraphics = 0;
+    GdipToken = 0;
+}
+
+void DrawImageFileEx(forms::PictureBox& target, const std::string& path, int32_t boxWidth, int32_t boxHeight,
+                     forms::Label& widthLabel, forms::Label& heightLabel)
+{
+    if (!startAndAttach(target))
+        return;
+    GdipImage = 0;
+    GdipLoadImageFromFile(path, &GdipImage);
+    double W = 0, H = 0;
+    pictureSize(W, H);
+    widthLabel.Caption(std::to_string(int64_t(W)));
+    heightLabel.Caption(std::to_string(int64_t(H)));
+    if (drawFitted(W, H, boxWidth, boxHeight) != Ok)
+        forms::MsgBox(" 导入文件时出现错误! ", forms::vbExclamation);
+    StopGDIPlus();
+}
+
+bool DrawImageFile(forms::PictureBox& target, const std::string& path, int32_t boxWidth, int32_t boxHeight)
+{
+    if (!startAndAttach(target))
+        return false;
+    GdipImage = 0;
+    bool drawn = GdipLoadImageFromFile(path, &GdipImage) == Ok;
+    double W = 0, H = 0;
+    if (drawn)
+        pictureSize(W, H);
+    // Nothing loaded means nothing to fit: the failure goes to the caller instead of a division
+    // by zero.
+    drawn = drawn && drawFitted(W, H, boxWidth, boxHeight) == Ok;
+    StopGDIPlus();
+    return drawn;
+}
+
+} // namespace Module1

@@ -1,0 +1,43 @@
+#pragma once
+// Draws a picture file into a picture box through GDI+, fitted into a box of a given pixel size,
+// GDI+ started and shut down around each drawing.
+
+#include "platform/wintypes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace forms {
+class Label;
+class PictureBox;
+}
+
+namespace Module1 {
+
+// The handles of the drawing in progress; they live for one call.
+extern uint32_t GdipToken;
+extern winstub::HANDLE32 GdipImage;
+extern winstub::HANDLE32 GdipGraphics;
+
+struct FittedRectangle {
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+};
+
+// The longer side (the width for a square picture that fits, the height for one that is larger)
+// meets the box's side and the picture is centred across; the other side may overflow the box.
+// False when the picture has no size.
+bool fitPictureInBox(double W, double H, int32_t boxWidth, int32_t boxHeight, FittedRectangle& fitted);
+
+bool StartGDIPlus();
+void StopGDIPlus();
+
+// Every failing step is skipped; the labels get the picture's size ("0" when none was read).
+void DrawImageFileEx(forms::PictureBox& target, const std::string& path, int32_t boxWidth, int32_t boxHeight,
+                     forms::Label& widthLabel, forms::Label& heightLabel);
+// The same without labels; False at the first failing step, which its caller ends on.
+bool DrawImageFile(forms::PictureBox& target, const std::string& path, int32_t boxWidth, int32_t boxHeight);
+
+} // namespace Module1

@@ -1,0 +1,144 @@
+#pragma once
+// The main window: the thumbnail strip, the work area with the photo and the crop frame, the
+// crop-frame catalogue with its panel, and the command buttons that lead through import,
+// selection, frame, rotation, crop and save.
+
+#include "app/CommandButton.h"
+#include "forms/Form.h"
+#include "forms/Frame.h"
+#include "forms/Image.h"
+#include "forms/Label.h"
+#include "forms/Line.h"
+#include "forms/ListBox.h"
+#include "forms/PictureBox.h"
+#include "forms/ProgressBar.h"
+#include "forms/Shape.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class c32bppDIB;
+class SleFor;
+
+class PSFor : public forms::Form {
+public:
+    static constexpr int slotCount = 18;
+
+    explicit PSFor(QWidget* parent = nullptr);
+    ~PSFor() override;
+
+    // Applies the size typed in the exact-size window to the frame.
+    void Selin();
+    // Asks for the output path and writes the JPEG.
+    void SaveSy();
+
+    // Commands, as their buttons run them.
+    void OPENcom_Click();
+    void Lcom_Click();
+    void Rcom_Click();
+    void Picv_Click(int Index);
+    void rotate(CommandButton& pressed, int32_t step);
+    void List1_Click();
+    void Cropcom_Click();
+    void deselectFrame();
+    void ResizeFrameByHandle(int16_t index, float X, float Y);
+    void resizeFrameRelative(int16_t index, float X, float Y);
+    void keepFrameInBounds();
+    void PlaceHandles();
+    void HideHandles();
+    void KeepFrameRatio();
+
+    // Buttons.
+    CommandButton* OPENcom;
+    CommandButton* RLcom;
+    CommandButton* RRcom;
+    CommandButton* RL1;
+    CommandButton* RR1;
+    CommandButton* Command1;
+    CommandButton* StylerButton3;
+    CommandButton* StylerButton1;
+    CommandButton* Lcom;
+    CommandButton* Rcom;
+    CommandButton* Cropcom;
+    CommandButton* saveCom;
+    CommandButton* Printcom;
+    CommandButton* Selcom;
+
+    // Thumbnail strip; index 0 of each array is the hidden template.
+    forms::PictureBox* Picture3;
+    forms::PictureBox* Picload;
+    std::vector<forms::PictureBox*> Picv;
+    std::vector<forms::Label*> Lwh;
+    forms::Shape* Sh1;
+    forms::ProgressBar* PB1;
+    forms::Label* Labco;
+
+    // Work area.
+    forms::PictureBox* Pic1;
+    forms::PictureBox* Pic;
+    forms::Image* L;
+    std::vector<forms::Label*> Node;
+    forms::PictureBox* Picll;
+    forms::PictureBox* Pic2;
+    forms::PictureBox* Pout;
+    forms::Label* Lop;
+    forms::PictureBox* Picture1;
+    forms::Label* Wz;
+    forms::Label* Hz;
+
+    // Catalogue and panel.
+    forms::ListBox* List1;
+    forms::Frame* Frame2;
+    std::array<forms::Label*, 5> Labels{};   // Label1..Label5
+    std::array<forms::Label*, 5> Values{};   // L1..L5
+    forms::Frame* Frame1;
+    std::vector<forms::Image*> Im;           // Im[1]..Im[23]
+
+    // State.
+    int16_t StripTop = 0;
+    int16_t ThumbPage = 1;
+    int16_t SelIndex = 0;
+    int16_t LoadedCount = 0;
+    int32_t ImportBatch = 0;
+    std::array<std::string, slotCount + 1> SlotPath;
+    std::array<std::string, slotCount + 1> SlotWidth;
+    std::array<std::string, slotCount + 1> SlotHeight;
+    bool HandlesShown = false;
+    bool FrameMoving = false;
+    float DownX = 0;
+    float DownY = 0;
+    float ViewScale = 0;
+    float ResultRatio = 0;
+    int32_t TargetWidth = 0;
+    int32_t TargetHeight = 0;
+    bool RatioMode = false;
+    int32_t RotateAngle = 0;
+    int32_t FitWidth = 0;
+    int32_t FitHeight = 0;
+    int32_t OffsetX = 0;
+    int32_t OffsetY = 0;
+    std::unique_ptr<c32bppDIB> PhotoDIB;
+    // The photo shown, as its thumbnail gave it: a later import re-fills the slots but must not
+    // change what a rotation redraws.
+    std::string selectedPath;
+    std::string selectedWidth;
+    std::string selectedHeight;
+    // The entry kind the shown crop was made with; the save writes that crop's output.
+    bool cropRatioMode = false;
+    // The exact-size window while it is open; Selin reads its boxes.
+    SleFor* sizeWindow = nullptr;
+
+private:
+    void buildLayout();
+    void connectHandlers();
+    void formLoad();
+    void formQueryUnload();
+    void LoadSelectedPhoto();
+    void DrawRotatedPhoto();
+    void ShowThumbMark(int index);
+    void centreFrame();
+    void drawPhotoInto(forms::PictureBox& canvas, float angle);
+    void setRotationButtons(bool enabled);
+};

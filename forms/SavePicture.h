@@ -1,0 +1,13 @@
+#pragma once
+// The runtime's picture saving: a picture box's persistent image written as a 24-bpp bottom-up
+// BMP file, replacing the file. False when the file cannot be written or the box holds no pixels.
+
+#include <string>
+
+namespace forms {
+
+class PictureBox;
+
+bool SavePicture(PictureBox& picture, const std::string& path);
+
+} // namespace forms

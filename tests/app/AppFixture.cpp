@@ -1,0 +1,138 @@
+#include "AppFixture.h"
+
+#include <QCoreApplication>
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+void jpegFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+} // namespace
+
+bool decodeJpeg(const std::string& path, DecodedJpeg& out)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegFailed;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    out.width = int(info.output_width);
+    out.height = int(info.output_height);
+    out.rgb.assign(size_t(out.width) * size_t(out.height) * 3, 0);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.rgb.data() + size_t(info.output_scanline) * size_t(out.width) * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return true;
+}
+
+QColor blockColour(int x, int y)
+{
+    const int bx = x / 500;
+    const int by = y / 500;
+    return QColor((bx * 37 + 40) % 256, (by * 61 + 30) % 256, ((bx + by) * 29 + 90) % 256);
+}
+
+QImage blockPhoto(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = blockColour(x, y).rgb();
+    }
+    return image;
+}
+
+void AppTest::SetUp()
+{
+    ASSERT_TRUE(folder.isValid());
+    QDir(folder.path()).mkpath("TmpPho");
+    QDir(folder.path()).mkpath("in");
+    ProgramFolder::setPath(folderPath());
+    services = std::make_unique<forms::ScriptedServices>();
+    window = std::make_unique<PSFor>();
+    window->Show();
+}
+
+void AppTest::TearDown()
+{
+    window.reset();
+    services.reset();
+    ProgramFolder::setPath("");
+}
+
+void AppTest::answerOpen(const std::vector<std::string>& names)
+{
+    forms::FileDialogResult result;
+    result.folder = folderPath() + "/in";
+    if (names.size() == 1) {
+        result.FileName = result.folder + "/" + names[0];
+    } else {
+        result.FileName = result.folder;
+        for (const std::string& name : names)
+            result.FileName += std::string(1, '\0') + name;
+    }
+    services->fileDialogAnswers.push_back(result);
+}
+
+void AppTest::answerSave(const std::string& name)
+{
+    forms::FileDialogResult result;
+    result.folder = folderPath();
+    result.FileName = folderPath() + "/" + name;
+    services->fileDialogAnswers.push_back(result);
+}
+
+void AppTest::importPhotos(const std::vector<std::string>& names)
+{
+    answerOpen(names);
+    window->OPENcom->ClickHandler();
+}
+
+void AppTest::selectRowAndFrame(int row)
+{
+    window->List1->ListIndex(row);
+    if (window->List1->ListIndex() == row)
+        window->List1_Click();
+    window->L->Click();
+}
+
+void AppTest::screenshot(QWidget& window, const std::string& name)
+{
+    QDir().mkpath("screenshots");
+    window.grab().save(QString::fromStdString("screenshots/" + name + ".png"));
+}
+
+int AppTest::tmpPhoFileCount() const
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folderPath() + "/TmpPho"))
+        count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The tool in a temporary program folder with scripted services, photos generated here, and a
+// libjpeg reader for what it saves.
+
+#include "app/PSFor.h"
+#include "app/ProgramFolder.h"
+#include "forms/ScriptedServices.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+struct DecodedJpeg {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    QColor at(int x, int y) const
+    {
+        const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+        return QColor(rgb[i], rgb[i + 1], rgb[i + 2]);
+    }
+};
+
+// libjpeg's own decoding; false when the file is no JPEG.
+bool decodeJpeg(const std::string& path, DecodedJpeg& out);
+// The colour of the block pattern at a photo pixel: 500-pixel blocks, distinct per block.
+QColor blockColour(int x, int y);
+QImage blockPhoto(int width, int height);
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string folderPath() const { return folder.path().toStdString(); }
+    std::string photoPath(const std::string& name) const { return folderPath() + "/in/" + name; }
+    std::string tmpPho(const std::string& name) const { return folderPath() + "/TmpPho/" + name; }
+    // Scripts the open dialog to return these names from the input folder.
+    void answerOpen(const std::vector<std::string>& names);
+    void answerSave(const std::string& name);
+    void importPhotos(const std::vector<std::string>& names);
+    void selectRowAndFrame(int row);
+    void screenshot(QWidget& window, const std::string& name);
+    int tmpPhoFileCount() const;
+
+    QTemporaryDir folder;
+    std::unique_ptr<forms::ScriptedServices> services;
+    std::unique_ptr<PSFor> window;
+};
