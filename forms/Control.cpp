@@ -111,12 +111,13 @@ private:
         const float y = float(event->position().y()) * scale;
         const int16_t shift = shiftCode(event->modifiers());
         const QPoint global = event->globalPosition().toPoint();
+        const bool consumed = !control->widgetHandlesMouse();
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             m_releaseEndsDoubleClick = false;
             if (control->MouseDown)
                 control->MouseDown(buttonCode(event->button()), shift, x, y);
-            return true;
+            return consumed;
         case QEvent::MouseMove:
             if (currentDrag == control) {
                 control->dragMove(global);
@@ -124,7 +125,7 @@ private:
             }
             if (control->MouseMove)
                 control->MouseMove(buttonsCode(event->buttons()), shift, x, y);
-            return true;
+            return consumed;
         case QEvent::MouseButtonRelease: {
             if (currentDrag == control) {
                 // A drag ends in a drop; the source gets neither MouseUp nor Click.
@@ -139,18 +140,18 @@ private:
                 control->MouseUp(buttonCode(event->button()), shift, x, y);
             if (clicks && alive && m_control && control->Click)
                 control->Click();
-            return true;
+            return consumed;
         }
         case QEvent::MouseButtonDblClick:
             if (event->button() != Qt::LeftButton) {
                 if (control->MouseDown)
                     control->MouseDown(buttonCode(event->button()), shift, x, y);
-                return true;
+                return consumed;
             }
             m_releaseEndsDoubleClick = true;
             if (control->DblClick)
                 control->DblClick();
-            return true;
+            return consumed;
         default:
             return false;
         }

@@ -99,6 +99,9 @@ public:
 
     // Mouse positions come in these units (twips unless a control scales in pixels).
     virtual float mouseUnitsPerPixel() const { return twipsPerPixel; }
+    // Editing controls still need the mouse themselves (caret, selection); the others are
+    // driven by the events alone.
+    virtual bool widgetHandlesMouse() const { return false; }
 
 protected:
     void applyGeometry();

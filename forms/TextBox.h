@@ -23,6 +23,8 @@ public:
     std::function<void()> Change;
     std::function<void(int16_t& KeyAscii)> KeyPress;
 
+    bool widgetHandlesMouse() const override { return true; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 };

@@ -235,3 +235,18 @@ TEST(ManualDrag, DragOverAndDropReachTheTargetUnderThePointer)
     EXPECT_EQ(handleClicks, 0);
     EXPECT_EQ(handle.Left(), 1500.0f);
 }
+
+TEST(TextBox, MouseReachesTheEditorAndStillRaisesEvents)
+{
+    QWidget window;
+    forms::TextBox box(&window);
+    box.setGeometry(0, 0, 200, 24);
+    box.Text("abcdef");
+    box.setCursorPosition(0);
+    int downs = 0;
+    box.MouseDown = [&](int16_t, int16_t, float, float) { ++downs; };
+    window.show();
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(190, 12));
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(box.cursorPosition(), 6) << "the click placed the caret";
+}
