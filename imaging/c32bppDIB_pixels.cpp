@@ -90,10 +90,16 @@ inline uint8_t unpremultiplied(unsigned colour, unsigned alpha)
     return static_cast<uint8_t>(std::min(colour * 255u / alpha, 255u));
 }
 
-// The memory row of the rectangle's top-down row r, given the output's order.
+// The array row that holds the rectangle's row rectRow (counted from its top).
 inline int64_t arrayRowOf(int32_t rectRow, int32_t rectHeight, bool bottomUp)
 {
     return bottomUp ? int64_t(rectHeight) - 1 - rectRow : rectRow;
+}
+
+// The first byte of column x in image row y (from the top); memory rows run bottom-up.
+inline uint8_t* pixelAddress(uint8_t* bits, int32_t imageWidth, int32_t imageHeight, int64_t x, int64_t y)
+{
+    return bits + (int64_t(imageHeight) - 1 - y) * int64_t(imageWidth) * 4 + x * 4;
 }
 
 } // namespace
@@ -104,7 +110,7 @@ int32_t c32bppDIB::GetPixel(int32_t X, int32_t Y, int32_t* AlphaValue, bool asPr
         *AlphaValue = 0;
     if (!m_BitsPointer || X < 0 || X >= m_Width || Y < 0 || Y >= m_Height)
         return -1;
-    const uint8_t* pixel = m_BitsPointer + (int64_t(m_Height) - 1 - Y) * scanWidth() + int64_t(X) * 4;
+    const uint8_t* pixel = pixelAddress(m_BitsPointer, m_Width, m_Height, X, Y);
     unsigned blue = pixel[0], green = pixel[1], red = pixel[2];
     const unsigned alpha = pixel[3];
     if (AlphaValue)
@@ -121,7 +127,7 @@ int32_t c32bppDIB::SetPixel(int32_t X, int32_t Y, int32_t Color, int32_t AlphaVa
 {
     if (!m_BitsPointer || AlphaValue < 0 || AlphaValue > 255 || X < 0 || X >= m_Width || Y < 0 || Y >= m_Height)
         return 0;
-    uint8_t* pixel = m_BitsPointer + (int64_t(m_Height) - 1 - Y) * scanWidth() + int64_t(X) * 4;
+    uint8_t* pixel = pixelAddress(m_BitsPointer, m_Width, m_Height, X, Y);
     const unsigned alpha = static_cast<unsigned>(AlphaValue);
     if (alpha == 0) {
         std::memset(pixel, 0, 4);
@@ -171,8 +177,7 @@ bool c32bppDIB::GetDIBbits(ByteArray& outStream, bool as2dArray, bool asBGRforma
     const size_t redAt = asBGRformat ? 2 : 0;
     const size_t blueAt = asBGRformat ? 0 : 2;
     for (int32_t row = 0; row < rect->height; ++row) {
-        const int64_t imageRow = int64_t(rect->y) + row;
-        const uint8_t* source = m_BitsPointer + (int64_t(m_Height) - 1 - imageRow) * stride + int64_t(rect->x) * 4;
+        const uint8_t* source = pixelAddress(m_BitsPointer, m_Width, m_Height, rect->x, int64_t(rect->y) + row);
         uint8_t* target = out + arrayRowOf(row, rect->height, asBottomUp) * rowBytes;
         if (as32bpp && asBGRformat && asPreMultiplied) {
             std::memcpy(target, source, size_t(rect->width) * 4);
@@ -226,7 +231,7 @@ bool c32bppDIB::SetDIBbits(const ByteArray& inStream, bool isBGRformat, bool is3
     const uint8_t* const in = inStream.data();
     const int64_t stride = scanWidth();
     auto memoryRowOf = [&](int32_t row) {
-        return m_BitsPointer + (int64_t(m_Height) - 1 - (int64_t(rect->y) + row)) * stride + int64_t(rect->x) * 4;
+        return pixelAddress(m_BitsPointer, m_Width, m_Height, rect->x, int64_t(rect->y) + row);
     };
     const size_t pixelBytes = is32bpp ? 4 : 3;
     const size_t redAt = isBGRformat ? 2 : 0;
@@ -287,10 +292,8 @@ bool c32bppDIB::GetAlphaMask(ByteArray& outStream, bool as2dArray, bool asWordAl
     const int64_t rowBytes = asWordAligned ? modParsers::ScanlineBytes(8, rect->width) : int64_t(rect->width);
     if (!sizeOutput(outStream, as2dArray, rowBytes, rect->height))
         return false;
-    const int64_t stride = scanWidth();
     for (int32_t row = 0; row < rect->height; ++row) {
-        const int64_t imageRow = int64_t(rect->y) + row;
-        const uint8_t* source = m_BitsPointer + (int64_t(m_Height) - 1 - imageRow) * stride + int64_t(rect->x) * 4 + 3;
+        const uint8_t* source = pixelAddress(m_BitsPointer, m_Width, m_Height, rect->x, int64_t(rect->y) + row) + 3;
         uint8_t* target = outStream.data() + arrayRowOf(row, rect->height, asBottomUp) * rowBytes;
         for (int32_t x = 0; x < rect->width; ++x, source += 4)
             target[x] = *source;
