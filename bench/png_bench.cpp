@@ -1,0 +1,101 @@
+// The PNG reader's own path (GDI+ off; with zlib's uncompress, and with its own DEFLATE decoder)
+// against libpng and libspng decoding the same 4000 x 3000 RGB photo file to RGBA.
+
+#include "bench/BenchPhoto.h"
+#include "imaging/c32bppDIB.h"
+#include "imaging/readers/cPNGparser.h"
+#include "platform/environment.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+#ifdef SNIPWELL_HAVE_SPNG
+#include <spng.h>
+#endif
+
+namespace {
+
+constexpr int photoWidth = 4000;
+constexpr int photoHeight = 3000;
+
+const std::vector<uint8_t>& photoFile()
+{
+    static const std::vector<uint8_t> file =
+        benchphoto::pngFile(benchphoto::rgbPhoto(photoWidth, photoHeight), photoWidth, photoHeight, 6);
+    return file;
+}
+
+void decodeOurs(benchmark::State& state, bool withZlib)
+{
+    winstub::ScopedProfile profile;
+    profile->gdiplusPresent = false;
+    if (!withZlib) {
+        profile->hideModule("zlib1.dll");
+        profile->hideModule("zlib.dll");
+    }
+    const auto& file = photoFile();
+    for (auto _ : state) {
+        c32bppDIB host;
+        cPNGparser parser;
+        const bool ok = parser.LoadStream(file, host);
+        if (!ok || host.Handle() == 0 || host.Width() != photoWidth) {
+            state.SkipWithError("the PNG reader produced no image");
+            return;
+        }
+        benchmark::DoNotOptimize(host.BitsPointer());
+    }
+}
+
+void pngOurs(benchmark::State& state) { decodeOurs(state, true); }
+void pngNoZlibOurs(benchmark::State& state) { decodeOurs(state, false); }
+
+void pngLibpng(benchmark::State& state)
+{
+    const auto& file = photoFile();
+    std::vector<uint8_t> pixels;
+    for (auto _ : state) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
+            state.SkipWithError("libpng refused the file");
+            return;
+        }
+        image.format = PNG_FORMAT_RGBA;
+        pixels.resize(PNG_IMAGE_SIZE(image));
+        png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+#ifdef SNIPWELL_HAVE_SPNG
+void pngLibspng(benchmark::State& state)
+{
+    const auto& file = photoFile();
+    std::vector<uint8_t> pixels;
+    for (auto _ : state) {
+        spng_ctx* context = spng_ctx_new(0);
+        spng_set_png_buffer(context, file.data(), file.size());
+        size_t size = 0;
+        spng_decoded_image_size(context, SPNG_FMT_RGBA8, &size);
+        pixels.resize(size);
+        const int result = spng_decode_image(context, pixels.data(), size, SPNG_FMT_RGBA8, 0);
+        spng_ctx_free(context);
+        if (result != 0) {
+            state.SkipWithError("libspng refused the file");
+            return;
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+#endif
+
+} // namespace
+
+BENCHMARK(pngOurs)->Name("png/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(pngLibpng)->Name("png/libpng")->Unit(benchmark::kMillisecond);
+#ifdef SNIPWELL_HAVE_SPNG
+BENCHMARK(pngLibspng)->Name("png/libspng")->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(pngNoZlibOurs)->Name("png_nozlib/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(pngLibpng)->Name("png_nozlib/libpng")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
