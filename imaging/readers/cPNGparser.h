@@ -25,34 +25,41 @@ public:
 
 private:
     // Codes are looked up by the next bits in stream order: a primary level indexed by the first
-    // bits, and for longer codes a second level behind a link entry. Entries hold the symbol in the
-    // high half and the code length (or, for a link, the second level's width) in the low bits.
+    // bits, and for longer codes a second level behind a link entry. An entry holds the code length
+    // and what the symbol means (a literal, the end of the block, or a base value with its count of
+    // extra bits); a link holds the second level's start and width.
     struct HuffmanTable {
         std::vector<uint32_t> Entries;
         int primaryBits = 0;
     };
 
-    // Bits are taken least significant first, one input byte at a time, exactly as far as a
-    // request needs: where a stored block starts depends on how many bytes were read ahead.
+    // Bits are taken least significant first. The decoding loop reads a word at a time where the
+    // input allows; where a stored block starts depends on how many bytes a reader taking one byte
+    // at a time, exactly as far as each request needs, would have read ahead, so the furthest
+    // request is kept to answer that.
     struct BitReader {
         const uint8_t* data = nullptr;
         int64_t size = 0;
         int64_t m_InPos = 0;
         uint64_t m_BitBuffer = 0;
         int32_t m_BitCount = 0;   // goes negative once missing bits at the end were read as 0
+        int64_t reach = 0;        // furthest bit position a code lookup asked for
+
+        int64_t bitPosition() const { return m_InPos * 8 - m_BitCount; }
 
         void NeedBits(int32_t n);
         void DropBits(int32_t n);
         bool GetBits(int32_t n, uint32_t& value);
         uint32_t Decode(const HuffmanTable& table, int32_t maxLen);
     };
+    enum class TableKind { literalLength, distance, codeLength };
 
     void InitInflateTables();
     int SetFixedCodes(int32_t& minLit, int32_t& maxLit, int32_t& minDist, int32_t& maxDist,
                       bool& built);
     int ReadDynamicCodes(int32_t& minLit, int32_t& maxLit, int32_t& minDist, int32_t& maxDist);
     static int BuildHuffmanTable(HuffmanTable& table, const uint8_t* lengths, int32_t lastSymbol,
-                                 int32_t& maxLen, int32_t& minLen, int32_t primaryBits);
+                                 int32_t& maxLen, int32_t& minLen, TableKind kind);
     static uint32_t ReverseBits(uint32_t value, int32_t n);
     int InflateBlocks();
     int StoredBlock();

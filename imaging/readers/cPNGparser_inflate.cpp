@@ -4,6 +4,7 @@
 #include "imaging/readers/cPNGparser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -30,7 +31,12 @@ constexpr std::array<uint8_t, 32> m_DistExtra = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3
 constexpr std::array<uint8_t, 19> m_CodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-constexpr int32_t endOfBlock = 256;
+// Table entries: bits 0..4 the code length, then flags, bits 8..11 the extra bits of a length or
+// distance (or a link's second-level width), bits 16..31 the value (a literal, a base length or
+// distance, a code-length symbol, or where a link's second level starts).
+constexpr uint32_t lengthMask = 31;
+constexpr uint32_t literalFlag = 0x20;
+constexpr uint32_t endOfBlockFlag = 0x40;
 constexpr uint32_t linkFlag = 0x80;
 
 // First-level widths: wide enough that most codes resolve in one lookup, small enough that the
@@ -38,6 +44,107 @@ constexpr uint32_t linkFlag = 0x80;
 constexpr int32_t literalPrimaryBits = 10;
 constexpr int32_t distancePrimaryBits = 8;
 constexpr int32_t codeLengthPrimaryBits = 7;
+constexpr int32_t widestPrimaryBits = literalPrimaryBits;
+
+// What an entry says about its symbol, before the code length is added.
+constexpr std::array<uint32_t, 288> literalLengthMeanings = [] {
+    std::array<uint32_t, 288> meanings{};
+    for (uint32_t s = 0; s < 256; ++s)
+        meanings[s] = (s << 16) | literalFlag;
+    meanings[256] = endOfBlockFlag;
+    for (uint32_t k = 0; k < 31; ++k)
+        meanings[257 + k] = (uint32_t(m_LengthBase[k]) << 16) | (uint32_t(m_LengthExtra[k]) << 8);
+    return meanings;
+}();
+constexpr std::array<uint32_t, 32> distanceMeanings = [] {
+    std::array<uint32_t, 32> meanings{};
+    for (uint32_t d = 0; d < 32; ++d)
+        meanings[d] = (m_DistBase[d] << 16) | (uint32_t(m_DistExtra[d]) << 8);
+    return meanings;
+}();
+constexpr std::array<uint32_t, 19> codeLengthMeanings = [] {
+    std::array<uint32_t, 19> meanings{};
+    for (uint32_t s = 0; s < 19; ++s)
+        meanings[s] = s << 16;
+    return meanings;
+}();
+
+inline uint64_t loadWord(const uint8_t* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+inline void copyWord(uint8_t* dest, const uint8_t* source)
+{
+    uint64_t word;
+    std::memcpy(&word, source, 8);
+    std::memcpy(dest, &word, 8);
+}
+
+// A copy of at most 16 bytes whose source lies wholly before its destination: every byte is
+// loaded before any is stored.
+inline void copyShort(uint8_t* dest, const uint8_t* source, int64_t length)
+{
+    if (length >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, source, 8);
+        std::memcpy(&tail, source + length - 8, 8);
+        std::memcpy(dest, &head, 8);
+        std::memcpy(dest + length - 8, &tail, 8);
+    } else if (length >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, source, 4);
+        std::memcpy(&tail, source + length - 4, 4);
+        std::memcpy(dest, &head, 4);
+        std::memcpy(dest + length - 4, &tail, 4);
+    } else {
+        // 1 to 3 bytes.
+        const uint8_t first = source[0], middle = source[length / 2], last = source[length - 1];
+        dest[0] = first;
+        dest[length / 2] = middle;
+        dest[length - 1] = last;
+    }
+}
+
+// A back-reference inside the output: the bytes are as if copied one by one, so an overlapping
+// copy repeats the pattern. Nothing is written outside [dest, dest + length).
+inline void copyMatch(uint8_t* dest, int64_t distance, int64_t length)
+{
+    const uint8_t* source = dest - distance;
+    if (distance >= length) {
+        if (length <= 16)
+            copyShort(dest, source, length);
+        else
+            std::memcpy(dest, source, size_t(length));
+        return;
+    }
+    if (distance == 1) {
+        std::memset(dest, *source, size_t(length));
+        return;
+    }
+    uint8_t* const end = dest + length;
+    if (distance >= 8) {
+        // Each word read lies at least 8 bytes behind the write, so it is already final.
+        while (end - dest >= 8) {
+            copyWord(dest, source);
+            dest += 8;
+            source += 8;
+        }
+        if (dest < end)
+            copyWord(end - 8, end - 8 - distance);
+        return;
+    }
+    // Short patterns: copy what exists, which doubles the pattern each time.
+    while (dest < end) {
+        const int64_t step = std::min<int64_t>(end - dest, dest - source);
+        std::memcpy(dest, source, size_t(step));
+        dest += step;
+    }
+}
 
 // Status values; the caller sees only whether the status is 0.
 constexpr int statusOk = 0;
@@ -81,18 +188,28 @@ bool Inflater::BitReader::GetBits(int32_t n, uint32_t& value)
     return true;
 }
 
-uint32_t Inflater::BitReader::Decode(const HuffmanTable& table, int32_t maxLen)
+namespace {
+
+inline uint32_t lookUp(const uint32_t* entries, int32_t primaryBits, uint64_t bits)
 {
-    NeedBits(maxLen);
-    const uint32_t* entries = table.Entries.data();
-    uint32_t entry = entries[m_BitBuffer & ((uint32_t(1) << table.primaryBits) - 1)];
+    uint32_t entry = entries[bits & ((uint32_t(1) << primaryBits) - 1)];
     if (entry & linkFlag) {
         const uint32_t subBits = (entry >> 8) & 15;
-        entry = entries[(entry >> 16) +
-                        ((m_BitBuffer >> table.primaryBits) & ((uint32_t(1) << subBits) - 1))];
+        entry = entries[(entry >> 16) + ((bits >> primaryBits) & ((uint32_t(1) << subBits) - 1))];
     }
-    DropBits(int32_t(entry & 31));
-    return entry >> 16;
+    return entry;
+}
+
+} // namespace
+
+// Returns the whole table entry.
+uint32_t Inflater::BitReader::Decode(const HuffmanTable& table, int32_t maxLen)
+{
+    reach = std::max(reach, bitPosition() + maxLen);
+    NeedBits(maxLen);
+    const uint32_t entry = lookUp(table.Entries.data(), table.primaryBits, m_BitBuffer);
+    DropBits(int32_t(entry & lengthMask));
+    return entry;
 }
 
 uint32_t Inflater::ReverseBits(uint32_t value, int32_t n)
@@ -109,8 +226,14 @@ uint32_t Inflater::ReverseBits(uint32_t value, int32_t n)
 // when incomplete. Every caller refuses anything but a complete code, so no lookup can land on an
 // empty entry.
 int Inflater::BuildHuffmanTable(HuffmanTable& table, const uint8_t* lengths, int32_t lastSymbol,
-                                int32_t& maxLen, int32_t& minLen, int32_t primaryBits)
+                                int32_t& maxLen, int32_t& minLen, TableKind kind)
 {
+    const uint32_t* meanings = kind == TableKind::literalLength ? literalLengthMeanings.data()
+                               : kind == TableKind::distance    ? distanceMeanings.data()
+                                                                : codeLengthMeanings.data();
+    const int32_t primaryBits = kind == TableKind::literalLength ? literalPrimaryBits
+                                : kind == TableKind::distance    ? distancePrimaryBits
+                                                                 : codeLengthPrimaryBits;
     std::array<int32_t, 17> count{};
     minLen = 16;
     maxLen = 0;
@@ -143,8 +266,8 @@ int Inflater::BuildHuffmanTable(HuffmanTable& table, const uint8_t* lengths, int
     table.primaryBits = primary;
     table.Entries.assign(primarySize, 0);
 
-    std::vector<uint32_t> reversed(size_t(lastSymbol) + 1, 0);
-    std::array<uint8_t, 1 << literalPrimaryBits> groupMax{};
+    std::array<uint32_t, 288> reversed{};
+    std::array<uint8_t, 1 << widestPrimaryBits> groupMax{};
     for (int32_t s = 0; s <= lastSymbol; ++s) {
         const int32_t n = lengths[s];
         if (n == 0)
@@ -167,7 +290,7 @@ int Inflater::BuildHuffmanTable(HuffmanTable& table, const uint8_t* lengths, int
         const int32_t n = lengths[s];
         if (n == 0)
             continue;
-        const uint32_t entry = (uint32_t(s) << 16) | uint32_t(n);
+        const uint32_t entry = meanings[s] | uint32_t(n);
         if (n <= primary) {
             for (uint32_t i = reversed[s]; i < primarySize; i += uint32_t(1) << n)
                 table.Entries[i] = entry;
@@ -210,12 +333,12 @@ int Inflater::SetFixedCodes(int32_t& minLit, int32_t& maxLit, int32_t& minDist, 
         std::fill(literalLengths.begin() + 256, literalLengths.begin() + 280, 7);
         std::fill(literalLengths.begin() + 280, literalLengths.end(), 8);
         if (BuildHuffmanTable(m_FixedLitTable, literalLengths.data(), 287, maxLit, minLit,
-                              literalPrimaryBits) != statusOk)
+                              TableKind::literalLength) != statusOk)
             return statusStored;
         std::array<uint8_t, 32> distanceLengths;
         distanceLengths.fill(5);
         status = BuildHuffmanTable(m_FixedDistTable, distanceLengths.data(), 31, maxDist, minDist,
-                                   distancePrimaryBits);
+                                   TableKind::distance);
         built = true;
     }
     m_LitTable = m_FixedLitTable;
@@ -244,14 +367,14 @@ int Inflater::ReadDynamicCodes(int32_t& minLit, int32_t& maxLit, int32_t& minDis
     HuffmanTable codeLengthTable;
     int32_t minCode = 0, maxCode = 0;
     if (BuildHuffmanTable(codeLengthTable, codeLengthLengths.data(), 18, maxCode, minCode,
-                          codeLengthPrimaryBits) != statusOk)
+                          TableKind::codeLength) != statusOk)
         return statusStored;
 
     const uint32_t total = hlit + hdist;
     std::array<uint8_t, 288 + 32 + 1> lens{};
     uint32_t i = 0;
     while (i < total) {
-        const uint32_t symbol = bits.Decode(codeLengthTable, maxCode);
+        const uint32_t symbol = bits.Decode(codeLengthTable, maxCode) >> 16;
         if (symbol < 16) {
             lens[i++] = uint8_t(symbol);
             continue;
@@ -280,24 +403,26 @@ int Inflater::ReadDynamicCodes(int32_t& minLit, int32_t& maxLit, int32_t& minDis
         i += repeat;
     }
     if (BuildHuffmanTable(m_LitTable, lens.data(), int32_t(hlit) - 1, maxLit, minLit,
-                          literalPrimaryBits) != statusOk)
+                          TableKind::literalLength) != statusOk)
         return statusStored;
     return BuildHuffmanTable(m_DistTable, lens.data() + hlit, int32_t(hdist) - 1, maxDist, minDist,
-                             distancePrimaryBits);
+                             TableKind::distance);
 }
 
 int Inflater::StoredBlock()
 {
     BitReader& bits = m_Reader;
     const int64_t lastIndex = bits.size - 1;
-    // Checked before the bytes read ahead are given back, so a stored block needs one byte more
-    // than its LEN and NLEN; the Adler value that ends every zlib stream provides it.
-    if (bits.m_InPos + 4 > lastIndex)
+    const int64_t position = bits.bitPosition();
+    // The check counts the bytes a one-byte-at-a-time reader would have taken in by now (up to
+    // the furthest bit any request asked for), before they are given back; so a stored block
+    // needs one byte more than its LEN and NLEN, which the Adler value ending every zlib stream
+    // provides.
+    const int64_t readAhead = std::min(bits.size, (std::max(position, bits.reach) + 7) / 8);
+    if (readAhead + 4 > lastIndex)
         return statusStored;
-    if (bits.m_BitCount >= 8) {
-        bits.m_InPos -= bits.m_BitCount / 8;
-        bits.m_BitCount %= 8;
-    }
+    // Whole bytes read ahead are given back and the rest of the current byte is dropped.
+    bits.m_InPos = (position + 7) / 8;
     const uint8_t* p = bits.data + bits.m_InPos;
     const uint32_t len = p[0] | (uint32_t(p[1]) << 8);
     const uint32_t nlen = p[2] | (uint32_t(p[3]) << 8);
@@ -312,72 +437,113 @@ int Inflater::StoredBlock()
     bits.m_InPos += len;
     bits.m_BitBuffer = 0;
     bits.m_BitCount = 0;
+    bits.reach = 0;
     return statusOk;
 }
 
 int Inflater::DecodeSymbols(int32_t maxLit, int32_t maxDist)
 {
     // Working copies the compiler can keep in registers: the output bytes may alias anything.
-    BitReader bits = m_Reader;
+    const uint8_t* const data = m_Reader.data;
+    const int64_t size = m_Reader.size;
+    // Up to here a whole word can be read at the input position.
+    const int64_t wordEnd = size - 8;
+    int64_t inPos = m_Reader.m_InPos;
+    uint64_t buffer = m_Reader.m_BitBuffer;
+    int32_t count = m_Reader.m_BitCount;
     uint8_t* const out = m_Output;
     int64_t outPos = m_OutPos;
     const int64_t limit = m_Limit;
-    const HuffmanTable& litTable = m_LitTable;
-    const HuffmanTable& distTable = m_DistTable;
+    const uint32_t* const litEntries = m_LitTable.Entries.data();
+    const int32_t litPrimary = m_LitTable.primaryBits;
+    const uint32_t* const distEntries = m_DistTable.Entries.data();
+    const int32_t distPrimary = m_DistTable.primaryBits;
+    int64_t lastDistanceAt = -1;   // bit position of the last distance code's lookup
     int status = statusOk;
 
+    // A byte at a time, as far as a request needs; past the input's end the missing bits read
+    // as 0 (the count goes negative once they are dropped).
+    auto needBits = [&](int32_t n) {
+        while (count < n && inPos < size) {
+            buffer |= uint64_t(data[inPos]) << count;
+            count += 8;
+            ++inPos;
+        }
+    };
+    // Fills the buffer to 56 bits or more: enough for a length code, its extra bits, a distance
+    // code and its extra bits. Bits above the count are the next input bits, never garbage.
+    auto refill = [&](int32_t n) {
+        if (inPos <= wordEnd) {
+            buffer |= loadWord(data + inPos) << count;
+            inPos += (63 - count) >> 3;
+            count |= 56;
+        } else {
+            needBits(n);
+        }
+    };
+    // Extra bits must exist in the input.
+    auto takeBits = [&](int32_t n, uint32_t& value) {
+        if (count < n) {
+            needBits(n);
+            if (count < n)
+                return false;
+        }
+        value = uint32_t(buffer & ((uint64_t(1) << n) - 1));
+        buffer >>= n;
+        count -= n;
+        return true;
+    };
+
     for (;;) {
-        const uint32_t symbol = bits.Decode(litTable, maxLit);
-        if (symbol < 256) {
+        refill(maxLit);
+        uint32_t entry = lookUp(litEntries, litPrimary, buffer);
+        int32_t n = int32_t(entry & lengthMask);
+        buffer >>= n;
+        count -= n;
+        if (entry & literalFlag) {
             if (outPos >= limit) {
                 status = statusFault;
                 break;
             }
-            out[outPos++] = uint8_t(symbol);
+            out[outPos++] = uint8_t(entry >> 16);
             continue;
         }
-        if (symbol == endOfBlock)
+        if (entry & endOfBlockFlag) {
+            // The furthest any lookup of this block reached: the last one of each code.
+            m_Reader.reach = std::max({m_Reader.reach, inPos * 8 - count - n + maxLit,
+                                       lastDistanceAt < 0 ? 0 : lastDistanceAt + maxDist});
             break;
-        const uint32_t k = symbol - 257;
+        }
         uint32_t extra = 0;
-        if (!bits.GetBits(m_LengthExtra[k], extra)) {
+        if (!takeBits(int32_t((entry >> 8) & 15), extra)) {
             status = statusFault;
             break;
         }
-        const int64_t length = int64_t(m_LengthBase[k]) + extra;
-        const uint32_t d = bits.Decode(distTable, maxDist);
-        if (!bits.GetBits(m_DistExtra[d], extra)) {
+        const int64_t length = int64_t(entry >> 16) + extra;
+        if (count < maxDist)
+            needBits(maxDist);
+        lastDistanceAt = inPos * 8 - count;
+        entry = lookUp(distEntries, distPrimary, buffer);
+        n = int32_t(entry & lengthMask);
+        buffer >>= n;
+        count -= n;
+        if (!takeBits(int32_t((entry >> 8) & 15), extra)) {
             status = statusFault;
             break;
         }
-        const int64_t distance = int64_t(m_DistBase[d]) + extra;
+        const int64_t distance = int64_t(entry >> 16) + extra;
         if (length == 0)
-            continue;
+            continue;   // symbols 286 and 287: a distance is read and nothing copied
         if (distance > outPos || outPos + length > limit) {
             status = statusFault;
             break;
         }
-        uint8_t* dest = out + outPos;
-        const uint8_t* source = dest - distance;
-        if (distance >= length) {
-            std::memcpy(dest, source, size_t(length));
-        } else if (distance == 1) {
-            std::memset(dest, *source, size_t(length));
-        } else {
-            // Overlapping copies repeat the pattern, so they go in steps no longer than the
-            // distance.
-            int64_t remaining = length;
-            while (remaining > 0) {
-                const int64_t step = std::min(remaining, distance);
-                std::memcpy(dest, source, size_t(step));
-                dest += step;
-                remaining -= step;
-                source = dest - distance;
-            }
-        }
+        copyMatch(out + outPos, distance, length);
         outPos += length;
     }
-    m_Reader = bits;
+    m_Reader.m_InPos = inPos;
+    m_Reader.m_BitBuffer = buffer;
+    m_Reader.m_BitCount = count;
     m_OutPos = outPos;
     return status;
 }
