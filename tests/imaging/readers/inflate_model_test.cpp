@@ -5,6 +5,7 @@
 // every level, with flushes between blocks, cut at any point and mutated.
 
 #include "imaging/readers/cPNGparser.h"
+#include "imaging/readers/DeflateBitWriter.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -380,5 +381,56 @@ TEST(InflateModel, AgreesOnMutatedStreams)
             stream.resize(stream.size() - random() % 12);
         const int32_t limit = int32_t(data.size()) + int32_t(random() % 3) - 1;
         ASSERT_EQ(decoder(stream, limit), model(stream, limit)) << "round " << round;
+    }
+}
+
+// A dynamic block whose end-of-block code is 1 bit long in a code of up to 15 bits, then a final
+// empty stored block. Looking up that last code reads 15 bits ahead, two bytes past where the
+// stored block's LEN starts; the room check counts those bytes before they are given back, so
+// two bytes must follow NLEN, not one.
+TEST(InflateModel, StoredBlockCheckCountsTheBytesALookupReadAhead)
+{
+    DeflateBitWriter w;
+    w.blockHeader(false, 2);
+    w.bits(0, 5);        // HLIT 257
+    w.bits(1, 5);        // HDIST 2
+    w.bits(19 - 4, 4);   // HCLEN 19
+    std::vector<int> codeLengthLengths(19, 0);
+    for (int s = 0; s < 15; ++s)
+        codeLengthLengths[size_t(s)] = 4;
+    codeLengthLengths[15] = codeLengthLengths[16] = 5;
+    static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (int j = 0; j < 19; ++j)
+        w.bits(uint32_t(codeLengthLengths[size_t(order[j])]), 3);
+    // Literals 0..13 take 2..15 bits, literal 14 15 bits, end of block 1 bit; two 1-bit
+    // distances.
+    std::vector<int> lengths(257 + 2, 0);
+    for (int s = 0; s < 14; ++s)
+        lengths[size_t(s)] = s + 2;
+    lengths[14] = 15;
+    lengths[256] = 1;
+    lengths[257] = lengths[258] = 1;
+    const auto codeLengthCodes = DeflateBitWriter::canonical(codeLengthLengths);
+    for (int n : lengths) {
+        const auto& [code, size] = codeLengthCodes.at(uint32_t(n));
+        w.code(code, size);
+    }
+    const auto literalCodes =
+        DeflateBitWriter::canonical(std::vector<int>(lengths.begin(), lengths.begin() + 257));
+    const auto& [eob, eobSize] = literalCodes.at(256);
+    ASSERT_EQ(eobSize, 1);
+    w.code(eob, eobSize);
+    w.storedBlock(true, {});
+    const auto stream = w.bytes();
+
+    auto withTail = [&](size_t extra) {
+        auto bytes = stream;
+        bytes.resize(bytes.size() + extra, 0);
+        return bytes;
+    };
+    for (size_t extra = 0; extra <= 3; ++extra) {
+        const auto bytes = withTail(extra);
+        EXPECT_EQ(decoder(bytes, 10).ok, extra >= 2) << extra;
+        EXPECT_EQ(decoder(bytes, 10), model(bytes, 10)) << extra;
     }
 }
