@@ -36,7 +36,7 @@ void decodeOurs(benchmark::State& state, bool withZlib)
     for (auto _ : state) {
         c32bppDIB host;
         cPNGparser parser;
-        const bool ok = parser.LoadStream(file, host);
+        const bool ok = parser.LoadStream(file, host, 0, int32_t(file.size()));
         if (!ok || host.Handle() == 0 || host.Width() != photoWidth) {
             state.SkipWithError("the PNG reader produced no image");
             return;
