@@ -1,5 +1,6 @@
 // A 6000 x 4000 JPEG photo through the library's loader (the road every photo takes) against a
-// plain libjpeg-turbo decode of the same file to blue, green, red, alpha.
+// plain libjpeg-turbo decode of the same file to blue, green, red, alpha, into fresh memory as a
+// program opening a file has.
 
 #include "bench/BenchPhoto.h"
 #include "imaging/c32bppDIB.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -77,7 +79,6 @@ void jpegMainRoad(benchmark::State& state)
 void jpegLibjpeg(benchmark::State& state)
 {
     const std::string& path = photoPath();
-    std::vector<uint8_t> pixels;
     for (auto _ : state) {
         FILE* file = std::fopen(path.c_str(), "rb");
         if (!file) {
@@ -93,15 +94,15 @@ void jpegLibjpeg(benchmark::State& state)
         info.out_color_space = JCS_EXT_BGRA;
         jpeg_start_decompress(&info);
         const size_t stride = size_t(info.output_width) * 4;
-        pixels.resize(stride * info.output_height);
+        const std::unique_ptr<uint8_t[]> pixels(new uint8_t[stride * info.output_height]);
         while (info.output_scanline < info.output_height) {
-            JSAMPROW row = pixels.data() + size_t(info.output_scanline) * stride;
+            JSAMPROW row = pixels.get() + size_t(info.output_scanline) * stride;
             jpeg_read_scanlines(&info, &row, 1);
         }
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
         std::fclose(file);
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels.get());
     }
 }
 

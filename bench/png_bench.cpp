@@ -1,5 +1,6 @@
 // The PNG reader's own path (GDI+ off; with zlib's uncompress, and with its own DEFLATE decoder)
-// against libpng and libspng decoding the same 4000 x 3000 RGB photo file to RGBA.
+// against libpng and libspng decoding the same 4000 x 3000 RGB photo file to RGBA. Every decode
+// gets fresh memory for its image, as a program opening a file does.
 
 #include "bench/BenchPhoto.h"
 #include "imaging/c32bppDIB.h"
@@ -11,6 +12,8 @@
 #ifdef SNIPWELL_HAVE_SPNG
 #include <spng.h>
 #endif
+
+#include <memory>
 
 namespace {
 
@@ -51,7 +54,6 @@ void pngNoZlibOurs(benchmark::State& state) { decodeOurs(state, false); }
 void pngLibpng(benchmark::State& state)
 {
     const auto& file = photoFile();
-    std::vector<uint8_t> pixels;
     for (auto _ : state) {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
@@ -60,9 +62,9 @@ void pngLibpng(benchmark::State& state)
             return;
         }
         image.format = PNG_FORMAT_RGBA;
-        pixels.resize(PNG_IMAGE_SIZE(image));
-        png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-        benchmark::DoNotOptimize(pixels.data());
+        const std::unique_ptr<uint8_t[]> pixels(new uint8_t[PNG_IMAGE_SIZE(image)]);
+        png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr);
+        benchmark::DoNotOptimize(pixels.get());
     }
 }
 
@@ -70,20 +72,19 @@ void pngLibpng(benchmark::State& state)
 void pngLibspng(benchmark::State& state)
 {
     const auto& file = photoFile();
-    std::vector<uint8_t> pixels;
     for (auto _ : state) {
         spng_ctx* context = spng_ctx_new(0);
         spng_set_png_buffer(context, file.data(), file.size());
         size_t size = 0;
         spng_decoded_image_size(context, SPNG_FMT_RGBA8, &size);
-        pixels.resize(size);
-        const int result = spng_decode_image(context, pixels.data(), size, SPNG_FMT_RGBA8, 0);
+        const std::unique_ptr<uint8_t[]> pixels(new uint8_t[size]);
+        const int result = spng_decode_image(context, pixels.get(), size, SPNG_FMT_RGBA8, 0);
         spng_ctx_free(context);
         if (result != 0) {
             state.SkipWithError("libspng refused the file");
             return;
         }
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels.get());
     }
 }
 #endif
