@@ -5,6 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -12,6 +17,12 @@ constexpr int32_t nonInterlacedPass = 8;
 
 enum FilterType : uint8_t { filterNone = 0, filterSub = 1, filterUp = 2, filterAverage = 3,
                             filterPaeth = 4 };
+
+// c * a / 255 with truncation for every c and a from 0 to 255, without a division.
+inline uint8_t scaleByAlpha(uint32_t c, uint32_t a)
+{
+    return uint8_t((c * a * 0x8081u) >> 23);
+}
 
 // The one premultiplication rule of every converter: alpha 0 leaves the pixel untouched (all
 // zero), alpha 255 copies, anything else scales each colour with truncation.
@@ -24,12 +35,127 @@ inline void storePixel(uint8_t* target, uint8_t red, uint8_t green, uint8_t blue
         target[1] = green;
         target[2] = red;
     } else {
-        target[0] = uint8_t(blue * alpha / 255);
-        target[1] = uint8_t(green * alpha / 255);
-        target[2] = uint8_t(red * alpha / 255);
+        target[0] = scaleByAlpha(blue, alpha);
+        target[1] = scaleByAlpha(green, alpha);
+        target[2] = scaleByAlpha(red, alpha);
     }
     target[3] = alpha;
 }
+
+inline uint8_t paeth(int left, int up, int upperLeft)
+{
+    const int pa = std::abs(up - upperLeft);
+    const int pb = std::abs(left - upperLeft);
+    const int pc = std::abs(left + up - 2 * upperLeft);
+    const int nearest = pb <= pc ? up : upperLeft;
+    return uint8_t(pa <= pb && pa <= pc ? left : nearest);
+}
+
+#if defined(__SSE2__)
+// Whole pixels of 3, 4, 6 or 8 bytes at once, one 16-bit lane per byte: the filters of such
+// rows depend on the pixel to the left, so a row goes pixel by pixel, but every byte of a pixel
+// at the same time.
+template <int Bpp>
+inline __m128i loadPixel(const uint8_t* p)
+{
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, p, Bpp);
+    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(bytes)), _mm_setzero_si128());
+}
+
+template <int Bpp>
+inline void storePixelBytes(uint8_t* p, __m128i lanes)
+{
+    const uint64_t bytes = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(lanes, lanes)));
+    std::memcpy(p, &bytes, Bpp);
+}
+
+inline __m128i addBytes(__m128i a, __m128i b)
+{
+    return _mm_and_si128(_mm_add_epi16(a, b), _mm_set1_epi16(0xFF));
+}
+
+inline __m128i absLanes(__m128i v)
+{
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+
+inline __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear)
+{
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// The Paeth choice: left when its distance is the smallest, else up when its distance is no
+// larger than the upper-left one's, else upper-left.
+inline __m128i paethLanes(__m128i left, __m128i up, __m128i upperLeft)
+{
+    const __m128i pa = absLanes(_mm_sub_epi16(up, upperLeft));
+    const __m128i pb = absLanes(_mm_sub_epi16(left, upperLeft));
+    const __m128i pc = absLanes(_mm_sub_epi16(_mm_add_epi16(left, up), _mm_add_epi16(upperLeft, upperLeft)));
+    const __m128i smallest = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+    return select(_mm_cmpeq_epi16(smallest, pa), left,
+                  select(_mm_cmpeq_epi16(smallest, pb), up, upperLeft));
+}
+
+template <int Bpp>
+void averagePixels(uint8_t* cur, const uint8_t* prev, int64_t count)
+{
+    __m128i left = _mm_setzero_si128();
+    for (int64_t x = 0; x + Bpp <= count; x += Bpp) {
+        const __m128i up = loadPixel<Bpp>(prev + x);
+        left = addBytes(loadPixel<Bpp>(cur + x), _mm_srli_epi16(_mm_add_epi16(left, up), 1));
+        storePixelBytes<Bpp>(cur + x, left);
+    }
+}
+
+template <int Bpp>
+void paethPixels(uint8_t* cur, const uint8_t* prev, int64_t count)
+{
+    __m128i left = _mm_setzero_si128();
+    __m128i upperLeft = _mm_setzero_si128();
+    for (int64_t x = 0; x + Bpp <= count; x += Bpp) {
+        const __m128i up = loadPixel<Bpp>(prev + x);
+        left = addBytes(loadPixel<Bpp>(cur + x), paethLanes(left, up, upperLeft));
+        storePixelBytes<Bpp>(cur + x, left);
+        upperLeft = up;
+    }
+}
+
+template <int Bpp>
+void subPixels(uint8_t* cur, int64_t count)
+{
+    __m128i left = _mm_setzero_si128();
+    for (int64_t x = 0; x + Bpp <= count; x += Bpp) {
+        left = addBytes(loadPixel<Bpp>(cur + x), left);
+        storePixelBytes<Bpp>(cur + x, left);
+    }
+}
+
+// Runs one of the pixel loops for the pixel sizes it serves; false for the others. Rows always
+// hold whole pixels at these sizes (8 bits per sample or more).
+template <typename Loop>
+bool forWholePixels(int32_t bpp, int64_t count, Loop loop)
+{
+    if (count % bpp != 0)
+        return false;
+    switch (bpp) {
+    case 3:
+        loop(std::integral_constant<int, 3>{});
+        return true;
+    case 4:
+        loop(std::integral_constant<int, 4>{});
+        return true;
+    case 6:
+        loop(std::integral_constant<int, 6>{});
+        return true;
+    case 8:
+        loop(std::integral_constant<int, 8>{});
+        return true;
+    default:
+        return false;
+    }
+}
+#endif
 
 } // namespace
 
@@ -91,7 +217,12 @@ int16_t cPNGparser::PaethPredictor(int16_t left, int16_t up, int16_t upperLeft)
 void cPNGparser::UnfilterSub(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp)
 {
     uint8_t* cur = buffer + rowIndex * stride + 1;
-    for (int64_t x = bpp; x < stride - 1; ++x)
+    const int64_t count = stride - 1;
+#if defined(__SSE2__)
+    if (forWholePixels(bpp, count, [&](auto size) { subPixels<decltype(size)::value>(cur, count); }))
+        return;
+#endif
+    for (int64_t x = bpp; x < count; ++x)
         cur[x] = uint8_t(cur[x] + cur[x - bpp]);
 }
 
@@ -115,6 +246,11 @@ void cPNGparser::UnfilterAverage(uint8_t* buffer, int64_t rowIndex, int64_t stri
         return;
     }
     const uint8_t* prev = cur - stride;
+#if defined(__SSE2__)
+    if (forWholePixels(bpp, count,
+                       [&](auto size) { averagePixels<decltype(size)::value>(cur, prev, count); }))
+        return;
+#endif
     for (int64_t x = 0; x < bpp && x < count; ++x)
         cur[x] = uint8_t(cur[x] + prev[x] / 2);
     for (int64_t x = bpp; x < count; ++x)
@@ -130,10 +266,15 @@ void cPNGparser::UnfilterPaeth(uint8_t* buffer, int64_t rowIndex, int64_t stride
     uint8_t* cur = buffer + rowIndex * stride + 1;
     const uint8_t* prev = cur - stride;
     const int64_t count = stride - 1;
+#if defined(__SSE2__)
+    if (forWholePixels(bpp, count,
+                       [&](auto size) { paethPixels<decltype(size)::value>(cur, prev, count); }))
+        return;
+#endif
     for (int64_t x = 0; x < bpp && x < count; ++x)
         cur[x] = uint8_t(cur[x] + prev[x]);
     for (int64_t x = bpp; x < count; ++x)
-        cur[x] = uint8_t(cur[x] + PaethPredictor(cur[x - bpp], prev[x], prev[x - bpp]));
+        cur[x] = uint8_t(cur[x] + paeth(cur[x - bpp], prev[x], prev[x - bpp]));
 }
 
 // Applies the row's filter; false for a filter type above 4, which the two paths treat apart.
@@ -215,31 +356,43 @@ bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t rowCo
     const int32_t startColumn = m_PassTable[1][column];
     const int32_t rowStep = m_PassTable[2][column];
     const int32_t columnStep = m_PassTable[3][column];
-    const int32_t bpp = PixelLayout().sourceBytes;
     const bool keyed = m_TransKey != -1;
     const uint8_t keyRed = uint8_t(m_TransKey >> 16);
     const uint8_t keyGreen = uint8_t(m_TransKey >> 8);
     const uint8_t keyBlue = uint8_t(m_TransKey);
 
+    // One loop per colour type, so that the pixel loop carries no decisions but the alpha ones.
     for (int64_t k = 0; k < rowCount; ++k) {
         const uint8_t* source = buffer + k * stride + 1;
-        uint8_t* target = HostRow(startRow + k * rowStep);
-        for (int64_t x = startColumn; x < m_Width; x += columnStep, source += bpp) {
-            uint8_t* pixel = target + x * 4;
-            switch (m_ColorType) {
-            case 6:
-                storePixel(pixel, source[0], source[1], source[2], source[3]);
-                break;
-            case 4:
-                storePixel(pixel, source[0], source[0], source[0], source[1]);
-                break;
-            default: {
-                const bool transparent = keyed && source[0] == keyRed && source[1] == keyGreen &&
-                                         source[2] == keyBlue;
-                storePixel(pixel, source[0], source[1], source[2], transparent ? 0 : 255);
+        uint8_t* const target = HostRow(startRow + k * rowStep);
+        const int64_t end = int64_t(m_Width) * 4;
+        const int64_t step = int64_t(columnStep) * 4;
+        switch (m_ColorType) {
+        case 6:
+            for (int64_t at = int64_t(startColumn) * 4; at < end; at += step, source += 4)
+                storePixel(target + at, source[0], source[1], source[2], source[3]);
+            break;
+        case 4:
+            for (int64_t at = int64_t(startColumn) * 4; at < end; at += step, source += 2)
+                storePixel(target + at, source[0], source[0], source[0], source[1]);
+            break;
+        default:
+            if (!keyed) {
+                for (int64_t at = int64_t(startColumn) * 4; at < end; at += step, source += 3) {
+                    uint8_t* pixel = target + at;
+                    pixel[0] = source[2];
+                    pixel[1] = source[1];
+                    pixel[2] = source[0];
+                    pixel[3] = 255;
+                }
                 break;
             }
+            for (int64_t at = int64_t(startColumn) * 4; at < end; at += step, source += 3) {
+                const bool transparent =
+                    source[0] == keyRed && source[1] == keyGreen && source[2] == keyBlue;
+                storePixel(target + at, source[0], source[1], source[2], transparent ? 0 : 255);
             }
+            break;
         }
     }
     return true;

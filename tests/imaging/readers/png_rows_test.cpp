@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+
 namespace {
 
 using Access = cPNGparserTestAccess;
@@ -172,4 +175,102 @@ TEST(PngRows, InterlacedSmallImages)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 2; ++x)
             EXPECT_EQ(pixels[size_t((2 - y) * 2 + x) * 4], expected[y][x]) << x << "," << y;
+}
+
+// Every (colour, alpha) pair through the converters of 8-bit RGBA, 8-bit grey with alpha and
+// 16-bit RGBA: colour × alpha / 255, truncated, and alpha 0 leaves the pixel all zero.
+TEST(PngRows, PremultipliesEveryColourAlphaPairWithTruncation)
+{
+    const struct {
+        int colorType;
+        int depth;
+        int bytesPerPixel;
+    } layouts[] = {{6, 8, 4}, {4, 8, 2}, {6, 16, 8}};
+    for (const auto& layout : layouts) {
+        // Row y holds alpha y; column x holds colour x (the low bytes of 16-bit samples vary too,
+        // and must not count).
+        std::vector<uint8_t> rows;
+        for (int y = 0; y < 256; ++y) {
+            rows.push_back(0);
+            for (int x = 0; x < 256; ++x) {
+                const uint8_t c = uint8_t(x), a = uint8_t(y), low = uint8_t(x * 7 + y);
+                if (layout.colorType == 4)
+                    rows.insert(rows.end(), {c, a});
+                else if (layout.depth == 8)
+                    rows.insert(rows.end(), {c, c, c, a});
+                else
+                    rows.insert(rows.end(), {c, low, c, low, c, low, a, low});
+            }
+        }
+        std::vector<uint8_t> pixels;
+        ASSERT_TRUE(Access::decode(Access::Image{256, 256, layout.colorType, layout.depth}, rows,
+                                   pixels));
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const uint8_t* pixel = pixels.data() + (size_t(255 - y) * 256 + size_t(x)) * 4;
+                const uint8_t colour = y == 0 ? 0 : uint8_t(x * y / 255);
+                const std::vector<uint8_t> expected = {colour, colour, colour, uint8_t(y)};
+                ASSERT_EQ(std::vector<uint8_t>(pixel, pixel + 4), expected)
+                    << "type " << layout.colorType << " depth " << layout.depth << " colour " << x
+                    << " alpha " << y;
+            }
+    }
+}
+
+namespace {
+
+// The format's unfiltering written out plainly; afterwards every filter byte is 0.
+void referenceUnfilter(std::vector<uint8_t>& rows, int64_t stride, int bpp)
+{
+    const int64_t count = stride - 1;
+    for (int64_t y = 0; y * stride < int64_t(rows.size()); ++y) {
+        uint8_t* cur = rows.data() + y * stride + 1;
+        const uint8_t* prev = y == 0 ? nullptr : cur - stride;
+        const uint8_t filter = cur[-1];
+        for (int64_t x = 0; x < count; ++x) {
+            const int a = x >= bpp ? cur[x - bpp] : 0;
+            const int b = prev ? prev[x] : 0;
+            const int c = prev && x >= bpp ? prev[x - bpp] : 0;
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int predictor[5] = {0, a, b, (a + b) / 2,
+                                      pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+            if (filter <= 4)
+                cur[x] = uint8_t(cur[x] + predictor[filter]);
+        }
+        cur[-1] = 0;
+    }
+}
+
+} // namespace
+
+// Random filtered rows with every filter type, for each pixel size (1 to 8 bytes, and the packed
+// depths), decode as their plainly unfiltered rows do.
+TEST(PngRows, UnfilteringMatchesThePlainRulesForEveryPixelSize)
+{
+    const struct {
+        int colorType;
+        int depth;
+        int bitsPerPixel;
+        int bpp;
+    } layouts[] = {{0, 1, 1, 1}, {0, 4, 4, 1}, {0, 8, 8, 1},    {4, 8, 16, 2}, {2, 8, 24, 3},
+                   {6, 8, 32, 4}, {0, 16, 16, 2}, {2, 16, 48, 6}, {6, 16, 64, 8}};
+    std::mt19937 random(7);
+    for (const auto& layout : layouts)
+        for (int width : {1, 2, 5, 64, 99}) {
+            const int height = 12;
+            const int64_t stride = (int64_t(width) * layout.bitsPerPixel + 7) / 8 + 1;
+            std::vector<uint8_t> rows(size_t(stride * height));
+            for (auto& b : rows)
+                b = uint8_t(random());
+            for (int y = 0; y < height; ++y)
+                rows[size_t(y * stride)] = uint8_t((y + width) % 6);   // 5: left as stored
+            auto plain = rows;
+            referenceUnfilter(plain, stride, layout.bpp);
+            const Access::Image image{width, height, layout.colorType, layout.depth};
+            std::vector<uint8_t> got, expected;
+            ASSERT_TRUE(Access::decode(image, rows, got));
+            ASSERT_TRUE(Access::decode(image, plain, expected));
+            EXPECT_EQ(got, expected) << "type " << layout.colorType << " depth " << layout.depth
+                                     << " width " << width;
+        }
 }
