@@ -55,11 +55,34 @@ inline uint8_t paeth(int left, int up, int upperLeft)
 // Whole pixels of 3, 4, 6 or 8 bytes at once, one 16-bit lane per byte: the filters of such
 // rows depend on the pixel to the left, so a row goes pixel by pixel, but every byte of a pixel
 // at the same time.
+template <typename T>
+inline T loadBytes(const uint8_t* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+template <typename T>
+inline void storeBytes(uint8_t* p, T value)
+{
+    std::memcpy(p, &value, sizeof value);
+}
+
+// Pixels are put together in registers from loads of their exact size: going through memory in
+// pieces would stall every pixel on the store just made.
 template <int Bpp>
 inline __m128i loadPixel(const uint8_t* p)
 {
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, p, Bpp);
+    uint64_t bytes;
+    if constexpr (Bpp == 3)
+        bytes = loadBytes<uint16_t>(p) | uint64_t(p[2]) << 16;
+    else if constexpr (Bpp == 4)
+        bytes = loadBytes<uint32_t>(p);
+    else if constexpr (Bpp == 6)
+        bytes = loadBytes<uint32_t>(p) | uint64_t(loadBytes<uint16_t>(p + 4)) << 32;
+    else
+        bytes = loadBytes<uint64_t>(p);
     return _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(bytes)), _mm_setzero_si128());
 }
 
@@ -67,7 +90,17 @@ template <int Bpp>
 inline void storePixelBytes(uint8_t* p, __m128i lanes)
 {
     const uint64_t bytes = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(lanes, lanes)));
-    std::memcpy(p, &bytes, Bpp);
+    if constexpr (Bpp == 3) {
+        storeBytes(p, uint16_t(bytes));
+        p[2] = uint8_t(bytes >> 16);
+    } else if constexpr (Bpp == 4) {
+        storeBytes(p, uint32_t(bytes));
+    } else if constexpr (Bpp == 6) {
+        storeBytes(p, uint32_t(bytes));
+        storeBytes(p + 4, uint16_t(bytes >> 32));
+    } else {
+        storeBytes(p, bytes);
+    }
 }
 
 inline __m128i addBytes(__m128i a, __m128i b)
