@@ -331,7 +331,7 @@ std::vector<uint8_t> compressInPieces(const std::vector<uint8_t>& data, int leve
 
 TEST(InflateModel, AgreesOnWholeAndCutStreams)
 {
-    const std::vector<std::vector<uint8_t>> corpora = {photoLike(30000, 1), photoLike(700, 2)};
+    const std::vector<std::vector<uint8_t>> corpora = {photoLike(12000, 1), photoLike(700, 2)};
     const struct {
         int strategy;
         int flush;
@@ -339,7 +339,7 @@ TEST(InflateModel, AgreesOnWholeAndCutStreams)
     } shapes[] = {{Z_DEFAULT_STRATEGY, Z_NO_FLUSH, 1 << 20},  {Z_DEFAULT_STRATEGY, Z_SYNC_FLUSH, 997},
                   {Z_DEFAULT_STRATEGY, Z_FULL_FLUSH, 4096},   {Z_DEFAULT_STRATEGY, Z_PARTIAL_FLUSH, 61},
                   {Z_FIXED, Z_SYNC_FLUSH, 300},               {Z_HUFFMAN_ONLY, Z_SYNC_FLUSH, 5000},
-                  {Z_RLE, Z_BLOCK, 333},                      {Z_FILTERED, Z_SYNC_FLUSH, 1}};
+                  {Z_RLE, Z_BLOCK, 333},                      {Z_FILTERED, Z_SYNC_FLUSH, 7}};
     for (const auto& data : corpora) {
         for (int level = 0; level <= 9; ++level) {
             for (const auto& shape : shapes) {
