@@ -179,35 +179,42 @@ bool cTGAparser::AlphaFromExtension() const
     return area[extensionAttributesAt] > 2;
 }
 
-void cTGAparser::convertPixel(const uint8_t* source, uint8_t* target, PixelFormat format,
-                              bool alphaFromTopBit) const
+void cTGAparser::convertPixels(const uint8_t* source, uint8_t* target, int64_t count, PixelFormat format,
+                               bool alphaFromTopBit) const
 {
+    // One loop per format, so the per-pixel work has no branches on the format.
     switch (format) {
     case PixelFormat::grey8:
-        target[0] = target[1] = target[2] = source[0];
+        for (int64_t i = 0; i < count; ++i, target += 4)
+            target[0] = target[1] = target[2] = source[i];
         break;
     case PixelFormat::color15:
-    case PixelFormat::color16: {
-        const uint32_t w = uint32_t(source[0]) | uint32_t(source[1]) << 8;
-        target[0] = m_5bit[w & 31];
-        target[1] = m_5bit[(w >> 5) & 31];
-        target[2] = m_5bit[(w >> 10) & 31];
-        // The attribute bit reads as "transparent when set".
-        if (alphaFromTopBit)
-            target[3] = (w & 0x8000) ? 0 : 255;
+    case PixelFormat::color16:
+        for (int64_t i = 0; i < count; ++i, source += 2, target += 4) {
+            const uint32_t w = uint32_t(source[0]) | uint32_t(source[1]) << 8;
+            target[0] = m_5bit[w & 31];
+            target[1] = m_5bit[(w >> 5) & 31];
+            target[2] = m_5bit[(w >> 10) & 31];
+            // The attribute bit reads as "transparent when set".
+            if (alphaFromTopBit)
+                target[3] = (w & 0x8000) ? 0 : 255;
+        }
         break;
-    }
     case PixelFormat::greyAlpha16:
-        target[0] = target[1] = target[2] = source[0];
-        target[3] = source[1];
+        for (int64_t i = 0; i < count; ++i, source += 2, target += 4) {
+            target[0] = target[1] = target[2] = source[0];
+            target[3] = source[1];
+        }
         break;
     case PixelFormat::color24:
-        target[0] = source[0];
-        target[1] = source[1];
-        target[2] = source[2];
+        for (int64_t i = 0; i < count; ++i, source += 3, target += 4) {
+            target[0] = source[0];
+            target[1] = source[1];
+            target[2] = source[2];
+        }
         break;
     case PixelFormat::color32:
-        std::memcpy(target, source, 4);
+        std::memcpy(target, source, size_t(count) * 4);
         break;
     }
 }
@@ -295,9 +302,7 @@ bool cTGAparser::ParseTrueColor()
             std::memcpy(m_Host->BitsPointer(), streamAt(position, width * height * 4), size_t(width * height * 4));
         } else {
             for (int64_t r = 0; r < height; ++r) {
-                const uint8_t* source = streamAt(position, width * p);
-                for (int64_t x = 0; x < width; ++x)
-                    convertPixel(source + x * p, row.data() + x * 4, format, alphaFromTopBit);
+                convertPixels(streamAt(position, width * p), row.data(), width, format, alphaFromTopBit);
                 storeRow(row.data(), r);
                 position += width * p;
             }
@@ -333,7 +338,7 @@ bool cTGAparser::ParseColorMapped()
         if (index >= paletteEntries)
             break;
         uint8_t* entry = palette.data() + index * 4;
-        convertPixel(stored + i * m, entry, format, alpha);
+        convertPixels(stored + i * m, entry, 1, format, alpha);
         if (format == PixelFormat::color32 && !alpha)
             entry[3] = 0;
     }
@@ -401,10 +406,9 @@ bool cTGAparser::DecodeRLERow(int64_t& position, uint8_t* row, int32_t bytesPerP
             return false;
         const uint8_t* source = streamAt(position + 1, dataBytes);
         if (packet < 128) {
-            for (int64_t i = 0; i < count; ++i)
-                convertPixel(source + i * bytesPerPixel, row + (n + i) * 4, format, alphaFromTopBit);
+            convertPixels(source, row + n * 4, count, format, alphaFromTopBit);
         } else {
-            convertPixel(source, row + n * 4, format, alphaFromTopBit);
+            convertPixels(source, row + n * 4, 1, format, alphaFromTopBit);
             replicatePixel(row + n * 4, count);
         }
         position += 1 + dataBytes;

@@ -44,7 +44,8 @@ private:
     // The checked view over the stream: a range outside it throws ParseError.
     const uint8_t* streamAt(int64_t position, int64_t count) const;
     bool hasSignature(int64_t windowBytes, int64_t minimumLead, int64_t& signatureAt) const;
-    void convertPixel(const uint8_t* source, uint8_t* target, PixelFormat format, bool alphaFromTopBit) const;
+    void convertPixels(const uint8_t* source, uint8_t* target, int64_t count, PixelFormat format,
+                       bool alphaFromTopBit) const;
     bool fitsMinimumInput(int64_t dataPosition, int64_t bytesPerPixel) const;
     void storeRow(const uint8_t* row, int64_t fileRow) const;
     void finishImage() const;
