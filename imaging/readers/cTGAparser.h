@@ -13,8 +13,6 @@ public:
     bool LoadStream(std::span<const uint8_t> in, c32bppDIB& host, int32_t streamOffset, int32_t streamLength);
 
 private:
-    friend struct cTGAparserTestAccess;
-
     // How one stored pixel (or colour-map entry) becomes blue, green, red, alpha.
     enum class PixelFormat { grey8, color15, color16, greyAlpha16, color24, color32 };
     struct ReadHeader {

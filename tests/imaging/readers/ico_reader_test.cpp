@@ -381,6 +381,15 @@ TEST(IcoReader, DirectoryRejections)
         EXPECT_EQ(file, before) << row.name;                 // nothing written
     }
 
+    // Two entries sharing one image: each fits, their sizes together do not.
+    {
+        std::vector<uint8_t> shared = iconFile({dirEntry(entry.data, 16, 16, 4), dirEntry({}, 16, 16, 4)});
+        for (int k = 0; k < 8; ++k)
+            shared[entryField(1, 8) + size_t(k)] = shared[entryField(0, 8) + size_t(k)];
+        c32bppDIB host;
+        EXPECT_FALSE(loadIcon(shared, &host).result);
+    }
+
     // Ranges outside the array, and stream lengths that cut the directory.
     std::vector<uint8_t> file = good;
     c32bppDIB host;

@@ -399,6 +399,13 @@ TEST(TgaReader, Refusals)
     changed("width 0", 12, 0);
     changed("depth 12", 16, 12);
     {
+        // 65535 x 65535 uncompressed: the bytes it needs, counted in 64 bits, are not there.
+        std::vector<uint8_t> b = good;
+        b[2] = 2;
+        b[12] = b[13] = b[14] = b[15] = 0xFF;
+        rows.push_back({"65535 x 65535 raw", b});
+    }
+    {
         // Two run packets per row.
         TgaSpec two = rle;
         two.pixels = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
