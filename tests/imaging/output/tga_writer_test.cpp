@@ -82,6 +82,20 @@ TEST(TgaWriter, ExactFilesForSmallImages)
     for (uint32_t k = 0; k < 257; ++k)
         raw257.insert(raw257.end(), {uint8_t(k), uint8_t(k >> 8), 0});
 
+    // 130 different pixels, then 70 equal ones: a full raw packet, a raw packet of the two
+    // pixels before the run, and the run.
+    std::vector<uint32_t> rawThenRun;
+    Bytes rawThenRunPackets = {127};
+    for (uint32_t k = 0; k < 200; ++k) {
+        const uint32_t value = k < 130 ? 0xFF000000u | (k + 1) << 8 : 0xFF0000FFu;
+        rawThenRun.push_back(value);
+        if (k == 128)
+            rawThenRunPackets.push_back(1);
+        if (k < 130)
+            rawThenRunPackets.insert(rawThenRunPackets.end(), {0, uint8_t(k + 1), 0});
+    }
+    rawThenRunPackets.insert(rawThenRunPackets.end(), {128 + 69, 0xFF, 0, 0});
+
     struct Row {
         const char* name;
         int32_t width, height;
@@ -101,6 +115,8 @@ TEST(TgaWriter, ExactFilesForSmallImages)
         {"A A B C C C: run, raw, run", 6, 1, {a, a, b, c, c, c}, true, false,
          concat({headerBytes({.imageType = 10, .width = 6}),
                  {129, 0x30, 0x20, 0x10, 0, 0x60, 0x50, 0x40, 130, 0x90, 0x80, 0x70}, footerBytes(0)})},
+        {"a full raw packet, then a run", 200, 1, rawThenRun, true, false,
+         concat({headerBytes({.imageType = 10, .width = 200}), rawThenRunPackets, footerBytes(0)})},
         {"encoding not shorter: raw kept", 3, 1, {a, b, c}, true, false,
          concat({headerBytes({.width = 3}), {0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0x90, 0x80, 0x70}, footerBytes(0)})},
         {"two grey levels: grey image", 3, 1, {0xFF202020, 0xFFE0E0E0, 0xFF202020}, false, true,
@@ -109,6 +125,12 @@ TEST(TgaWriter, ExactFilesForSmallImages)
          concat({headerBytes({.colorMapType = 1, .imageType = 1, .mapLength = 3, .mapEntrySize = 24, .width = 3,
                               .depth = 8}),
                  {0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0x90, 0x80, 0x70}, {2, 0, 1}, footerBytes(0)})},
+        // Decided: an image without alpha is reduced by its colours alone; the fourth byte
+        // (left 0 by GDI drawing) does not make two entries of one colour.
+        {"fourth byte ignored without alpha", 3, 1, {0x00102030, 0xFF102030, 0x00405060}, false, true,
+         concat({headerBytes({.colorMapType = 1, .imageType = 1, .mapLength = 2, .mapEntrySize = 24, .width = 3,
+                              .depth = 8}),
+                 {0x30, 0x20, 0x10, 0x60, 0x50, 0x40}, {0, 0, 1}, footerBytes(0)})},
         {"257 colours: true colour", 257, 1, colours257, false, true,
          concat({headerBytes({.width = 257}), raw257, footerBytes(0)})},
     };
