@@ -5,6 +5,7 @@
 #include "imaging/output/cPNGwriter.h"
 #include "platform/environment.h"
 #include "platform/kernel_files.h"
+#include "platform/kernel_modules.h"
 
 #include <gtest/gtest.h>
 
@@ -319,13 +320,47 @@ TEST(PngWriter, FileOutputAndMissingZlib)
     EXPECT_FALSE(cPNGwriterTestAccess::save(writer, empty, std::string(), out));
 }
 
-TEST(PngWriter, OnlyTheSecondLibraryName)
+TEST(PngWriter, ZlibFoundUnderEitherNameWithOrWithoutCompress2)
 {
-    winstub::ScopedProfile profile;
-    profile->hideModule("zlib1.dll");
-    auto image = makeImage(2, 1, {0xFF102030, 0xFF405060}, false);
-    const std::vector<uint8_t> png = savePng(*image);
-    const DecodedPng decoded = decodePng(png);
-    ASSERT_TRUE(decoded.ok);   // CRCs from the same library
-    expectPixels(decoded, {0xFF102030, 0xFF405060}, false, "zlib.dll");
+    // Noisy enough that zlib's default level and level 9 give different streams.
+    std::vector<uint32_t> pixels;
+    uint32_t seed = 7;
+    for (int k = 0; k < 120 * 90; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        pixels.push_back(0xFF000000u | uint32_t(k % 120) << 17 | uint32_t(k / 120) << 9 | ((seed >> 16) & 31));
+    }
+    auto image = makeImage(120, 90, pixels, false);
+    struct Row {
+        const char* name;
+        const char* zlibDll;   // what "zlib.dll" loads
+        int level;
+    };
+    const Row rows[] = {
+        {"zlib.dll with compress2", "libz.so.1", 9},
+        {"zlib.dll with compress only", SNIPWELL_ZLIB_COMPRESS_ONLY_PATH, Z_DEFAULT_COMPRESSION},
+    };
+    for (const Row& row : rows) {
+        winstub::ScopedProfile profile;
+        profile->hideModule("zlib1.dll");
+        winstub::registerSharedLibrary("zlib.dll", row.zlibDll);
+        const std::vector<uint8_t> png = savePng(*image);
+        winstub::registerSharedLibrary("zlib.dll", "libz.so.1");
+
+        const DecodedPng decoded = decodePng(png);   // CRCs from the same library
+        ASSERT_TRUE(decoded.ok) << row.name;
+        ASSERT_EQ(decoded.colorType, 2) << row.name;
+        expectPixels(decoded, pixels, false, row.name);
+        const std::vector<uint8_t> filtered = inflateImageData(png, 90 * (360 + 1));
+        std::vector<uint8_t> expected(compressBound(uLong(filtered.size())));
+        uLongf length = uLongf(expected.size());
+        ASSERT_EQ(compress2(expected.data(), &length, filtered.data(), uLong(filtered.size()), row.level), Z_OK);
+        expected.resize(length);
+        EXPECT_EQ(chunkData(png, "IDAT"), expected) << row.name;
+        std::vector<uint8_t> other(compressBound(uLong(filtered.size())));
+        length = uLongf(other.size());
+        const int otherLevel = row.level == 9 ? Z_DEFAULT_COMPRESSION : 9;
+        ASSERT_EQ(compress2(other.data(), &length, filtered.data(), uLong(filtered.size()), otherLevel), Z_OK);
+        other.resize(length);
+        EXPECT_NE(chunkData(png, "IDAT"), other) << row.name << ": the levels must tell apart";
+    }
 }
