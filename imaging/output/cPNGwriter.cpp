@@ -193,8 +193,8 @@ bool cPNGwriter::BuildPaletteImage(c32bppDIB& cHost, bool hasAlpha)
 
     // Grey holds one transparent level at most, and only a fully transparent one: a partly
     // transparent grey would come out opaque, so that image stays a palette with its alphas.
-    const bool greyCanHoldTransparency = m_TransKey == -1 || alphas[size_t(m_TransKey - 1)] == 0;
-    if (m_TransKey != 0 && greyCanHoldTransparency) {
+    const bool greyCanHoldTransparency = m_TransKey == -1 || (m_TransKey > 0 && alphas[size_t(m_TransKey - 1)] == 0);
+    if (greyCanHoldTransparency) {
         const bool allGrey = std::all_of(table.begin(), table.begin() + count, [](int32_t value) {
             const uint32_t v = uint32_t(value);
             return (v & 0xFF) == ((v >> 8) & 0xFF) && (v & 0xFF) == ((v >> 16) & 0xFF);

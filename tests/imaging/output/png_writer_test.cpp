@@ -118,6 +118,9 @@ TEST(PngWriter, ChoosesTheSmallestExactColourForm)
         {"key colour for transparent pixels", 64, 49, keyedGrid, true, 2, {}, {0, 12, 0, 12, 0, 12}},
         {"partial alpha among many colours", 20, 15, partialMany, true, 6, {}, {}},
         {"partial alpha palette entry", 2, 1, {0x80400000, 0xFF00FF00}, true, 3, {127, 0, 0, 0, 255, 0}, {128}},
+        // Non-opaque entries first in ascending signed order, the opaque ones after, descending.
+        {"several transparent entries", 5, 1, {0x80400000, 0x00000000, 0xFF102030, 0xFF405060, 0x40200000}, true, 3,
+         {127, 0, 0, 0, 0, 0, 127, 0, 0, 0x40, 0x50, 0x60, 0x10, 0x20, 0x30}, {128, 0, 64}},
         // Decided: grey cannot carry partial alpha, so a partly transparent grey stays a palette.
         {"partly transparent grey", 2, 1, {0x80404040, 0xFF808080}, true, 3, {127, 127, 127, 128, 128, 128}, {128}},
         // Decided: without alpha the fourth byte is not transparency (GDI drawing leaves it 0).
