@@ -39,23 +39,15 @@ void putLittleEndian32(uint8_t* at, uint32_t value)
     putLittleEndian16(at + 2, value >> 16);
 }
 
-// The bridge a save uses: the kept one when the image keeps GDI+ active, else one for this call.
-class BridgeForCall {
-public:
-    explicit BridgeForCall(const std::unique_ptr<cGDIPlus>& kept)
-        : m_bridge(kept.get())
-    {
-        if (!m_bridge) {
-            m_own = std::make_unique<cGDIPlus>();
-            m_bridge = m_own.get();
-        }
-    }
-    cGDIPlus& operator*() const { return *m_bridge; }
-
-private:
-    std::unique_ptr<cGDIPlus> m_own;
-    cGDIPlus* m_bridge;
-};
+// The bridge a save uses: the kept one while the image keeps GDI+ active, else one made for this
+// call and held in own.
+cGDIPlus& bridgeForCall(const std::unique_ptr<cGDIPlus>& kept, std::unique_ptr<cGDIPlus>& own)
+{
+    if (kept)
+        return *kept;
+    own = std::make_unique<cGDIPlus>();
+    return *own;
+}
 
 struct BmpLayout {
     uint16_t bitCount = 0;
@@ -203,13 +195,14 @@ bool c32bppDIB::SaveToFile_PNG(const std::string& filename, bool PromptOverwrite
         if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide, true))
             return false;
         Bytes discarded;
-        const BridgeForCall bridge(m_KeptGDIplus);
+        std::unique_ptr<cGDIPlus> ownBridge;
+        cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
         if (m_PngProperties) {
             if (m_PngProperties->SavePNG(*this, filename, discarded))
                 return true;
-            return (*bridge).SaveToPNG(filename, discarded, *this, m_gdiToken);
+            return bridge.SaveToPNG(filename, discarded, *this, m_gdiToken);
         }
-        if ((*bridge).SaveToPNG(filename, discarded, *this, m_gdiToken))
+        if (bridge.SaveToPNG(filename, discarded, *this, m_gdiToken))
             return true;
         cPNGwriter writer;
         return writer.SavePNG(*this, filename, discarded);
@@ -223,13 +216,14 @@ bool c32bppDIB::SaveToStream_PNG(Bytes& outStream)
     if (!m_Handle)
         return false;
     try {
-        const BridgeForCall bridge(m_KeptGDIplus);
+        std::unique_ptr<cGDIPlus> ownBridge;
+        cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
         if (m_PngProperties) {
             if (m_PngProperties->SavePNG(*this, std::string(), outStream))
                 return true;
-            return (*bridge).SaveToPNG(std::string(), outStream, *this, m_gdiToken);
+            return bridge.SaveToPNG(std::string(), outStream, *this, m_gdiToken);
         }
-        if ((*bridge).SaveToPNG(std::string(), outStream, *this, m_gdiToken))
+        if (bridge.SaveToPNG(std::string(), outStream, *this, m_gdiToken))
             return true;
         cPNGwriter writer;
         return writer.SavePNG(*this, std::string(), outStream);
@@ -246,8 +240,9 @@ bool c32bppDIB::SaveToFile_JPG(const std::string& filename, int32_t Quality, boo
         if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide, true))
             return false;
         Bytes discarded;
-        const BridgeForCall bridge(m_KeptGDIplus);
-        return (*bridge).SaveToJPG(filename, discarded, *this, Quality, m_gdiToken);
+        std::unique_ptr<cGDIPlus> ownBridge;
+        cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
+        return bridge.SaveToJPG(filename, discarded, *this, Quality, m_gdiToken);
     } catch (...) {
         return false;
     }
@@ -258,8 +253,9 @@ bool c32bppDIB::SaveToStream_JPG(Bytes& outStream, int32_t Quality)
     if (!m_Handle)
         return false;
     try {
-        const BridgeForCall bridge(m_KeptGDIplus);
-        return (*bridge).SaveToJPG(std::string(), outStream, *this, Quality, m_gdiToken);
+        std::unique_ptr<cGDIPlus> ownBridge;
+        cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
+        return bridge.SaveToJPG(std::string(), outStream, *this, Quality, m_gdiToken);
     } catch (...) {
         outStream.clear();
         return false;

@@ -2,6 +2,7 @@
 
 #include "imaging/c32bppDIB.h"
 #include "imaging/output/cPNGwriter.h"
+#include "platform/call_log.h"
 #include "platform/environment.h"
 #include "platform/user32_messagebox.h"
 
@@ -287,6 +288,21 @@ TEST_F(SaveFolder, JpegThroughGdiplusWithQuality)
     EXPECT_NEAR(qRed(corner), 0, 6);
     EXPECT_NEAR(qGreen(corner), 0, 6);
     EXPECT_NEAR(qBlue(corner), 0x40, 6);
+}
+
+TEST_F(SaveFolder, JpegQualityReachesTheEncoder)
+{
+    using winstub::CallLog;
+    auto image = gradient(8, 8);
+    Bytes out;
+    CallLog::reset();
+    ASSERT_TRUE(image->SaveToStream_JPG(out));
+    EXPECT_EQ(CallLog::current().lastJpegQuality, 60);
+    ASSERT_TRUE(image->SaveToFile_JPG(path("q.jpg"), 33, false));
+    EXPECT_EQ(CallLog::current().lastJpegQuality, 33);
+    // A bridge for each call starts and stops GDI+ each time.
+    EXPECT_EQ(CallLog::current().gdiplusStartup, 2);
+    EXPECT_EQ(CallLog::current().gdiplusShutdown, 2);
 }
 
 TEST_F(SaveFolder, TgaMembersPassTheirOptions)
