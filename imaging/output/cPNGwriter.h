@@ -132,9 +132,9 @@ private:
     int32_t m_ColorType = 0;
     int32_t m_TransKey = -1;
     int32_t m_BackgroundIndex = -1;
-    // Chunk type letters at 0..3, data from 4 (the 1-based layout of the format's own
-    // description, shifted to 0).
+    // Chunks being built: the type letters at 0..3, the data from 4.
     std::vector<uint8_t> m_PaletteData;
     std::vector<uint8_t> m_TransparencyData;
+    // Unfiltered rows in memory order (bottom image row first); RGB rows padded to 4 bytes.
     std::vector<uint8_t> m_RowData;
 };
