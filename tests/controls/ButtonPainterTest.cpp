@@ -190,6 +190,38 @@ TEST(ButtonPainter, ExactProbesOfTheStepLists)
         {8, LookName::Focus, 98, 30, {{49, 1, {194, 209, 143}}, {1, 15, {160, 199, 103}}, {49, 29, {244, 239, 220}}}},
         {9, LookName::Pressed, 98, 30, {{49, 1, white}, {2, 15, {213, 213, 222}}, {49, 28, {0, 60, 116}}}},
         {9, LookName::Focus, 98, 30, {{1, 15, {160, 190, 236}}, {2, 15, white}, {94, 15, white}}},
+        // The remaining looks, each on points only its own steps reach: a border's straight edge,
+        // the first row of a gradient, a line, or a gradient entry c1 + (c2 - c1) * k / n.
+        {1, LookName::Focus, 120, 30,
+         {{60, 0, {45, 86, 176}}, {60, 1, {139, 192, 234}}, {60, 2, {163, 185, 224}}, {61, 2, black}}},
+        // Four-corner blocks of 22 x 10 at W = 90: row 9, entries 0 and 21 of the 32-bit float runs.
+        {2, LookName::Hover, 90, 30,
+         {{45, 15, {10, 39, 52}}, {45, 20, {16, 64, 84}}, {0, 29, {11, 42, 55}}, {21, 29, {74, 156, 172}}}},
+        {2, LookName::Focus, 90, 30, {{45, 15, {10, 39, 52}}, {21, 29, {46, 118, 148}}}},
+        {2, LookName::Pressed, 90, 30, {{45, 0, {182, 193, 195}}, {45, 15, black}, {0, 29, {10, 22, 38}}}},
+        {4, LookName::Normal, 98, 30, {{49, 0, {174, 176, 180}}, {49, 1, {232, 234, 237}}}},
+        {4, LookName::Focus, 98, 30, {{49, 0, {216, 201, 149}}, {49, 1, {207, 211, 218}}}},
+        {4, LookName::Pressed, 98, 30, {{49, 0, {197, 155, 96}}, {49, 1, {232, 183, 114}}}},
+        {4, LookName::Disabled, 98, 30, {{49, 0, {198, 197, 201}}, {49, 10, {225, 225, 225}}}},
+        // Row 1's strip runs over R(69/2) = 34 columns: column 17 is halfway, truncated.
+        {5, LookName::Hover, 69, 29, {{34, 0, {32, 87, 170}}, {17, 1, {206, 243, 252}}}},
+        {5, LookName::Focus, 69, 29, {{34, 0, {32, 87, 170}}, {17, 1, {214, 232, 241}}}},
+        {5, LookName::Pressed, 69, 29, {{34, 0, {32, 87, 170}}, {17, 1, {203, 224, 236}}}},
+        {5, LookName::Disabled, 69, 29, {{34, 0, {178, 178, 178}}, {34, 1, white}, {34, 14, {238, 238, 238}}}},
+        {6, LookName::Normal, 80, 30, {{40, 0, {75, 86, 93}}, {40, 1, {249, 249, 249}}, {40, 14, {184, 191, 200}}}},
+        {6, LookName::Hover, 80, 30, {{40, 0, {31, 87, 168}}, {40, 14, {138, 215, 255}}, {40, 27, {191, 255, 255}}}},
+        // Focus tints the left strips only; the right ones keep the normal grey.
+        {6, LookName::Focus, 80, 30,
+         {{40, 0, {31, 87, 168}}, {40, 14, {144, 197, 241}}, {40, 27, {185, 253, 247}}, {1, 1, {239, 247, 252}},
+          {77, 1, {247, 249, 250}}}},
+        {6, LookName::Disabled, 80, 30, {{40, 0, {178, 178, 178}}, {40, 1, {250, 250, 250}}, {40, 15, {238, 238, 238}}}},
+        {8, LookName::Normal, 98, 30, {{49, 0, {55, 98, 6}}, {49, 1, {254, 255, 242}}}},
+        {8, LookName::Hover, 98, 30, {{49, 1, {252, 197, 149}}, {49, 2, {237, 190, 150}}}},
+        {8, LookName::Pressed, 98, 30, {{49, 1, {223, 205, 180}}, {49, 2, {231, 217, 195}}}},
+        {8, LookName::Disabled, 98, 30, {{49, 0, {201, 199, 186}}, {50, 15, {245, 244, 234}}}},
+        {9, LookName::Normal, 98, 30, {{49, 0, {0, 60, 116}}, {49, 1, {254, 254, 254}}}},
+        {9, LookName::Hover, 98, 30, {{49, 1, {255, 240, 207}}, {49, 2, {253, 216, 137}}}},
+        {9, LookName::Disabled, 98, 30, {{49, 0, {201, 199, 186}}, {50, 15, {245, 244, 234}}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("theme " + std::to_string(row.theme) + " look " + std::to_string(int(row.look)) + " at "
