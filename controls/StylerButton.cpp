@@ -107,7 +107,6 @@ StylerButton::StylerButton(QWidget* parent) : forms::UserControl(parent), tmrChe
 StylerButton::~StylerButton()
 {
     *m_alive = false;
-    tmrCheck.onTimer = nullptr;
 }
 
 void StylerButton::propertySet(const char* name)
