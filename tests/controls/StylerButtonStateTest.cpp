@@ -1,7 +1,11 @@
 #include "ButtonFixtures.h"
 
+#include "platform/call_log.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <functional>
 
 namespace {
 
@@ -22,6 +26,13 @@ void sendRelease(QWidget* widget, Qt::MouseButton button, const QPoint& at)
     const QPointF point(at);
     QMouseEvent release(QEvent::MouseButtonRelease, point, widget->mapToGlobal(point), button, Qt::NoButton, {});
     QApplication::sendEvent(widget, &release);
+}
+
+int gradientFills(const std::function<void()>& action)
+{
+    const int before = winstub::CallLog::current().gradientFill;
+    action();
+    return winstub::CallLog::current().gradientFill - before;
 }
 
 } // namespace
@@ -165,10 +176,14 @@ TEST(StylerButtonState, DisabledButtonRaisesNothingButItsWindowStillTakesInput)
 TEST(StylerButtonState, FocusFollowsSetFocusTabAndDeactivation)
 {
     HostedButton host;
-    host.button->SetFocus();
+    // Each change of focus repaints once: as many gradient fills as one host Paint in that look.
+    const int focusing = gradientFills([&] { host.button->SetFocus(); });
     EXPECT_TRUE(host.button->isFocused());
-    host.other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(focusing, gradientFills([&] { host.button->requestPaint(); }));
+    const int leaving = gradientFills([&] { host.other->setFocus(Qt::TabFocusReason); });
     EXPECT_FALSE(host.button->isFocused());
+    EXPECT_EQ(leaving, gradientFills([&] { host.button->requestPaint(); }));
+    EXPECT_GT(leaving, 0);
     host.button->SetFocus();
     // Another window coming up (a modal box, say) takes the focus away too.
     QFocusEvent deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
@@ -185,12 +200,13 @@ TEST(StylerButtonState, HoverTimerRaisesEnterAndLeaveWithScreenCoordinates)
         host.log.push_back("MouseEnters(" + std::to_string(x) + "," + std::to_string(y) + ")");
         timerDuringHandler = host.button->tmrCheck.Enabled();
     };
-    host.hover();
+    const int entering = gradientFills([&] { host.hover(); });
     EXPECT_TRUE(host.button->isHovered());
+    EXPECT_EQ(entering, gradientFills([&] { host.button->requestPaint(); })) << "one repaint";
     EXPECT_FALSE(timerDuringHandler);
     EXPECT_TRUE(host.button->tmrCheck.Enabled());
     EXPECT_EQ(host.button->cursorPos().x, 640);
-    host.hover();
+    EXPECT_EQ(gradientFills([&] { host.hover(); }), 0) << "a second tick over the button changes nothing";
     EXPECT_EQ(host.log, Log{"MouseEnters(640,410)"});
 
     // A covering window or a child answers with its own handle: that is outside the button.
