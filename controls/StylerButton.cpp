@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 constexpr int32_t rgb(int32_t red, int32_t green, int32_t blue)
@@ -81,6 +83,16 @@ bool readBool(const forms::PropertyBag& bag, const char* name, bool defaultValue
     bool value = defaultValue;
     forms::toBool(bag.ReadProperty(name, defaultValue), value);
     return value;
+}
+
+// A host handler may destroy the control, and its closure with it: the call runs on a copy.
+template <class Handler, class... Arguments>
+void raiseEvent(const Handler& handler, Arguments&&... arguments)
+{
+    if (!handler)
+        return;
+    const Handler call = handler;
+    call(std::forward<Arguments>(arguments)...);
 }
 
 std::string readString(const forms::PropertyBag& bag, const char* name)
@@ -367,16 +379,14 @@ void StylerButton::UserControl_Click()
 {
     if (!m_Enabled)
         return;
-    if (events.Click)
-        events.Click();
+    raiseEvent(events.Click);
 }
 
 void StylerButton::UserControl_DblClick()
 {
     if (!m_Enabled)
         return;
-    if (events.DoubleClick)
-        events.DoubleClick();
+    raiseEvent(events.DoubleClick);
 }
 
 void StylerButton::UserControl_GotFocus()
@@ -402,8 +412,7 @@ void StylerButton::UserControl_KeyDown(int16_t& KeyCode, int16_t& Shift)
     if (!m_Enabled)
         return;
     const std::shared_ptr<bool> alive = m_alive;
-    if (events.KeyDown)
-        events.KeyDown(KeyCode, Shift);
+    raiseEvent(events.KeyDown, KeyCode, Shift);
     if (!*alive)
         return;
     // A handler that disabled the button leaves it unpressed: a disabled button sees no release.
@@ -418,12 +427,11 @@ void StylerButton::UserControl_KeyPress(int16_t& KeyAscii)
     if (!m_Enabled)
         return;
     const std::shared_ptr<bool> alive = m_alive;
-    if (events.KeyPress)
-        events.KeyPress(KeyAscii);
+    raiseEvent(events.KeyPress, KeyAscii);
     if (!*alive)
         return;
-    if (KeyAscii == keyEnter && events.Click)
-        events.Click();
+    if (KeyAscii == keyEnter)
+        raiseEvent(events.Click);
 }
 
 void StylerButton::UserControl_KeyUp(int16_t& KeyCode, int16_t& Shift)
@@ -431,8 +439,7 @@ void StylerButton::UserControl_KeyUp(int16_t& KeyCode, int16_t& Shift)
     if (!m_Enabled)
         return;
     const std::shared_ptr<bool> alive = m_alive;
-    if (events.KeyUp)
-        events.KeyUp(KeyCode, Shift);
+    raiseEvent(events.KeyUp, KeyCode, Shift);
     if (!*alive)
         return;
     if (KeyCode == keySpace) {
@@ -446,8 +453,7 @@ void StylerButton::UserControl_MouseDown(int16_t& Button, int16_t& Shift, float&
     if (!m_Enabled)
         return;
     const std::shared_ptr<bool> alive = m_alive;
-    if (events.MouseDown)
-        events.MouseDown(Button, Shift, X, Y);
+    raiseEvent(events.MouseDown, Button, Shift, X, Y);
     if (!*alive)
         return;
     if (Button == forms::vbLeftButton && m_Enabled) {
@@ -460,8 +466,7 @@ void StylerButton::UserControl_MouseMove(int16_t& Button, int16_t& Shift, float&
 {
     if (!m_Enabled)
         return;
-    if (events.MouseMove)
-        events.MouseMove(Button, Shift, X, Y);
+    raiseEvent(events.MouseMove, Button, Shift, X, Y);
 }
 
 void StylerButton::UserControl_MouseUp(int16_t& Button, int16_t& Shift, float& X, float& Y)
@@ -469,8 +474,7 @@ void StylerButton::UserControl_MouseUp(int16_t& Button, int16_t& Shift, float& X
     if (!m_Enabled)
         return;
     const std::shared_ptr<bool> alive = m_alive;
-    if (events.MouseUp)
-        events.MouseUp(Button, Shift, X, Y);
+    raiseEvent(events.MouseUp, Button, Shift, X, Y);
     if (!*alive)
         return;
     if (Button == forms::vbLeftButton) {
@@ -491,13 +495,11 @@ void StylerButton::tmrCheck_Timer()
     if (!m_Hover && overOwnWindow) {
         m_Hover = true;
         RedrawButton();
-        if (events.MouseEnters)
-            events.MouseEnters(m_CursorPos.x, m_CursorPos.y);
+        raiseEvent(events.MouseEnters, m_CursorPos.x, m_CursorPos.y);
     } else if (m_Hover && !overOwnWindow) {
         m_Hover = false;
         RedrawButton();
-        if (events.MouseLeaves)
-            events.MouseLeaves(m_CursorPos.x, m_CursorPos.y);
+        raiseEvent(events.MouseLeaves, m_CursorPos.x, m_CursorPos.y);
     }
     // The host's handler may have terminated or destroyed the control; a timer restarted then
     // would call into a control that is gone.
