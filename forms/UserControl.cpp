@@ -106,6 +106,13 @@ void UserControl::resizeEvent(QResizeEvent*)
         requestPaint();
 }
 
+void UserControl::showEvent(QShowEvent*)
+{
+    // The host asks for a Paint whenever the window is shown, as it does when it is resized.
+    if (m_sited)
+        requestPaint();
+}
+
 bool UserControl::insideWindow(const QPointF& point) const
 {
     const QPoint pixel(int(std::floor(point.x())), int(std::floor(point.y())));
