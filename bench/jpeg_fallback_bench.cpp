@@ -1,6 +1,7 @@
 // A 6000 x 4000 JPEG photo through the BMP reader's fallback to the system picture loader (decode,
 // picture object, drawing into the host, alpha fill) against a plain libjpeg-turbo decode of the
-// same bytes to BGRX.
+// same bytes to BGRX, into a fresh buffer as a program decoding a photo does, and into a reused one
+// (decoding alone).
 
 #include "imaging/c32bppDIB.h"
 #include "imaging/readers/cBMPparser.h"
@@ -75,35 +76,54 @@ void jpeg_fallback_vs_libjpeg_ours(benchmark::State& state)
     }
 }
 
+void decodeToBgrx(const std::vector<uint8_t>& bytes, uint8_t* pixels)
+{
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRX;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * 4;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+}
+
+// A program decoding a photo: a fresh output buffer each time.
 void jpeg_fallback_vs_libjpeg_peer(benchmark::State& state)
 {
     const std::vector<uint8_t>& bytes = photo();
     for (auto _ : state) {
-        jpeg_decompress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(&info, TRUE);
-        info.out_color_space = JCS_EXT_BGRX;
-        info.dct_method = JDCT_ISLOW;
-        jpeg_start_decompress(&info);
-        const size_t stride = size_t(info.output_width) * 4;
-        std::unique_ptr<uint8_t[]> pixels(new uint8_t[stride * info.output_height]);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = pixels.get() + stride * info.output_scanline;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(photoWidth) * photoHeight * 4]);
+        decodeToBgrx(bytes, pixels.get());
         benchmark::DoNotOptimize(pixels.get());
+    }
+}
+
+// Decoding alone: the output allocated and touched once, outside the timing, while the fallback
+// still makes its picture and its image every time.
+void jpeg_fallback_vs_libjpeg_decode_only(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = photo();
+    std::vector<uint8_t> pixels(size_t(photoWidth) * photoHeight * 4, 1);
+    for (auto _ : state) {
+        decodeToBgrx(bytes, pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
     }
 }
 
 } // namespace
 
-BENCHMARK(jpeg_fallback_vs_libjpeg_ours)->Name("jpeg_fallback_vs_libjpeg/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(jpeg_fallback_vs_libjpeg_peer)->Name("jpeg_fallback_vs_libjpeg/peer")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(jpeg_fallback_vs_libjpeg_ours)->Name("jpeg_fallback_vs_libjpeg/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(jpeg_fallback_vs_libjpeg_peer)->Name("jpeg_fallback_vs_libjpeg/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(jpeg_fallback_vs_libjpeg_decode_only)->Name("jpeg_fallback_vs_libjpeg/decode_only")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

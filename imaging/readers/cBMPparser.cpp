@@ -14,7 +14,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <vector>
 
 using namespace winstub;
 
@@ -90,8 +89,7 @@ bool cBMPparser::LoadStream(std::span<const uint8_t> in, c32bppDIB& host, int32_
         // Everything else is the system picture loader's: other BMPs, JPEG photos, icons.
         if (host.Handle() != 0)
             return false;
-        const std::vector<uint8_t> bytes(stream.data(), stream.data() + stream.size());
-        const IPicturePtr picture = modParsers::ArrayToStdPicture(bytes, 0, int32_t(bytes.size()));
+        const IPicturePtr picture = modParsers::ArrayToStdPicture(stream.span(), 0, int32_t(stream.size()));
         if (!picture)
             return false;
         return ConvertstdPicTo32bpp(picture.get(), 0, host, int16_t(bitCount));

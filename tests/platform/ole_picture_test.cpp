@@ -350,6 +350,27 @@ TEST(OlePicture, LoadsFromTheStreamPositionAndChecksTheInterface)
     EXPECT_EQ(CLSIDFromString("{7BF80980-BF32-101A-8BBB-00AA00300CAX}", &parsed), CO_E_CLASSSTRING);
 }
 
+TEST(OlePicture, DecodesAGlobalMemoryStreamInPlaceAndReadsPastThePicture)
+{
+    const Bytes jpeg = encodeJpeg(8, 8, 3, gradient(8, 8, 3));
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, jpeg.size() + 80);
+    auto* bytes = static_cast<uint8_t*>(GlobalLock(memory));
+    std::memset(bytes, 0xEE, jpeg.size() + 80);
+    std::memcpy(bytes + 50, jpeg.data(), jpeg.size());
+    GlobalUnlock(memory);
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(memory, TRUE, &stream), S_OK);
+    stream->Seek(50, STREAM_SEEK_SET, nullptr);
+    void* out = nullptr;
+    ASSERT_EQ(OleLoadPicture(stream, LONG(jpeg.size()), FALSE, IID_IPicture, &out), S_OK);
+    IPicturePtr picture = IPicturePtr::adopt(static_cast<IPicture*>(out));
+    EXPECT_EQ(picture->Width(), pixelsToHimetric(8));
+    uint64_t position = 0;
+    stream->Seek(0, STREAM_SEEK_CUR, &position);
+    EXPECT_EQ(position, 50 + jpeg.size());
+    stream->Release();
+}
+
 TEST(OlePicture, LoadedPictureOwnsItsHandle)
 {
     IPicturePtr picture = loadPicture(encodeJpeg(8, 8, 3, gradient(8, 8, 3)));
