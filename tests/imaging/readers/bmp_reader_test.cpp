@@ -13,6 +13,7 @@
 #include "platform/metafile_recording.h"
 #include "platform/ole_picture.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPicture>
 
@@ -285,6 +286,41 @@ TEST(BmpReader, HugeDeclaredSizesFailBeforeAllocating)
         EXPECT_FALSE(load(bytes, host));
         EXPECT_EQ(host.Handle(), 0u);
     }
+    // A whole 32-bpp file whose image the surface refuses: no image, and no second attempt.
+    profile->pixelMemoryCap = 1024;
+    c32bppDIB host;
+    EXPECT_FALSE(load(bmp32(32, 32, colourAt), host));
+    EXPECT_EQ(host.Handle(), 0u);
+}
+
+TEST(BmpReader, SystemLoaderRunsOnlyForAHostWithoutImage)
+{
+    BmpSpec spec;
+    spec.width = 4;
+    spec.height = 2;
+    spec.pixels = bmpRows(4, 2, 24, false, colourAt);
+    const Bytes bytes = bmpFile(spec);
+    c32bppDIB host;
+    ASSERT_TRUE(host.InitializeDIB(7, 7));
+    EXPECT_FALSE(load(bytes, host));
+    EXPECT_EQ(host.Width(), 7);
+}
+
+TEST(BmpReader, IconBytesBecomeAnOpaqueIconPicture)
+{
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(QColor(200, 30, 40));
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(icon.save(&buffer, "ICO"));
+    const Bytes bytes(encoded.begin(), encoded.end());
+    c32bppDIB host;
+    ASSERT_TRUE(load(bytes, host));
+    EXPECT_EQ(host.ImageType(), itcIcon);
+    EXPECT_FALSE(host.Alpha());
+    EXPECT_EQ(host.Width(), 16);
+    EXPECT_EQ(hostPixel(host, 5, 9), 0xFFC81E28u);
 }
 
 TEST(BmpReader, EveryTruncationOfAFileFailsCleanly)
