@@ -182,6 +182,21 @@ TEST(OlePicture, BmpOfEveryDepthMatchesItsPixelsAndQt)
     }
 }
 
+TEST(OlePicture, UncompressedBmpShorterThanItsRowsIsRefused)
+{
+    // A header may declare rows the file does not hold; refused before an image of that size is
+    // made. Run-length data has no such bound and still decodes however short its runs are.
+    const Bytes whole = buildBmp(5, 3, 24, {}, Bytes(45, 0x40));
+    EXPECT_TRUE(loadPicture(whole));
+    EXPECT_FALSE(loadPicture(Bytes(whole.begin(), whole.end() - 1)));
+    Bytes huge = whole;
+    huge[18] = huge[19] = 0xFF;   // 65535 pixels wide
+    huge[22] = 0xFD;              // 253 rows
+    EXPECT_FALSE(loadPicture(huge));
+    const std::vector<Rgb> palette = {{0, 0, 0}, {255, 0, 0}};
+    EXPECT_TRUE(loadPicture(buildRle8Bmp(4, 2, palette, {{{4, 1}}, {{4, 0}}})));
+}
+
 TEST(OlePicture, GifFirstFrameIsAPalettisedDibOfIndexes)
 {
     const std::vector<Rgb> global = {{1, 1, 1}, {2, 2, 2}};

@@ -163,7 +163,7 @@ TEST(BmpReader, OtherBitmapsComeThroughTheSystemLoaderOpaqueAsQtDecodesThem)
     }
 }
 
-TEST(BmpReader, ThirtyTwoBitFileOneByteShortGoesToTheSystemLoader)
+TEST(BmpReader, ThirtyTwoBitFileOneByteShortIsNotReadByTheOwnPath)
 {
     // Half-transparent pixels: the own path would keep them, the system loader makes them opaque.
     const Bytes whole = bmp32(3, 2, [](int32_t x, int32_t y) { return 0x80000000u | (colourAt(x, y) & 0x7F7F7F); });
@@ -171,14 +171,11 @@ TEST(BmpReader, ThirtyTwoBitFileOneByteShortGoesToTheSystemLoader)
     ASSERT_TRUE(load(whole, host));
     EXPECT_EQ(host.ImageType(), itcBitmapPremultiplied);
 
+    // The system loader refuses uncompressed rows that are not all there either.
     const Bytes cut(whole.begin(), whole.end() - 1);
     c32bppDIB fallback;
-    if (load(cut, fallback)) {
-        EXPECT_EQ(fallback.ImageType(), itcBitmap);
-        EXPECT_EQ(hostPixel(fallback, 0, 0) >> 24, 255u);
-    } else {
-        EXPECT_EQ(fallback.Handle(), 0u);
-    }
+    EXPECT_FALSE(load(cut, fallback));
+    EXPECT_EQ(fallback.Handle(), 0u);
 }
 
 TEST(BmpReader, JpegPhotosDecodeThroughTheSystemLoaderExactlyAsLibjpeg)
