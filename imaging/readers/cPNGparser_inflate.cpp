@@ -501,12 +501,31 @@ int Inflater::DecodeSymbols(int32_t maxLit, int32_t maxDist)
         buffer >>= n;
         count -= n;
         if (entry & literalFlag) {
-            if (outPos >= limit) {
+            // Runs of literals go on while the buffer holds a whole code, without refilling.
+            bool fault = false, moreBits = false;
+            do {
+                if (outPos >= limit) {
+                    fault = true;
+                    break;
+                }
+                out[outPos++] = uint8_t(entry >> 16);
+                if (count < maxLit) {
+                    moreBits = true;
+                    break;
+                }
+                entry = lookUp(litEntries, litPrimary, buffer);
+                n = int32_t(entry & lengthMask);
+                buffer >>= n;
+                count -= n;
+            } while (entry & literalFlag);
+            if (fault) {
                 status = statusFault;
                 break;
             }
-            out[outPos++] = uint8_t(entry >> 16);
-            continue;
+            if (moreBits)
+                continue;
+            if (!(entry & endOfBlockFlag))
+                refill(maxDist);   // a length code was taken with what was left
         }
         if (entry & endOfBlockFlag) {
             // The furthest any lookup of this block reached: the last one of each code.
