@@ -1,5 +1,6 @@
 // The PNG reader's own DEFLATE decoder against zlib's uncompress and libdeflate on the IDAT
 // streams of a 4000 x 3000 RGB photo written at zlib levels 6 and 9; every iteration decodes both.
+// Each pair runs for a fixed time of its own, long enough for a few whole decodes on a busy machine.
 
 #include "bench/BenchPhoto.h"
 #include "imaging/readers/cPNGparser.h"
@@ -91,8 +92,8 @@ void inflateLibdeflate(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(inflateOurs)->Name("inflate/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(inflateZlib)->Name("inflate/zlib")->Unit(benchmark::kMillisecond);
-BENCHMARK(inflateLibdeflate)->Name("inflate/libdeflate")->Unit(benchmark::kMillisecond);
+BENCHMARK(inflateOurs)->Name("inflate/ours")->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(inflateZlib)->Name("inflate/zlib")->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(inflateLibdeflate)->Name("inflate/libdeflate")->Unit(benchmark::kMillisecond)->MinTime(1);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // A 6000 x 4000 JPEG photo through the library's loader (the road every photo takes) against a
 // plain libjpeg-turbo decode of the same file to blue, green, red, alpha, into fresh memory as a
 // program opening a file has.
+// Each pair runs for a fixed time of its own, long enough for a few whole decodes on a busy machine.
 
 #include "bench/BenchPhoto.h"
 #include "imaging/c32bppDIB.h"
@@ -108,8 +109,8 @@ void jpegLibjpeg(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(jpegMainRoad)->Name("jpeg_mainroad/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(jpegLibjpeg)->Name("jpeg_mainroad/libjpeg")->Unit(benchmark::kMillisecond);
+BENCHMARK(jpegMainRoad)->Name("jpeg_mainroad/ours")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(jpegLibjpeg)->Name("jpeg_mainroad/libjpeg")->Unit(benchmark::kMillisecond)->MinTime(2);
 
 int main(int argc, char** argv)
 {

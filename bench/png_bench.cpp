@@ -1,6 +1,7 @@
 // The PNG reader's own path (GDI+ off; with zlib's uncompress, and with its own DEFLATE decoder)
 // against libpng and libspng decoding the same 4000 x 3000 RGB photo file to RGBA. Every decode
 // gets fresh memory for its image, as a program opening a file does.
+// Each pair runs for a fixed time of its own, long enough for a few whole decodes on a busy machine.
 
 #include "bench/BenchPhoto.h"
 #include "imaging/c32bppDIB.h"
@@ -91,12 +92,12 @@ void pngLibspng(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(pngOurs)->Name("png/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(pngLibpng)->Name("png/libpng")->Unit(benchmark::kMillisecond);
+BENCHMARK(pngOurs)->Name("png/ours")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(pngLibpng)->Name("png/libpng")->Unit(benchmark::kMillisecond)->MinTime(2);
 #ifdef SNIPWELL_HAVE_SPNG
-BENCHMARK(pngLibspng)->Name("png/libspng")->Unit(benchmark::kMillisecond);
+BENCHMARK(pngLibspng)->Name("png/libspng")->Unit(benchmark::kMillisecond)->MinTime(2);
 #endif
-BENCHMARK(pngNoZlibOurs)->Name("png_nozlib/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(pngLibpng)->Name("png_nozlib/libpng")->Unit(benchmark::kMillisecond);
+BENCHMARK(pngNoZlibOurs)->Name("png_nozlib/ours")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(pngLibpng)->Name("png_nozlib/libpng")->Unit(benchmark::kMillisecond)->MinTime(2);
 
 BENCHMARK_MAIN();
