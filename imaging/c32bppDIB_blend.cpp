@@ -67,7 +67,17 @@ void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const Blend
             if (TargetBytes == 4) {
                 std::memcpy(t, s, size_t(run) * 4);
             } else {
-                for (int64_t j = 0; j < run; ++j) {
+                // Four pixels at a time: four 32-bit words in, three out.
+                int64_t j = 0;
+                for (; j + 4 <= run; j += 4) {
+                    uint32_t p[4];
+                    std::memcpy(p, s + j * 4, 16);
+                    const uint32_t w[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24),
+                                           ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
+                                           ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
+                    std::memcpy(t + j * 3, w, 12);
+                }
+                for (; j < run; ++j) {
                     t[j * 3] = s[j * 4];
                     t[j * 3 + 1] = s[j * 4 + 1];
                     t[j * 3 + 2] = s[j * 4 + 2];
@@ -107,11 +117,11 @@ void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const Blend
 }
 
 template <int TargetBytes>
-void blendRows(const PixelRows& source, int64_t sourceLeft, int64_t sourceTop, uint8_t* targetBits,
-               size_t targetStride, int32_t targetRows, int64_t targetLeft, int64_t targetTop, int64_t width,
-               int64_t height, const BlendSettings& settings)
+void blendRowRange(const PixelRows& source, int64_t sourceLeft, int64_t sourceTop, uint8_t* targetBits,
+                   size_t targetStride, int32_t targetRows, int64_t targetLeft, int64_t targetTop, int64_t width,
+                   int64_t firstRow, int64_t endRow, const BlendSettings& settings)
 {
-    for (int64_t r = 0; r < height; ++r) {
+    for (int64_t r = firstRow; r < endRow; ++r) {
         const uint8_t* from = source.topRow(sourceTop + r) + size_t(sourceLeft) * 4;
         uint8_t* to = targetBits + size_t(int64_t(targetRows) - 1 - (targetTop + r)) * targetStride
                     + size_t(targetLeft) * TargetBytes;
@@ -120,6 +130,17 @@ void blendRows(const PixelRows& source, int64_t sourceLeft, int64_t sourceTop, u
         else
             blendRow<TargetBytes, false>(from, to, width, settings);
     }
+}
+
+template <int TargetBytes>
+void blendRows(const PixelRows& source, int64_t sourceLeft, int64_t sourceTop, uint8_t* targetBits,
+               size_t targetStride, int32_t targetRows, int64_t targetLeft, int64_t targetTop, int64_t width,
+               int64_t height, const BlendSettings& settings)
+{
+    runInRowBands(height, width, [&](int64_t first, int64_t end) {
+        blendRowRange<TargetBytes>(source, sourceLeft, sourceTop, targetBits, targetStride, targetRows, targetLeft,
+                                   targetTop, width, first, end, settings);
+    });
 }
 
 } // namespace

@@ -14,6 +14,14 @@
 
 namespace {
 
+// The floor of a non-negative weighted sum as a byte; truncation is the floor here, and is one
+// instruction where floor() would be a call.
+inline uint8_t flooredByte(double sum)
+{
+    const int32_t whole = int32_t(sum);
+    return uint8_t(whole > 255 ? 255 : whole);
+}
+
 // The source of a resampling: a buffer handed in holds the rectangle's width per row; without
 // one the image's own memory is read.
 PixelRows resampleSource(Bytes& inBits, uint8_t* imageBits, int32_t imageWidth, int32_t imageHeight,
@@ -101,7 +109,7 @@ void resampleBilinear(const PixelRows& source, uint8_t* out, int32_t outWidth, i
                 for (int channel = 0; channel < 4; ++channel) {
                     const double sum = double(p[channel]) * column.weight0 * 1.0
                                      + double(p[channel + 4]) * column.weight1 * 1.0;
-                    q[channel] = uint8_t(std::min(std::floor(sum), 255.0));
+                    q[channel] = flooredByte(sum);
                 }
             }
             continue;
@@ -118,7 +126,7 @@ void resampleBilinear(const PixelRows& source, uint8_t* out, int32_t outWidth, i
             if (column.alone) {
                 for (int channel = 0; channel < 4; ++channel) {
                     const double sum = double(p[channel]) * 1.0 * upperWeight + double(r[channel]) * 1.0 * lowerWeight;
-                    q[channel] = uint8_t(std::min(std::floor(sum), 255.0));
+                    q[channel] = flooredByte(sum);
                 }
                 continue;
             }
@@ -127,7 +135,7 @@ void resampleBilinear(const PixelRows& source, uint8_t* out, int32_t outWidth, i
                                  + double(p[channel + 4]) * column.weight1 * upperWeight
                                  + double(r[channel]) * column.weight0 * lowerWeight
                                  + double(r[channel + 4]) * column.weight1 * lowerWeight;
-                q[channel] = uint8_t(std::min(std::floor(sum), 255.0));
+                q[channel] = flooredByte(sum);
             }
         }
     }

@@ -15,6 +15,14 @@ using namespace winstub;
 
 namespace {
 
+// The floor of a non-negative weighted sum as a byte; truncation is the floor here, and is one
+// instruction where floor() would be a call.
+inline uint8_t flooredByte(double sum)
+{
+    const int32_t whole = int32_t(sum);
+    return uint8_t(whole > 255 ? 255 : whole);
+}
+
 struct Turn {
     double cosine = 1;
     double sine = 0;
@@ -43,9 +51,11 @@ Turn turnOf(float angle)
     return turn;
 }
 
+// Positions here are never negative (they lie inside the source rectangle), so truncation is
+// their floor.
 inline void sampleNearest(const PixelRows& source, double u, double v, uint8_t* to)
 {
-    std::memcpy(to, source.memoryRow(int64_t(std::floor(v))) + size_t(std::floor(u)) * 4, 4);
+    std::memcpy(to, source.memoryRow(int64_t(v)) + size_t(int64_t(u)) * 4, 4);
 }
 
 // Bilinear as the resampler does it: row iy paired with the row below it, the rectangle's bottom
@@ -53,8 +63,8 @@ inline void sampleNearest(const PixelRows& source, double u, double v, uint8_t* 
 inline void sampleBilinear(const PixelRows& source, double u, double v, int32_t bottom, int32_t lastColumn,
                            uint8_t* to)
 {
-    const int32_t iy = int32_t(std::floor(v));
-    const int32_t ix = int32_t(std::floor(u));
+    const int32_t iy = int32_t(v);
+    const int32_t ix = int32_t(u);
     const uint8_t* upper = source.memoryRow(iy) + size_t(ix) * 4;
     const bool columnAlone = ix == lastColumn;
     const double fx = u - ix;
@@ -67,7 +77,7 @@ inline void sampleBilinear(const PixelRows& source, double u, double v, int32_t 
         }
         for (int channel = 0; channel < 4; ++channel) {
             const double sum = double(upper[channel]) * weight0 * 1.0 + double(upper[channel + 4]) * weight1 * 1.0;
-            to[channel] = uint8_t(std::min(std::floor(sum), 255.0));
+            to[channel] = flooredByte(sum);
         }
         return;
     }
@@ -78,7 +88,7 @@ inline void sampleBilinear(const PixelRows& source, double u, double v, int32_t 
     if (columnAlone) {
         for (int channel = 0; channel < 4; ++channel) {
             const double sum = double(upper[channel]) * 1.0 * upperWeight + double(lower[channel]) * 1.0 * lowerWeight;
-            to[channel] = uint8_t(std::min(std::floor(sum), 255.0));
+            to[channel] = flooredByte(sum);
         }
         return;
     }
@@ -87,7 +97,7 @@ inline void sampleBilinear(const PixelRows& source, double u, double v, int32_t 
                          + double(upper[channel + 4]) * weight1 * upperWeight
                          + double(lower[channel]) * weight0 * lowerWeight
                          + double(lower[channel + 4]) * weight1 * lowerWeight;
-        to[channel] = uint8_t(std::min(std::floor(sum), 255.0));
+        to[channel] = flooredByte(sum);
     }
 }
 
@@ -163,29 +173,33 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
         const int64_t oy = (side - srcHeight) / 2 - bottom;
         const int32_t lastColumn = SrcX + srcWidth - 1;
 
-        for (int64_t by = 0; by < side; ++by) {
-            const double ry = double(by - oy);
-            const double rx = double(-ox);
-            // Stepped along the row with two additions per column, as the positions are defined.
-            double u = (rx - cx) * c2 + (ry - cy) * s2 + cx;
-            double v = (ry - cy) * c1 - (rx - cx) * s1 + cy;
-            uint8_t* to = target.memoryRow(by);
-            if (m_HighQualityInterpolation) {
-                for (int64_t bx = 0; bx < side; ++bx, to += 4) {
-                    if (u >= left && u < xEnd && v >= floorRow && v < yEnd)
-                        sampleBilinear(source, u, v, bottom, lastColumn, to);
-                    u += c2;
-                    v -= s1;
-                }
-            } else {
-                for (int64_t bx = 0; bx < side; ++bx, to += 4) {
-                    if (u >= left && u < xEnd && v >= floorRow && v < yEnd)
-                        sampleNearest(source, u, v, to);
-                    u += c2;
-                    v -= s1;
+        // Each row starts from its own computed position and is stepped along, so rows can be
+        // turned in bands on several threads with the same bytes.
+        const bool bilinear = m_HighQualityInterpolation;
+        runInRowBands(side, side, [&](int64_t firstRow, int64_t endRow) {
+            for (int64_t by = firstRow; by < endRow; ++by) {
+                const double ry = double(by - oy);
+                const double rx = double(-ox);
+                double u = (rx - cx) * c2 + (ry - cy) * s2 + cx;
+                double v = (ry - cy) * c1 - (rx - cx) * s1 + cy;
+                uint8_t* to = target.memoryRow(by);
+                if (bilinear) {
+                    for (int64_t bx = 0; bx < side; ++bx, to += 4) {
+                        if (u >= left && u < xEnd && v >= floorRow && v < yEnd)
+                            sampleBilinear(source, u, v, bottom, lastColumn, to);
+                        u += c2;
+                        v -= s1;
+                    }
+                } else {
+                    for (int64_t bx = 0; bx < side; ++bx, to += 4) {
+                        if (u >= left && u < xEnd && v >= floorRow && v < yEnd)
+                            sampleNearest(source, u, v, to);
+                        u += c2;
+                        v -= s1;
+                    }
                 }
             }
-        }
+        });
         releaseWorkingBuffer(prepared);
 
         const int32_t x0 = saturatedInt32(int64_t(destX) + destWidth / 2 - side / 2);

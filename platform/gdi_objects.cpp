@@ -5,7 +5,26 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace winstub {
+
+namespace {
+
+constexpr uint64_t largeBitmapBytes = uint64_t(4) << 20;
+constexpr size_t hugePageBytes = size_t(2) << 20;
+
+} // namespace
+
+void PixelStorageRelease::operator()(uint8_t* memory) const
+{
+    if (!memory)
+        return;
+    if (mappedBytes)
+        munmap(memory, mappedBytes);
+    else
+        delete[] memory;
+}
 
 bool BitmapObject::allocate(int32_t newWidth, int32_t newHeight, uint16_t newBitCount, bool newTopDown)
 {
@@ -16,10 +35,23 @@ bool BitmapObject::allocate(int32_t newWidth, int32_t newHeight, uint16_t newBit
     const int64_t total = rowBytes * newHeight;
     if (rowBytes > INT32_MAX || total > INT32_MAX || !pixelMemoryAllowed(uint64_t(total)))
         return false;
-    std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[size_t(total)]);
-    if (!storage)
-        return false;
-    std::memset(storage.get(), 0, size_t(total));
+    std::unique_ptr<uint8_t[], PixelStorageRelease> storage;
+    if (uint64_t(total) >= largeBitmapBytes) {
+        // Fresh anonymous pages are zero already; huge pages spare the thousands of page faults
+        // a photo-sized canvas or working bitmap would otherwise take on every redraw.
+        const size_t mapped = (size_t(total) + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+        void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return false;
+        madvise(memory, mapped, MADV_HUGEPAGE);
+        storage = std::unique_ptr<uint8_t[], PixelStorageRelease>(static_cast<uint8_t*>(memory), PixelStorageRelease{mapped});
+    } else {
+        storage = std::unique_ptr<uint8_t[], PixelStorageRelease>(new (std::nothrow) uint8_t[size_t(total)],
+                                                             PixelStorageRelease{0});
+        if (!storage)
+            return false;
+        std::memset(storage.get(), 0, size_t(total));
+    }
     m_storage = std::move(storage);
     width = newWidth;
     height = newHeight;

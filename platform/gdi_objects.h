@@ -10,6 +10,13 @@
 
 namespace winstub {
 
+// Pixel memory comes from the allocator for small bitmaps and from zero-filled pages of its own
+// for photo-sized ones; the deleter knows which.
+struct PixelStorageRelease {
+    size_t mappedBytes = 0;
+    void operator()(uint8_t* memory) const;
+};
+
 // A bitmap is always a DIB in memory: rows bottom-up unless the header asked for top-down, each
 // row DWORD-aligned. Device coordinates are top-down, so device row y lives in memory row
 // (height - 1 - y) of a bottom-up bitmap.
@@ -37,7 +44,7 @@ public:
     bool allocate(int32_t newWidth, int32_t newHeight, uint16_t newBitCount, bool newTopDown);
 
 private:
-    std::unique_ptr<uint8_t[]> m_storage;
+    std::unique_ptr<uint8_t[], PixelStorageRelease> m_storage;
 };
 
 class DeviceContextObject : public StandInObject {

@@ -272,8 +272,11 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
         if (shrunkWidth < clipWidth || shrunkHeight < clipHeight) {
             if (!imageAllowed(clipWidth, clipHeight) || !imageAllowed(shrunkWidth, shrunkHeight))
                 return OutOfMemory;
-            source = source.copy(stored).scaled(int(shrunkWidth), int(shrunkHeight),
-                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            // The whole picture is shrunk straight from the memory it lies over; only a part of
+            // it is cut out first.
+            const QImage part = stored == source.rect() ? source : source.copy(stored);
+            source = part.scaled(int(shrunkWidth), int(shrunkHeight), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
             if (source.isNull())
                 return OutOfMemory;
             sourceRect = QRectF(source.rect());
