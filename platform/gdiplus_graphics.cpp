@@ -65,6 +65,17 @@ void applyColorMatrix(QImage& image, const ColorMatrix& matrix)
     }
 }
 
+// The identity matrix leaves every colour as it is, so no copy is made for it (the rotated and
+// faded draws set one up for their alpha row).
+bool isIdentity(const ColorMatrix& matrix)
+{
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            if (matrix.m[i][j] != (i == j ? 1.0f : 0.0f))
+                return false;
+    return true;
+}
+
 uint32_t divideBy255Rounded(uint32_t value)
 {
     return (value + 128 + ((value + 128) >> 8)) >> 8;
@@ -283,7 +294,7 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
             sourceIsCopy = true;
         }
     }
-    if (adjustments && adjustments->colorMatrixEnabled) {
+    if (adjustments && adjustments->colorMatrixEnabled && !isIdentity(adjustments->colorMatrix)) {
         // The matrix changes a copy of the part drawn, never the picture itself.
         if (!sourceIsCopy) {
             if (!imageAllowed(clipWidth, clipHeight))
