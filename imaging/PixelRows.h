@@ -4,13 +4,11 @@
 // the drawing units of the image library.
 
 #include "platform/environment.h"
+#include "platform/row_bands.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 struct PixelRows {
@@ -78,30 +76,4 @@ inline bool makeWorkingBuffer(std::vector<uint8_t>& buffer, int64_t width, int64
 inline void releaseWorkingBuffer(std::vector<uint8_t>& buffer)
 {
     std::vector<uint8_t>().swap(buffer);
-}
-
-// Runs band(first, end) over bands of rows [0, rows) of a photo-sized job on several threads;
-// small jobs run in one band on the calling thread. Rows must be independent of each other, so
-// the bytes are the same whichever thread writes them.
-template <typename Band>
-void runInRowBands(int64_t rows, int64_t pixelsPerRow, const Band& band)
-{
-    constexpr int64_t maximumThreads = 8;
-    constexpr int64_t pixelsPerBand = int64_t(1) << 17;
-    const int64_t wanted = std::min<int64_t>({maximumThreads, (rows * pixelsPerRow) / pixelsPerBand, rows});
-    const int64_t bands = std::max<int64_t>(1, std::min<int64_t>(wanted, std::thread::hardware_concurrency()));
-    const auto run = [&](int64_t index) { band(rows * index / bands, rows * (index + 1) / bands); };
-    std::vector<std::thread> helpers;
-    int64_t next = 1;
-    try {
-        for (; next < bands; ++next)
-            helpers.emplace_back(run, next);
-    } catch (const std::system_error&) {
-        // No more threads to be had: this thread does the remaining bands itself.
-    }
-    run(0);
-    for (int64_t index = next; index < bands; ++index)
-        run(index);
-    for (std::thread& helper : helpers)
-        helper.join();
 }

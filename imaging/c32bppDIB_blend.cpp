@@ -137,7 +137,7 @@ void blendRows(const PixelRows& source, int64_t sourceLeft, int64_t sourceTop, u
                size_t targetStride, int32_t targetRows, int64_t targetLeft, int64_t targetTop, int64_t width,
                int64_t height, const BlendSettings& settings)
 {
-    runInRowBands(height, width, [&](int64_t first, int64_t end) {
+    winstub::runInRowBands(height, width, [&](int64_t first, int64_t end) {
         blendRowRange<TargetBytes>(source, sourceLeft, sourceTop, targetBits, targetStride, targetRows, targetLeft,
                                    targetTop, width, first, end, settings);
     });

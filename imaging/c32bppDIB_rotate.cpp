@@ -176,7 +176,7 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
         // Each row starts from its own computed position and is stepped along, so rows can be
         // turned in bands on several threads with the same bytes.
         const bool bilinear = m_HighQualityInterpolation;
-        runInRowBands(side, side, [&](int64_t firstRow, int64_t endRow) {
+        winstub::runInRowBands(side, side, [&](int64_t firstRow, int64_t endRow) {
             for (int64_t by = firstRow; by < endRow; ++by) {
                 const double ry = double(by - oy);
                 const double rx = double(-ox);

@@ -3,6 +3,7 @@
 #include "platform/call_log.h"
 #include "platform/gdi_objects.h"
 #include "platform/gdi_pixels.h"
+#include "platform/row_bands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,29 +248,38 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
     DibView target = viewOf(*surface);
     // Source rows are addressed as the platform does: for a bottom-up DIB ySrc is counted from its
     // bottom edge, so the rectangle's bottom row lands on device row yDest + height - 1.
-    for (int64_t j = 0; j < int64_t(height); ++j) {
-        const int64_t scan = source.topDown ? int64_t(ySrc) + j : int64_t(ySrc) + int64_t(height) - 1 - j;
-        if (scan < int64_t(startScan) || scan >= int64_t(startScan) + available)
-            continue;
-        const int64_t sourceRow = source.topDown ? scan : int64_t(source.height) - 1 - scan;
-        const int64_t targetRow = int64_t(yDest) + j;
-        if (targetRow < 0 || targetRow >= target.height || sourceRow < 0 || sourceRow >= source.height)
-            continue;
-        const int64_t first = std::max<int64_t>({0, -int64_t(xSrc), -int64_t(xDest)});
-        const int64_t last = std::min<int64_t>({int64_t(width), int64_t(source.width) - xSrc,
-                                                int64_t(target.width) - xDest});
-        if (copyDirectRun(source, int32_t(int64_t(xSrc) + std::min(first, last)), int32_t(sourceRow), target,
-                          int32_t(int64_t(xDest) + std::min(first, last)), int32_t(targetRow), last - first, false))
-            continue;
-        for (int64_t i = 0; i < int64_t(width); ++i) {
-            const int64_t sourceColumn = int64_t(xSrc) + i;
-            const int64_t targetColumn = int64_t(xDest) + i;
-            if (!source.contains(sourceColumn, sourceRow) || !target.contains(targetColumn, targetRow))
+    const auto transferRows = [&](int64_t bandFirst, int64_t bandEnd) {
+        for (int64_t j = bandFirst; j < bandEnd; ++j) {
+            const int64_t scan = source.topDown ? int64_t(ySrc) + j : int64_t(ySrc) + int64_t(height) - 1 - j;
+            if (scan < int64_t(startScan) || scan >= int64_t(startScan) + available)
                 continue;
-            copyPixel(source, int32_t(sourceColumn), int32_t(sourceRow), target, int32_t(targetColumn),
-                      int32_t(targetRow), false);
+            const int64_t sourceRow = source.topDown ? scan : int64_t(source.height) - 1 - scan;
+            const int64_t targetRow = int64_t(yDest) + j;
+            if (targetRow < 0 || targetRow >= target.height || sourceRow < 0 || sourceRow >= source.height)
+                continue;
+            const int64_t first = std::max<int64_t>({0, -int64_t(xSrc), -int64_t(xDest)});
+            const int64_t last = std::min<int64_t>({int64_t(width), int64_t(source.width) - xSrc,
+                                                    int64_t(target.width) - xDest});
+            if (copyDirectRun(source, int32_t(int64_t(xSrc) + std::min(first, last)), int32_t(sourceRow), target,
+                              int32_t(int64_t(xDest) + std::min(first, last)), int32_t(targetRow), last - first, false))
+                continue;
+            for (int64_t i = 0; i < int64_t(width); ++i) {
+                const int64_t sourceColumn = int64_t(xSrc) + i;
+                const int64_t targetColumn = int64_t(xDest) + i;
+                if (!source.contains(sourceColumn, sourceRow) || !target.contains(targetColumn, targetRow))
+                    continue;
+                copyPixel(source, int32_t(sourceColumn), int32_t(sourceRow), target, int32_t(targetColumn),
+                          int32_t(targetRow), false);
+            }
         }
-    }
+    };
+    // Bits that lie inside the surface itself keep their row order; other rows are independent.
+    const auto* packed = static_cast<const uint8_t*>(bits);
+    const bool aliased = packed >= surface->bits() && packed < surface->bits() + surface->byteCount();
+    if (aliased)
+        transferRows(0, int64_t(height));
+    else
+        runInRowBands(int64_t(height), int64_t(width), transferRows);
     return int(available);
 }
 
@@ -302,28 +312,35 @@ BOOL blit(HDC dest, int x, int y, int width, int height, HDC source, int xSrc, i
     const int64_t firstColumn = std::max<int64_t>(0, -left), lastColumn = std::min<int64_t>(w, toView.width - left);
     const int64_t firstRow = std::max<int64_t>(0, -top), lastRow = std::min<int64_t>(h, toView.height - top);
     const bool unscaledColumns = !mirrorX && sw == w;
-    for (int64_t j = firstRow; j < lastRow; ++j) {
-        const int64_t mappedRow = (j * sh) / h;
-        const int64_t sourceRow = sourceTop + (mirrorY ? sh - 1 - mappedRow : mappedRow);
-        if (unscaledColumns) {
-            if (sourceRow < 0 || sourceRow >= fromView.height)
-                continue;
-            const int64_t first = std::max<int64_t>(firstColumn, -sourceLeft);
-            const int64_t last = std::min<int64_t>(lastColumn, int64_t(fromView.width) - sourceLeft);
-            if (copyDirectRun(fromView, int32_t(sourceLeft + std::min(first, last)), int32_t(sourceRow), toView,
-                              int32_t(left + std::min(first, last)), int32_t(top + j), last - first, true))
-                continue;
+    const auto blitRows = [&](int64_t bandFirst, int64_t bandEnd) {
+        for (int64_t j = firstRow + bandFirst; j < firstRow + bandEnd; ++j) {
+            const int64_t mappedRow = (j * sh) / h;
+            const int64_t sourceRow = sourceTop + (mirrorY ? sh - 1 - mappedRow : mappedRow);
+            if (unscaledColumns) {
+                if (sourceRow < 0 || sourceRow >= fromView.height)
+                    continue;
+                const int64_t first = std::max<int64_t>(firstColumn, -sourceLeft);
+                const int64_t last = std::min<int64_t>(lastColumn, int64_t(fromView.width) - sourceLeft);
+                if (copyDirectRun(fromView, int32_t(sourceLeft + std::min(first, last)), int32_t(sourceRow), toView,
+                                  int32_t(left + std::min(first, last)), int32_t(top + j), last - first, true))
+                    continue;
+            }
+            for (int64_t i = firstColumn; i < lastColumn; ++i) {
+                const int64_t mappedColumn = (i * sw) / w;
+                const int64_t sourceColumn = sourceLeft + (mirrorX ? sw - 1 - mappedColumn : mappedColumn);
+                // Pixels that would come from outside the source bitmap are left as they are.
+                if (!fromView.contains(sourceColumn, sourceRow))
+                    continue;
+                copyPixel(fromView, int32_t(sourceColumn), int32_t(sourceRow), toView, int32_t(left + i),
+                          int32_t(top + j), true);
+            }
         }
-        for (int64_t i = firstColumn; i < lastColumn; ++i) {
-            const int64_t mappedColumn = (i * sw) / w;
-            const int64_t sourceColumn = sourceLeft + (mirrorX ? sw - 1 - mappedColumn : mappedColumn);
-            // Pixels that would come from outside the source bitmap are left as they are.
-            if (!fromView.contains(sourceColumn, sourceRow))
-                continue;
-            copyPixel(fromView, int32_t(sourceColumn), int32_t(sourceRow), toView, int32_t(left + i),
-                      int32_t(top + j), true);
-        }
-    }
+    };
+    // A blit within one surface keeps its row order; between two surfaces rows are independent.
+    if (from == to)
+        blitRows(0, lastRow - firstRow);
+    else
+        runInRowBands(lastRow - firstRow, lastColumn - firstColumn, blitRows);
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/call_log.h"
 #include "platform/gdi_objects.h"
 #include "platform/gdi_pixels.h"
+#include "platform/row_bands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,43 +122,50 @@ BOOL AlphaBlend(HDC dest, int xDest, int yDest, int widthDest, int heightDest, H
     const bool directTarget = toView.bitCount == 32 || toView.bitCount == 24;
     const bool directSource = fromView.bitCount == 32 || fromView.bitCount == 24;
     const bool unscaled32 = widthSrc == widthDest && sourceBytes == 4 && targetBytes == 4;
-    for (int64_t j = firstRow; j < lastRow; ++j) {
-        const int64_t fromBottom = int64_t(heightDest) - 1 - j;
-        const int64_t mapped = std::min<int64_t>(int64_t(std::floor(double(fromBottom) * yScale)), heightSrc - 1);
-        const int32_t sourceRow = int32_t(int64_t(ySrc) + heightSrc - 1 - mapped);
-        const int32_t targetRow = int32_t(int64_t(yDest) + j);
-        const uint8_t* sourceLine = fromView.deviceRow(sourceRow);
-        uint8_t* targetLine = toView.deviceRow(targetRow);
-        if (unscaled32) {
-            blendRun32(sourceLine + size_t(sourceColumns[0]) * 4, targetLine + size_t(int64_t(xDest) + firstColumn) * 4,
-                       lastColumn - firstColumn, blend.SourceConstantAlpha, perPixelAlpha);
-            continue;
-        }
-        for (int64_t i = firstColumn; i < lastColumn; ++i) {
-            const int32_t sourceColumn = sourceColumns[size_t(i - firstColumn)];
-            const int32_t targetColumn = int32_t(int64_t(xDest) + i);
-            uint8_t sourcePixel[4];
-            const uint8_t* from32 = sourcePixel;
-            if (directSource) {
-                from32 = sourceLine + size_t(sourceColumn) * sourceBytes;
-            } else {
-                const RGBQUAD colour = fromView.pixel(sourceColumn, sourceRow);
-                sourcePixel[0] = colour.rgbBlue;
-                sourcePixel[1] = colour.rgbGreen;
-                sourcePixel[2] = colour.rgbRed;
-                sourcePixel[3] = 255;
+    const auto blendRows = [&](int64_t bandFirst, int64_t bandEnd) {
+        for (int64_t j = firstRow + bandFirst; j < firstRow + bandEnd; ++j) {
+            const int64_t fromBottom = int64_t(heightDest) - 1 - j;
+            const int64_t mapped = std::min<int64_t>(int64_t(std::floor(double(fromBottom) * yScale)), heightSrc - 1);
+            const int32_t sourceRow = int32_t(int64_t(ySrc) + heightSrc - 1 - mapped);
+            const int32_t targetRow = int32_t(int64_t(yDest) + j);
+            const uint8_t* sourceLine = fromView.deviceRow(sourceRow);
+            uint8_t* targetLine = toView.deviceRow(targetRow);
+            if (unscaled32) {
+                blendRun32(sourceLine + size_t(sourceColumns[0]) * 4, targetLine + size_t(int64_t(xDest) + firstColumn) * 4,
+                           lastColumn - firstColumn, blend.SourceConstantAlpha, perPixelAlpha);
+                continue;
             }
-            if (directTarget) {
-                blendPixel(from32, sourceBytes == 4, blend.SourceConstantAlpha, perPixelAlpha,
-                           targetLine + size_t(targetColumn) * targetBytes, targetBytes == 4);
-            } else {
-                const RGBQUAD old = toView.pixel(targetColumn, targetRow);
-                uint8_t mixed[4] = {old.rgbBlue, old.rgbGreen, old.rgbRed, 0};
-                blendPixel(from32, sourceBytes == 4, blend.SourceConstantAlpha, perPixelAlpha, mixed, false);
-                toView.setPixel(targetColumn, targetRow, RGBQUAD{mixed[0], mixed[1], mixed[2], 0}, false);
+            for (int64_t i = firstColumn; i < lastColumn; ++i) {
+                const int32_t sourceColumn = sourceColumns[size_t(i - firstColumn)];
+                const int32_t targetColumn = int32_t(int64_t(xDest) + i);
+                uint8_t sourcePixel[4];
+                const uint8_t* from32 = sourcePixel;
+                if (directSource) {
+                    from32 = sourceLine + size_t(sourceColumn) * sourceBytes;
+                } else {
+                    const RGBQUAD colour = fromView.pixel(sourceColumn, sourceRow);
+                    sourcePixel[0] = colour.rgbBlue;
+                    sourcePixel[1] = colour.rgbGreen;
+                    sourcePixel[2] = colour.rgbRed;
+                    sourcePixel[3] = 255;
+                }
+                if (directTarget) {
+                    blendPixel(from32, sourceBytes == 4, blend.SourceConstantAlpha, perPixelAlpha,
+                               targetLine + size_t(targetColumn) * targetBytes, targetBytes == 4);
+                } else {
+                    const RGBQUAD old = toView.pixel(targetColumn, targetRow);
+                    uint8_t mixed[4] = {old.rgbBlue, old.rgbGreen, old.rgbRed, 0};
+                    blendPixel(from32, sourceBytes == 4, blend.SourceConstantAlpha, perPixelAlpha, mixed, false);
+                    toView.setPixel(targetColumn, targetRow, RGBQUAD{mixed[0], mixed[1], mixed[2], 0}, false);
+                }
             }
         }
-    }
+    };
+    // A surface blended onto itself keeps its row order; other rows are independent.
+    if (from == to)
+        blendRows(0, lastRow - firstRow);
+    else
+        runInRowBands(lastRow - firstRow, lastColumn - firstColumn, blendRows);
     return TRUE;
 }
 
