@@ -242,3 +242,35 @@ TEST(SoftwareAlphaBlend, AgreesWithAlphaBlendByteForByte)
                         << "opacity " << opacity << " size " << w << "x" << h << " at " << x << "," << y;
         }
 }
+
+TEST(SoftwareAlphaBlend, PhotoSizedBlendEqualsTheBlendInSmallStrips)
+{
+    // One call large enough to be shared out over threads against the same blend made strip by
+    // strip, onto a host and onto a device context.
+    ScopedProfile profile;
+    constexpr int width = 900, height = 500, strip = 50;
+    c32bppDIB image;
+    ASSERT_TRUE(image.InitializeDIB(width, height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int a = (x + 2 * y) % 256;
+            put(image, x, y, {a * (x % 7) / 6, a * (y % 5) / 4, a / 2, a});
+        }
+    c32bppDIB whole, strips;
+    Canvas wholeCanvas(width, height), stripCanvas(width, height);
+    for (c32bppDIB* host : {&whole, &strips}) {
+        ASSERT_TRUE(host->InitializeDIB(width, height));
+        fill(*host, {30, 60, 90, 200});
+    }
+    wholeCanvas.fill({30, 60, 90, 200});
+    stripCanvas.fill({30, 60, 90, 200});
+    Bytes none;
+    ASSERT_TRUE(Access::blend(image, 0, none, 0, 0, 0, 0, width, height, 127, &whole, 0));
+    ASSERT_TRUE(Access::blend(image, wholeCanvas.dc, none, 0, 0, 0, 0, width, height, 127, nullptr, 0));
+    for (int top = 0; top < height; top += strip) {
+        ASSERT_TRUE(Access::blend(image, 0, none, 0, top, 0, top, width, strip, 127, &strips, 0));
+        ASSERT_TRUE(Access::blend(image, stripCanvas.dc, none, 0, top, 0, top, width, strip, 127, nullptr, 0));
+    }
+    EXPECT_EQ(0, std::memcmp(whole.BitsPointer(), strips.BitsPointer(), size_t(width) * height * 4));
+    EXPECT_EQ(wholeCanvas.bytes(), stripCanvas.bytes());
+}

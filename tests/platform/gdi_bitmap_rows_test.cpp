@@ -1,9 +1,10 @@
-// Whole-row transfers between 24- and 32-bpp surfaces (the road photo-sized blits take) against
-// the pixel-by-pixel rule, and photo-sized DIB sections.
+// Whole-row transfers and blends between 24- and 32-bpp surfaces (the road photo-sized drawing
+// takes, shared out over threads) against the pixel-by-pixel rule, and photo-sized DIB sections.
 
 #include "gdi_test_support.h"
 
 #include "platform/gdi_bitmap.h"
+#include "platform/msimg32.h"
 
 #include <gtest/gtest.h>
 
@@ -76,4 +77,49 @@ TEST(GdiBitmapRows, PhotoSizedSectionsAreZeroedAndFreed)
         big.fill(Bgra{1, 2, 3, 4});
         EXPECT_EQ(big.pixel(1499, 1199), (Bgra{1, 2, 3, 4}));
     }
+}
+
+TEST(GdiBitmapRows, PhotoSizedBlitsTransfersAndBlendsMatchThePixelRule)
+{
+    // Large enough to be shared out over several threads; every pixel is checked against the
+    // one-pixel rule.
+    constexpr int width = 1030, height = 600;
+    Surface photo(width, height, 32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            photo.set(x, y, Bgra{uint8_t(x), uint8_t(y), uint8_t(x ^ y), uint8_t((x * 3 + y) % 256)});
+
+    Surface copy(width, height, 24);
+    ASSERT_TRUE(BitBlt(copy.dc, 0, 0, width, height, photo.dc, 0, 0, SRCCOPY));
+    Surface back(width, height, 32);
+    BITMAPINFO info{};
+    info.bmiHeader = gditest::dibHeader(width, height, 24);
+    ASSERT_EQ(SetDIBitsToDevice(back.dc, 0, 0, width, height, 0, 0, 0, height, copy.bits, &info, DIB_RGB_COLORS),
+              height);
+
+    // Premultiplied source-over with per-pixel alpha at constant alpha 127.
+    Surface blended(width, height, 32);
+    blended.fill(Bgra{200, 100, 50, 255});
+    Surface premultiplied(width, height, 32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Bgra p = photo.pixel(x, y);
+            premultiplied.set(x, y, Bgra{uint8_t(p.b * p.a / 255), uint8_t(p.g * p.a / 255), uint8_t(p.r * p.a / 255), p.a});
+        }
+    ASSERT_TRUE(AlphaBlend(blended.dc, 0, 0, width, height, premultiplied.dc, 0, 0, width, height, DWORD(0x017F0000)));
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Bgra p = photo.pixel(x, y);
+            ASSERT_EQ(copy.pixel(x, y), (Bgra{p.b, p.g, p.r, 0})) << x << "," << y;
+            ASSERT_EQ(back.pixel(x, y), (Bgra{p.b, p.g, p.r, 0})) << x << "," << y;
+            const Bgra s = premultiplied.pixel(x, y);
+            Bgra expected{200, 100, 50, 255};
+            if (s.a != 0) {
+                const int k = 255 - s.a * 127 / 255;
+                expected = Bgra{uint8_t((200 * k + s.b * 127) / 255), uint8_t((100 * k + s.g * 127) / 255),
+                                uint8_t((50 * k + s.r * 127) / 255), uint8_t((255 * k + s.a * 127) / 255)};
+            }
+            ASSERT_EQ(blended.pixel(x, y), expected) << x << "," << y;
+        }
 }
