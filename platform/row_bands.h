@@ -17,7 +17,8 @@ template <typename Band>
 void runInRowBands(int64_t rows, int64_t pixelsPerRow, const Band& band)
 {
     constexpr int64_t maximumThreads = 8;
-    constexpr int64_t pixelsPerBand = int64_t(1) << 17;
+    // Below about a million pixels a band, starting threads costs more than it saves.
+    constexpr int64_t pixelsPerBand = int64_t(1) << 20;
     // Estimated in double: rows and row lengths come from callers' sizes and may be huge.
     const double pixels = double(std::max<int64_t>(rows, 0)) * double(std::max<int64_t>(pixelsPerRow, 0));
     const int64_t wanted = std::min<int64_t>(

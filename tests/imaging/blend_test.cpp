@@ -248,7 +248,7 @@ TEST(SoftwareAlphaBlend, PhotoSizedBlendEqualsTheBlendInSmallStrips)
     // One call large enough to be shared out over threads against the same blend made strip by
     // strip, onto a host and onto a device context.
     ScopedProfile profile;
-    constexpr int width = 900, height = 500, strip = 50;
+    constexpr int width = 1600, height = 1300, strip = 100;
     c32bppDIB image;
     ASSERT_TRUE(image.InitializeDIB(width, height));
     for (int y = 0; y < height; ++y)

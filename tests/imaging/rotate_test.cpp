@@ -250,7 +250,7 @@ TEST(RenderRotated, PhotoSizedQuarterTurnIsAnExactPermutation)
     // Large enough for the turn and the blend to be shared out over threads: each source pixel
     // (named by its bytes) exactly once, at the place the quarter turn gives it.
     ScopedProfile profile;
-    constexpr int width = 600, height = 400;
+    constexpr int width = 1200, height = 800;
     c32bppDIB image;
     ASSERT_TRUE(image.InitializeDIB(width, height));
     for (int y = 0; y < height; ++y)
@@ -259,18 +259,18 @@ TEST(RenderRotated, PhotoSizedQuarterTurnIsAnExactPermutation)
     image.isGDIplusEnabled(false);
     image.HighQualityInterpolation(false);
     c32bppDIB host;
-    ASSERT_TRUE(turnInto(image, host, 800, 90, 100, 200, width, height));
+    ASSERT_TRUE(turnInto(image, host, 1600, 90, 200, 400, width, height));
     int drawn = 0;
-    for (int y = 0; y < 800; ++y)
-        for (int x = 0; x < 800; ++x)
+    for (int y = 0; y < 1600; ++y)
+        for (int x = 0; x < 1600; ++x)
             drawn += pixel(host, x, y).a != 0;
     EXPECT_EQ(drawn, width * height);
     // Source column x becomes a row and source row y a column counted from the right, as in the
     // 100 x 50 case: (x, y) lands on (x0 + height - 1 - y, y0 + x) for one fixed corner.
     const Bgra corner = pixel(image, 0, 0);
     int x0 = -1, y0 = -1;
-    for (int y = 0; y < 800 && x0 < 0; ++y)
-        for (int x = 0; x < 800; ++x)
+    for (int y = 0; y < 1600 && x0 < 0; ++y)
+        for (int x = 0; x < 1600; ++x)
             if (pixel(host, x, y) == corner) {
                 x0 = x - (height - 1);
                 y0 = y;

@@ -83,7 +83,7 @@ TEST(GdiBitmapRows, PhotoSizedBlitsTransfersAndBlendsMatchThePixelRule)
 {
     // Large enough to be shared out over several threads; every pixel is checked against the
     // one-pixel rule.
-    constexpr int width = 1030, height = 600;
+    constexpr int width = 1501, height = 1400;
     Surface photo(width, height, 32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
