@@ -7,6 +7,8 @@
 #include "platform/ole_picture.h"
 #include "platform/wintypes.h"
 
+#include <functional>
+
 namespace winstub {
 
 constexpr UINT CF_TEXT = 1;
@@ -59,6 +61,15 @@ IPicturePtr clipboardPicture();
 // (without the NUL); otherwise the name in the narrow code page, cut to size - 1 bytes and
 // ended by a NUL, and the bytes copied.
 UINT DragQueryFileA(HGLOBAL drop, UINT index, char* buffer, UINT size);
+
+// Where the application meets the desktop's clipboard: the open handler runs as the clipboard
+// opens, before the opener reads anything, with the clipboard open to it (so the contents can be
+// refreshed from the desktop through these calls); the close
+// handler runs as it closes after the contents changed through these calls. Each returns the
+// handler it replaces.
+using ClipboardHandler = std::function<void()>;
+ClipboardHandler setClipboardOpenHandler(ClipboardHandler handler);
+ClipboardHandler setClipboardCloseHandler(ClipboardHandler handler);
 
 // The open session's number, for the memory the clipboard hands out, and whether it is open.
 // Internal to platform/.
