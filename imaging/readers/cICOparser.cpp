@@ -4,7 +4,7 @@
 
 #include "imaging/c32bppDIB.h"
 #include "imaging/c32bppDIBInternals.h"
-#include "imaging/modParsers.h"
+#include "imaging/readers/HostAlpha.h"
 #include "imaging/readers/cPNGparser.h"
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
@@ -506,11 +506,8 @@ bool cICOparser::ConvertstdPicTo32bpp(HICON& handle, c32bppDIB& host)
                         bitCount = 32;
             }
             if (ok && bitCount == 32) {
-                ByteView view;
-                modParsers::OverlayByteArray(view, host.BitsPointer(), size_t(host.scanWidth()), size_t(height));
-                bool hasAlpha = false;
-                int32_t kind = 0;
-                modParsers::ValidateAlphaChannel(view, true, hasAlpha, kind);
+                // Straight alpha is premultiplied; the entry is taken as alpha whatever the outcome.
+                HostAlpha::classify(host);
                 c32bppDIBInternals::ImageType(host, info.fIcon ? itcIconAlpha : itcCursorAlpha);
                 host.Alpha(true);
                 e.bWidth = sizeByte(int32_t(width));

@@ -4,7 +4,7 @@
 
 #include "imaging/c32bppDIB.h"
 #include "imaging/c32bppDIBInternals.h"
-#include "imaging/modParsers.h"
+#include "imaging/readers/HostAlpha.h"
 #include "platform/environment.h"
 
 #include <algorithm>
@@ -274,12 +274,7 @@ void cTGAparser::storeRow(const uint8_t* row, int64_t fileRow) const
 
 void cTGAparser::finishImage() const
 {
-    ByteView view;
-    modParsers::OverlayByteArray(view, m_Host->BitsPointer(), size_t(m_Host->scanWidth()), size_t(m_Host->Height()));
-    bool hasAlpha = false;
-    int32_t kind = 0;
-    modParsers::ValidateAlphaChannel(view, true, hasAlpha, kind);
-    m_Host->Alpha(hasAlpha);
+    m_Host->Alpha(HostAlpha::classify(*m_Host).hasAlpha);
     c32bppDIBInternals::ImageType(*m_Host, itcTga);
 }
 
