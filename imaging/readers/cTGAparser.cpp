@@ -278,6 +278,29 @@ void cTGAparser::finishImage() const
     c32bppDIBInternals::ImageType(*m_Host, itcTga);
 }
 
+template <typename ReadRows>
+bool cTGAparser::ReadImage(int64_t position, int64_t storedPixelBytes, ReadRows readRows)
+{
+    if (isRunLength(m_Header.imageType) && !fitsMinimumInput(position, storedPixelBytes))
+        return false;
+    // Zero at the start and kept from row to row.
+    std::vector<uint8_t> row(size_t(m_Header.width) * 4, 0);
+    if (!m_Host->InitializeDIB(m_Header.width, m_Header.height))
+        return false;
+    bool complete = false;
+    try {
+        complete = readRows(position, row.data());
+    } catch (const CheckedBytes::Overrun&) {
+        complete = false;
+    }
+    if (!complete) {
+        m_Host->DestroyDIB();
+        return false;
+    }
+    finishImage();
+    return true;
+}
+
 bool cTGAparser::ParseTrueColor()
 {
     const ReadHeader& header = m_Header;
@@ -302,46 +325,31 @@ bool cTGAparser::ParseTrueColor()
     case 24: format = PixelFormat::color24; break;
     default: format = PixelFormat::color32; break;
     }
-    int64_t position = headerBytes + header.idLength;
+    int64_t dataPosition = headerBytes + header.idLength;
     if (header.colorMapType == 1)
-        position += int64_t(header.colorMapLength) * entryBytes(header.colorMapEntrySize);
+        dataPosition += int64_t(header.colorMapLength) * entryBytes(header.colorMapEntrySize);
 
-    const bool runLength = isRunLength(header.imageType);
-    if (runLength && !fitsMinimumInput(position, p))
-        return false;
     const int64_t width = header.width;
     const int64_t height = header.height;
-    std::vector<uint8_t> row(size_t(width) * 4, 0);
-    if (!m_Host->InitializeDIB(header.width, header.height))
-        return false;
-
-    bool complete = true;
-    try {
-        if (runLength) {
-            for (int64_t r = 0; r < height && complete; ++r) {
-                complete = DecodeRLERow(position, row.data(), p, format, alphaFromTopBit);
-                if (complete)
-                    storeRow(row.data(), r);
+    return ReadImage(dataPosition, p, [&](int64_t position, uint8_t* row) {
+        if (isRunLength(header.imageType)) {
+            for (int64_t r = 0; r < height; ++r) {
+                if (!DecodeRLERow(position, row, p, format, alphaFromTopBit))
+                    return false;
+                storeRow(row, r);
             }
         } else if (p == 4 && !(header.descriptor & (topFirst | rightToLeft))) {
             // Stored exactly as the host keeps it.
             std::memcpy(m_Host->BitsPointer(), m_Stream.at(position, width * height * 4), size_t(width * height * 4));
         } else {
             for (int64_t r = 0; r < height; ++r) {
-                convertPixels(m_Stream.at(position, width * p), row.data(), width, format, alphaFromTopBit);
-                storeRow(row.data(), r);
+                convertPixels(m_Stream.at(position, width * p), row, width, format, alphaFromTopBit);
+                storeRow(row, r);
                 position += width * p;
             }
         }
-    } catch (const CheckedBytes::Overrun&) {
-        complete = false;
-    }
-    if (!complete) {
-        m_Host->DestroyDIB();
-        return false;
-    }
-    finishImage();
-    return true;
+        return true;
+    });
 }
 
 bool cTGAparser::ParseColorMapped()
@@ -360,8 +368,8 @@ bool cTGAparser::ParseColorMapped()
 
     // Stored entries land from the first index on; those past 255 are never addressed.
     std::vector<uint8_t> palette(size_t(paletteEntries) * 4, 0);
-    int64_t position = headerBytes + header.idLength;
-    const uint8_t* stored = m_Stream.at(position, int64_t(header.colorMapLength) * m);
+    const int64_t mapPosition = headerBytes + header.idLength;
+    const uint8_t* stored = m_Stream.at(mapPosition, int64_t(header.colorMapLength) * m);
     for (int64_t i = 0; i < header.colorMapLength; ++i) {
         const int64_t index = int64_t(header.firstEntryIndex) + i;
         if (index >= paletteEntries)
@@ -371,38 +379,23 @@ bool cTGAparser::ParseColorMapped()
         if (format == PixelFormat::color32 && !alpha)
             entry[3] = 0;
     }
-    position += int64_t(header.colorMapLength) * m;
+    const int64_t dataPosition = mapPosition + int64_t(header.colorMapLength) * m;
 
-    const bool runLength = isRunLength(header.imageType);
-    if (runLength && !fitsMinimumInput(position, 1))
-        return false;
     const int64_t width = header.width;
     const int64_t height = header.height;
-    std::vector<uint8_t> row(size_t(width) * 4, 0);
-    if (!m_Host->InitializeDIB(header.width, header.height))
-        return false;
-
-    bool complete = true;
-    try {
-        for (int64_t r = 0; r < height && complete; ++r) {
-            if (runLength) {
-                complete = DecodeRLERowMapped(position, row.data(), palette.data());
+    return ReadImage(dataPosition, 1, [&](int64_t position, uint8_t* row) {
+        for (int64_t r = 0; r < height; ++r) {
+            if (isRunLength(header.imageType)) {
+                if (!DecodeRLERowMapped(position, row, palette.data()))
+                    return false;
             } else {
-                mapIndexes(m_Stream.at(position, width), row.data(), width, palette.data());
+                mapIndexes(m_Stream.at(position, width), row, width, palette.data());
                 position += width;
             }
-            if (complete)
-                storeRow(row.data(), r);
+            storeRow(row, r);
         }
-    } catch (const CheckedBytes::Overrun&) {
-        complete = false;
-    }
-    if (!complete) {
-        m_Host->DestroyDIB();
-        return false;
-    }
-    finishImage();
-    return true;
+        return true;
+    });
 }
 
 bool cTGAparser::DecodeRLERow(int64_t& position, uint8_t* row, int32_t bytesPerPixel, PixelFormat format,

@@ -49,6 +49,10 @@ private:
     bool ValidateTGAHeader(bool& headerValid);
     bool ParseTrueColor();
     bool ParseColorMapped();
+    // The host allocated, its rows read by readRows(position, row buffer) and the host finished;
+    // when readRows fails or reads past the stream, the host is left without an image.
+    template <typename ReadRows>
+    bool ReadImage(int64_t position, int64_t storedPixelBytes, ReadRows readRows);
     // False when a run crosses the end of the row; a read past the stream throws.
     bool DecodeRLERow(int64_t& position, uint8_t* row, int32_t bytesPerPixel, PixelFormat format,
                       bool alphaFromTopBit);
