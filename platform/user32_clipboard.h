@@ -7,6 +7,10 @@
 #include "platform/ole_picture.h"
 #include "platform/wintypes.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace winstub {
 
 constexpr UINT CF_TEXT = 1;
@@ -59,6 +63,9 @@ IPicturePtr clipboardPicture();
 // (without the NUL); otherwise the name in the narrow code page, cut to size - 1 bytes and
 // ended by a NUL, and the bytes copied.
 UINT DragQueryFileA(HGLOBAL drop, UINT index, char* buffer, UINT size);
+
+// A file list in the DROPFILES layout: the names in UTF-16 when wide, else in the narrow code page.
+std::vector<uint8_t> dropFilesBytes(const std::vector<std::string>& utf8Names, bool wide);
 
 // The open session's number, for the memory the clipboard hands out, and whether it is open.
 // Internal to platform/.
