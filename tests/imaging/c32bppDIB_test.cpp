@@ -6,18 +6,14 @@
 #include "platform/gdi_dc.h"
 #include "platform/handle_table.h"
 
+#include "imaging/c32bppDIBInternalsTestAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
 using namespace winstub;
-
-class c32bppDIBInternalsTestAccess {
-public:
-    static uint32_t capabilities(const c32bppDIB& image) { return c32bppDIBInternals::Capabilities(image); }
-    static void setImageType(c32bppDIB& image, int32_t code) { c32bppDIBInternals::ImageType(image, code); }
-};
 
 namespace {
 
