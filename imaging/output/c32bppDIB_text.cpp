@@ -26,7 +26,6 @@ constexpr BYTE clearTypeQuality = 6;
 constexpr int32_t faceNameCharacters = LF_FACESIZE;
 constexpr COLORREF white = 0xFFFFFF;
 constexpr COLORREF black = 0;
-constexpr int transparentBackground = 1;   // TRANSPARENT
 
 // Lines are the pieces between CR LF pairs; a lone CR or LF stays in its line.
 std::vector<std::u16string> splitLines(const std::u16string& text)
@@ -207,7 +206,7 @@ bool c32bppDIB::DrawTextToImage(HFONT fontHandle, const std::string& theText, in
             textImage.m_Alpha = true;
         }
         const HGDIOBJ previousFont = SelectObject(textDC, fontHandle);
-        SetBkMode(textDC, transparentBackground);
+        SetBkMode(textDC, TRANSPARENT);
         int64_t startX = 0;
         if ((Alignment & TA_CENTER) == TA_CENTER)
             startX = maxWidth / 2;
