@@ -308,14 +308,21 @@ TEST(PixelEffects, LighterDarkerAdjustsTheWholeImage)
 {
     ScopedProfile profile;
     c32bppDIB image;
-    ASSERT_TRUE(image.InitializeDIB(2, 1));
+    ASSERT_TRUE(image.InitializeDIB(3, 1));
     putPixel(image, 0, 0, {100, 100, 100, 255});
-    putPixel(image, 1, 0, {100, 150, 200, 255});
+    putPixel(image, 1, 0, {64, 64, 64, 128});
+    putPixel(image, 2, 0, {0, 0, 0, 0});
     if (!image.MakeLighterDarker(50))
         GTEST_SKIP() << "the light adjustment of the drawing pipeline is not built in this tree yet";
     EXPECT_EQ(pixelAt(image, 0, 0), (Pixel{227, 227, 227, 255}));
-    ASSERT_TRUE(image.MakeLighterDarker(-50));
-    EXPECT_EQ(pixelAt(image, 1, 0), (Pixel{100, 100, 100, 255}));   // 227 - 127, 255 - 127, 255 - 127
+    EXPECT_EQ(pixelAt(image, 1, 0), (Pixel{128, 128, 128, 128}));   // gains 64, kept at its alpha
+    EXPECT_EQ(pixelAt(image, 2, 0), (Pixel{0, 0, 0, 0}));
+
+    c32bppDIB darker;
+    ASSERT_TRUE(darker.InitializeDIB(1, 1));
+    putPixel(darker, 0, 0, {200, 150, 100, 255});
+    ASSERT_TRUE(darker.MakeLighterDarker(-50));
+    EXPECT_EQ(pixelAt(darker, 0, 0), (Pixel{73, 23, 0, 255}));
 }
 
 TEST(PixelEffects, MirrorAlongEitherAxisOrBoth)
