@@ -16,24 +16,7 @@ bool c32bppDIB::LoadPicture_ByHandle(uint32_t) { return false; }
 bool c32bppDIB::LoadPicture_ClipBoard() { return false; }
 bool c32bppDIB::LoadPicture_FromOrignalFormat(int32_t, int32_t, int32_t) { return false; }
 void c32bppDIB::ScaleImage(int32_t, int32_t, int32_t&, int32_t&, int32_t) {}
-int32_t c32bppDIB::GetPixel(int32_t, int32_t, int32_t*, bool) { return -1; }
-bool c32bppDIB::GetDIBbits(ByteArray&, bool, bool, bool, bool, bool, int32_t, int32_t, int32_t, int32_t, bool)
-{
-    return false;
-}
-int32_t c32bppDIB::SetPixel(int32_t, int32_t, int32_t, int32_t, bool) { return 0; }
-bool c32bppDIB::SetDIBbits(const ByteArray&, bool, bool, bool, bool, int32_t, int32_t, int32_t, int32_t)
-{
-    return false;
-}
-bool c32bppDIB::GetAlphaMask(ByteArray&, bool, bool, bool, int32_t, int32_t, int32_t, int32_t) { return false; }
-winstub::HRGN c32bppDIB::CreateRegion(int32_t, int32_t, int32_t) { return 0; }
 void c32bppDIB::CopyImageTo(std::shared_ptr<c32bppDIB>&, int32_t, int32_t, bool) {}
-bool c32bppDIB::GetOrginalFormat(Bytes& outStream)
-{
-    outStream.clear();
-    return false;
-}
 bool c32bppDIB::Render(winstub::HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                        int32_t, bool, bool, c32bppDIB*, int32_t, float, float, bool)
 {

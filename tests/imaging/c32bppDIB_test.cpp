@@ -1,12 +1,11 @@
 #include "imaging/c32bppDIB.h"
 #include "imaging/c32bppDIBInternals.h"
+#include "imaging/c32bppDIBTestAccess.h"
 #include "imaging/cGDIPlus.h"
 #include "platform/call_log.h"
 #include "platform/environment.h"
 #include "platform/gdi_dc.h"
 #include "platform/handle_table.h"
-
-#include "imaging/c32bppDIBInternalsTestAccess.h"
 
 #include <gtest/gtest.h>
 

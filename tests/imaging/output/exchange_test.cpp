@@ -1,5 +1,5 @@
 #include "imaging/c32bppDIB.h"
-#include "imaging/c32bppDIBInternalsTestAccess.h"
+#include "imaging/c32bppDIBTestAccess.h"
 #include "imaging/output/ImageFixtures.h"
 #include "platform/codepage.h"
 #include "platform/environment.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The tests' way to the members reserved to the image classes; one definition for every test unit.
+// The one definition of the image library's test access to the members reserved to the image
+// classes; every test unit that needs them includes this header.
 
 #include "imaging/c32bppDIB.h"
 #include "imaging/c32bppDIBInternals.h"
