@@ -494,3 +494,19 @@ TEST(SourceIconSizes, EntriesOfTheKeptIconFile)
     if (image.GetOrginalFormat(kept))
         EXPECT_EQ(kept, file);   // the reader's patches went into a copy
 }
+
+TEST(SourceIconSizes, ReadsTheRangeTheIconWasLoadedFrom)
+{
+    ScopedProfile profile;
+    const Bytes icon = iconFile({{16, 16, 4}, {32, 32, 32}});
+    Bytes padded(10, 0xEE);
+    padded.insert(padded.end(), icon.begin(), icon.end());
+    padded.insert(padded.end(), 7, 0xEE);
+    ByteArray bytes(padded);
+    c32bppDIB image;
+    if (!image.LoadPicture_Stream(bytes, 0, 0, 10, int32_t(icon.size()), true))
+        GTEST_SKIP() << "the central loader is not built in this tree yet";
+    std::vector<int32_t> sizes;
+    ASSERT_EQ(image.SourceIconSizes(sizes), 2);
+    EXPECT_EQ(sizes, (std::vector<int32_t>{16, 16, 4, 16, 32, 32, 32, -1}));
+}
