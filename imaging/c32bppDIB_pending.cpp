@@ -22,16 +22,6 @@ bool c32bppDIB::Render(winstub::HDC, int32_t, int32_t, int32_t, int32_t, int32_t
 {
     return false;
 }
-bool c32bppDIB::SaveToFile(const std::string&, bool) { return false; }
-bool c32bppDIB::SaveToFile_PNG(const std::string&, bool) { return false; }
-bool c32bppDIB::SaveToFile_JPG(const std::string&, int32_t, bool) { return false; }
-bool c32bppDIB::SaveToFile_TGA(const std::string&, bool, bool, bool, bool) { return false; }
-bool c32bppDIB::SaveToStream(Bytes&) { return false; }
-bool c32bppDIB::SaveToStream_PNG(Bytes&) { return false; }
-bool c32bppDIB::SaveToStream_JPG(Bytes&, int32_t) { return false; }
-bool c32bppDIB::SaveToStream_TGA(Bytes&, bool, bool, bool, bool) { return false; }
-bool c32bppDIB::PngPropertySet(int32_t, const std::any&, const std::string&) { return false; }
-std::any c32bppDIB::PngPropertyGet(int32_t, const std::string&) { return {}; }
 
 bool c32bppDIB::RenderRotated(winstub::HDC, float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                               int32_t, int32_t, c32bppDIB*, int32_t, float)

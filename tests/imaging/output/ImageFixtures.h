@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-namespace outputfixtures {
+namespace imagefixtures {
 
 using Pixel = std::array<uint8_t, 4>;   // blue, green, red, alpha
 
@@ -68,4 +68,4 @@ inline bool renderIntoImageWorks()
     return source.Render(0, 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, &target) && pixelAt(target, 0, 0)[3] == 255;
 }
 
-} // namespace outputfixtures
+} // namespace imagefixtures

@@ -9,7 +9,7 @@
 #include <vector>
 
 using namespace winstub;
-using namespace outputfixtures;
+using namespace imagefixtures;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 using namespace winstub;
-using namespace outputfixtures;
+using namespace imagefixtures;
 
 namespace {
 
