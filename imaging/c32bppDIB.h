@@ -17,14 +17,13 @@
 class cGDIPlus;
 class cPNGwriter;
 class c32bppDIBInternals;
-// The drag-and-drop data object and the font object come from the window runtime; the image
-// library sees them only through these declarations.
-class DataObject;
-class StdFont;
 struct ResourceModule;
 
 namespace winstub {
 class IPicture;
+// The drag-and-drop data object a drop handler receives, and the font object of text drawing.
+class DataObject;
+struct StdFont;
 }
 
 enum ImageTypeCode : int32_t {
@@ -187,11 +186,11 @@ public:
     uint32_t CreateGDIplusToken();
     bool DestroyGDIplusToken(uint32_t token);
     bool BlendToColor(int32_t BlendColor, int32_t BlendOpacity = 33);
-    bool GetDroppedFileNames(DataObject& OLEDragDrop_DataObject);
+    bool GetDroppedFileNames(winstub::DataObject& OLEDragDrop_DataObject);
     // ListOfFiles holds the names at 1 .. count (element 0 unused).
     int32_t GetPastedFileNames(std::vector<std::string>& ListOfFiles);
     void SwapDIBs(c32bppDIB& SwapFromDIB);
-    bool DrawText_stdFont(const StdFont& theFont, const std::string& theText, int32_t Alignment = 0,
+    bool DrawText_stdFont(const winstub::StdFont& theFont, const std::string& theText, int32_t Alignment = 0,
                           int32_t destX = 0, int32_t destY = 0, int32_t destWidth = 0,
                           int32_t destHeight = 0, int32_t ForeColor = 0, int32_t BackColor = -1,
                           int32_t Opacity = 100, int32_t grayScale = -1, float angle = 0,
