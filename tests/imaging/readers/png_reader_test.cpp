@@ -322,8 +322,9 @@ TEST(PngReader, HeaderSizesAreCheckedAgainstTheCap)
     EXPECT_TRUE(loadStream(PngBuilder().ihdr(300, 300, 8, 0).idat({0}).iend().bytes(), host));
     EXPECT_NE(host.Handle(), 0u);
     // The largest header the format allows: its size check must not overflow on the way.
-    EXPECT_TRUE(loadStream(PngBuilder().ihdr(0x7FFFFFFF, 0x7FFFFFFF, 8, 0).idat({0}).iend().bytes(), host));
-    EXPECT_EQ(host.Handle(), 0u);
+    c32bppDIB largest;
+    EXPECT_TRUE(loadStream(PngBuilder().ihdr(0x7FFFFFFF, 0x7FFFFFFF, 8, 0).idat({0}).iend().bytes(), largest));
+    EXPECT_EQ(largest.Handle(), 0u);
 }
 
 // Files of 56 bytes or fewer get no signature check, and the result stays False.
