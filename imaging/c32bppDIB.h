@@ -17,14 +17,15 @@
 class cGDIPlus;
 class cPNGwriter;
 class c32bppDIBInternals;
+struct ReaderChain;
 // The drag-and-drop data object and the font object come from the window runtime; the image
 // library sees them only through these declarations.
 class DataObject;
 class StdFont;
-struct ResourceModule;
 
 namespace winstub {
 class IPicture;
+class ResourceModule;
 }
 
 enum ImageTypeCode : int32_t {
@@ -108,7 +109,7 @@ public:
                             int32_t streamStart = 0, int32_t streamLength = 0, bool SaveFormat = false,
                             int32_t iconBitDepth = 32);
     bool LoadPicture_Resource(const ResRef& ResIndex, const ResKind& ResSection,
-                              const ResourceModule* resourceModule = nullptr, int32_t iconCx = 0,
+                              const winstub::ResourceModule* resourceModule = nullptr, int32_t iconCx = 0,
                               int32_t iconCy = 0, int32_t streamStart = 0, int32_t streamLength = 0,
                               int32_t iconBitDepth = 32);
     bool LoadPicture_StdPicture(winstub::IPicture* Picture);
@@ -219,6 +220,8 @@ private:
                        int32_t destWidth, int32_t destHeight, int32_t SrcX, int32_t SrcY,
                        int32_t srcWidth, int32_t srcHeight, int32_t OpacityPercent,
                        c32bppDIB* destHostDIB, int32_t grayScale, float LightAdjustment);
+    // The readers the loaders use: the standard ones unless a test replaced them.
+    static const ReaderChain& readerChain();
     bool LoadPicture_Common(winstub::FileHandle fileHandle, const std::string& fileName, Bytes& bytes,
                             int32_t& iconCx, int32_t& iconCy, int32_t& streamOffset,
                             int32_t& streamLength, bool SaveFormat, int32_t& iconBitDepth);

@@ -4,17 +4,6 @@
 
 #include "imaging/c32bppDIB.h"
 
-bool c32bppDIB::LoadPicture_File(const std::string&, int32_t, int32_t, bool, int32_t) { return false; }
-bool c32bppDIB::LoadPicture_Stream(ByteArray&, int32_t, int32_t, int32_t, int32_t, bool, int32_t) { return false; }
-bool c32bppDIB::LoadPicture_Resource(const ResRef&, const ResKind&, const ResourceModule*, int32_t, int32_t,
-                                     int32_t, int32_t, int32_t)
-{
-    return false;
-}
-bool c32bppDIB::LoadPicture_StdPicture(winstub::IPicture*) { return false; }
-bool c32bppDIB::LoadPicture_ByHandle(uint32_t) { return false; }
-bool c32bppDIB::LoadPicture_ClipBoard() { return false; }
-bool c32bppDIB::LoadPicture_FromOrignalFormat(int32_t, int32_t, int32_t) { return false; }
 void c32bppDIB::ScaleImage(int32_t, int32_t, int32_t&, int32_t&, int32_t) {}
 int32_t c32bppDIB::GetPixel(int32_t, int32_t, int32_t*, bool) { return -1; }
 bool c32bppDIB::GetDIBbits(ByteArray&, bool, bool, bool, bool, bool, int32_t, int32_t, int32_t, int32_t, bool)
@@ -29,11 +18,6 @@ bool c32bppDIB::SetDIBbits(const ByteArray&, bool, bool, bool, bool, int32_t, in
 bool c32bppDIB::GetAlphaMask(ByteArray&, bool, bool, bool, int32_t, int32_t, int32_t, int32_t) { return false; }
 winstub::HRGN c32bppDIB::CreateRegion(int32_t, int32_t, int32_t) { return 0; }
 void c32bppDIB::CopyImageTo(std::shared_ptr<c32bppDIB>&, int32_t, int32_t, bool) {}
-bool c32bppDIB::GetOrginalFormat(Bytes& outStream)
-{
-    outStream.clear();
-    return false;
-}
 bool c32bppDIB::Render(winstub::HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                        int32_t, bool, bool, c32bppDIB*, int32_t, float, float, bool)
 {
@@ -102,11 +86,6 @@ void c32bppDIB::SetOriginalFormat(const Bytes& bytes)
 
 bool c32bppDIB::RenderRotated(winstub::HDC, float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                               int32_t, int32_t, c32bppDIB*, int32_t, float)
-{
-    return false;
-}
-bool c32bppDIB::LoadPicture_Common(winstub::FileHandle, const std::string&, Bytes&, int32_t&, int32_t&, int32_t&,
-                                   int32_t&, bool, int32_t&)
 {
     return false;
 }
