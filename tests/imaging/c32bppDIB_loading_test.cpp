@@ -25,6 +25,7 @@
 #include <QPicture>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -853,4 +854,54 @@ TEST(LoaderFormats, MetafileHandleIsDrawnAndStaysTheCallers)
     EXPECT_EQ(image.ImageType(), itcEnhMetafile);
     EXPECT_EQ(GetObjectType(metafile), OBJ_ENHMETAFILE);
     DeleteEnhMetaFile(metafile);
+}
+
+// Seeds for the loader's fuzz target, written only when asked:
+// SNIPWELL_WRITE_SEEDS=fuzz/corpus build/tests/tests_imaging --gtest_filter=ReaderSeeds.*
+// Each seed is the target's choice byte (range, icon size, kept bytes) and a picture.
+TEST(ReaderSeeds, Loader)
+{
+    const char* root = std::getenv("SNIPWELL_WRITE_SEEDS");
+    if (!root)
+        GTEST_SKIP() << "SNIPWELL_WRITE_SEEDS not set";
+    const fs::path folder = fs::path(root) / "loader_fuzz";
+    fs::create_directories(folder);
+    // A 1 x 1 GIF89a with a two-colour table and a transparent index.
+    const std::vector<uint8_t> gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0,
+                                      0xFF, 0xFF, 0xFF, 0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0,
+                                      1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+    // A 3 x 2 run-length true-colour TGA: one run and one raw packet per row.
+    std::vector<uint8_t> tgaRle = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0};
+    for (int row = 0; row < 2; ++row)
+        tgaRle.insert(tgaRle.end(), {0x81, 10, 20, 30, 0x00, 200, 100, uint8_t(row * 50)});
+    QImage withAlpha(5, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            withAlpha.setPixel(x, y, qRgba(x * 60, y * 80, 40, (x + y) * 30));
+    const struct {
+        const char* name;
+        uint8_t choice;
+        std::vector<uint8_t> bytes;
+    } seeds[] = {
+        {"png_rgba", 0x00, pngfixture::make({5, 4, 6, 8, 0, false, 11}).file},
+        {"png_palette_adam7_kept", 0x40, pngfixture::make({9, 9, 3, 4, 1, true, 12}).file},
+        {"gif", 0x00, gif},
+        {"ico", 0x01, encoded(withAlpha, "ICO")},
+        {"bmp24_ranged", 0x30, encoded(testPicture(3, 2), "BMP")},
+        {"bmp32", 0x00, encoded(withAlpha, "BMP")},
+        {"jpeg", 0x00, encoded(testPicture(8, 8), "JPEG")},
+        {"tga", 0x00, smallTga()},
+        {"tga_rle", 0x40, tgaRle},
+    };
+    for (const auto& seed : seeds) {
+        ASSERT_FALSE(seed.bytes.empty()) << seed.name;
+        std::vector<uint8_t> input{seed.choice};
+        if (seed.choice & 0x10)
+            input.insert(input.end(), 3, 0);
+        input.insert(input.end(), seed.bytes.begin(), seed.bytes.end());
+        if (seed.choice & 0x10)
+            input.insert(input.end(), 3, 0);
+        std::ofstream(folder / seed.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
+    }
 }
