@@ -551,6 +551,7 @@ TEST(LoaderPictures, PicturesAndHandlesGoToTheirConverters)
     iconInfo.hbmMask = bitmap;
     const HICON icon = CreateIconIndirect(&iconInfo);
     ASSERT_NE(icon, 0u);
+    const HDC dc = CreateCompatibleDC(0);
 
     recorder.answers["bmpPicture"] = {true, true};
     recorder.answers["icoHandle"] = {true, true};
@@ -568,7 +569,7 @@ TEST(LoaderPictures, PicturesAndHandlesGoToTheirConverters)
         {"metafile", metafile, true, "bmpPicture", true, PICTYPE_METAFILE},
         {"enhanced metafile", enhMetafile, true, "bmpPicture", true, PICTYPE_ENHMETAFILE},
         {"icon", icon, true, "icoHandle", false, 0},
-        {"device context", CreateCompatibleDC(0), false, nullptr, false, 0},
+        {"device context", dc, false, nullptr, false, 0},
     };
     for (const Row& row : rows) {
         recorder.calls.clear();
@@ -616,6 +617,7 @@ TEST(LoaderPictures, PicturesAndHandlesGoToTheirConverters)
     EXPECT_FALSE(image.LoadPicture_StdPicture(bitmapPicture.get()));
     EXPECT_EQ(image.Handle(), 0u);
 
+    DeleteDC(dc);
     DestroyIcon(icon);
     DeleteMetaFile(metafile);
     DeleteEnhMetaFile(enhMetafile);
