@@ -11,6 +11,7 @@
 #include "app/TFor.h"
 #include "forms/TextBox.h"
 #include "imaging/c32bppDIB.h"
+#include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
 
 #include <QFile>
@@ -35,9 +36,20 @@ bool imagesDraw()
     c32bppDIB probe;
     if (!probe.InitializeDIB(1, 1))
         return false;
+    winstub::BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(winstub::BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 1;
+    info.bmiHeader.biHeight = 1;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const winstub::HBITMAP target = winstub::CreateDIBSection(0, &info, winstub::DIB_RGB_COLORS, &bits, 0, 0);
     const winstub::HDC dc = winstub::CreateCompatibleDC(0);
+    const winstub::HGDIOBJ previous = winstub::SelectObject(dc, target);
     const bool drawn = probe.Render(dc, 0, 0, 1, 1);
+    winstub::SelectObject(dc, previous);
     winstub::DeleteDC(dc);
+    winstub::DeleteObject(target);
     return drawn;
 }
 
