@@ -160,6 +160,8 @@ public:
     // An empty PropertyValue is the absent value.
     bool PngPropertySet(int32_t PropertyID, const std::any& PropertyValue = std::any(),
                         const std::string& Caption_Misc = std::string());
+    // Texts come back as std::string, the time stamp as DateValue, numbers as int32_t (without
+    // properties the background colour is the 16-bit -1).
     std::any PngPropertyGet(int32_t PropertyID, const std::string& Caption_Misc = std::string());
     bool Resize(int32_t newWidth, int32_t newHeight);
     bool TrimImage(bool UpdateDIB, int32_t Method, int32_t* X = nullptr, int32_t* Y = nullptr,

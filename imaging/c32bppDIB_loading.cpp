@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <new>
 
 using namespace winstub;
 
@@ -379,14 +378,4 @@ bool c32bppDIB::LoadPicture_FromOrignalFormat(int32_t iconCx, int32_t iconCy, in
     } catch (...) {
         return false;
     }
-}
-
-bool c32bppDIB::GetOrginalFormat(Bytes& outStream)
-{
-    try {
-        outStream = m_OriginalFormat.bytes;
-    } catch (const std::bad_alloc&) {
-        outStream.clear();
-    }
-    return !outStream.empty();
 }

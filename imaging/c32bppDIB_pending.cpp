@@ -5,34 +5,12 @@
 #include "imaging/c32bppDIB.h"
 
 void c32bppDIB::ScaleImage(int32_t, int32_t, int32_t&, int32_t&, int32_t) {}
-int32_t c32bppDIB::GetPixel(int32_t, int32_t, int32_t*, bool) { return -1; }
-bool c32bppDIB::GetDIBbits(ByteArray&, bool, bool, bool, bool, bool, int32_t, int32_t, int32_t, int32_t, bool)
-{
-    return false;
-}
-int32_t c32bppDIB::SetPixel(int32_t, int32_t, int32_t, int32_t, bool) { return 0; }
-bool c32bppDIB::SetDIBbits(const ByteArray&, bool, bool, bool, bool, int32_t, int32_t, int32_t, int32_t)
-{
-    return false;
-}
-bool c32bppDIB::GetAlphaMask(ByteArray&, bool, bool, bool, int32_t, int32_t, int32_t, int32_t) { return false; }
-winstub::HRGN c32bppDIB::CreateRegion(int32_t, int32_t, int32_t) { return 0; }
 void c32bppDIB::CopyImageTo(std::shared_ptr<c32bppDIB>&, int32_t, int32_t, bool) {}
 bool c32bppDIB::Render(winstub::HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                        int32_t, bool, bool, c32bppDIB*, int32_t, float, float, bool)
 {
     return false;
 }
-bool c32bppDIB::SaveToFile(const std::string&, bool) { return false; }
-bool c32bppDIB::SaveToFile_PNG(const std::string&, bool) { return false; }
-bool c32bppDIB::SaveToFile_JPG(const std::string&, int32_t, bool) { return false; }
-bool c32bppDIB::SaveToFile_TGA(const std::string&, bool, bool, bool, bool) { return false; }
-bool c32bppDIB::SaveToStream(Bytes&) { return false; }
-bool c32bppDIB::SaveToStream_PNG(Bytes&) { return false; }
-bool c32bppDIB::SaveToStream_JPG(Bytes&, int32_t) { return false; }
-bool c32bppDIB::SaveToStream_TGA(Bytes&, bool, bool, bool, bool) { return false; }
-bool c32bppDIB::PngPropertySet(int32_t, const std::any&, const std::string&) { return false; }
-std::any c32bppDIB::PngPropertyGet(int32_t, const std::string&) { return {}; }
 bool c32bppDIB::Resize(int32_t, int32_t) { return false; }
 bool c32bppDIB::TrimImage(bool, int32_t, int32_t*, int32_t*, int32_t*, int32_t*) { return false; }
 bool c32bppDIB::TileImage(winstub::HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,

@@ -79,7 +79,8 @@ bool exportName(const std::string& strFunction, std::string& name)
     }
     if (digits == 0)
         return false;
-    name = "#" + std::to_string(ordinal);
+    name.assign(1, '#');
+    name += std::to_string(ordinal);
     return true;
 }
 

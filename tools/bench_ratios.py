@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Reads Google Benchmark JSON on stdin and prints `ratio NAME VALUE` for each ours/peer pair."""
 import json
+import re
 import sys
 
 times = {}
 for run in json.load(sys.stdin).get("benchmarks", []):
-    name = run["name"].split("/min_time")[0]
+    # Settings such as /min_time:0.2 or /iterations:3 are not part of a pair's name.
+    name = re.sub(r"(/(min_time|iterations|repeats|real_time)[^/]*)+$", "", run["name"])
     times[name] = run["real_time"]
 
 for name, ours in times.items():

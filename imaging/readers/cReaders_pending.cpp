@@ -11,12 +11,3 @@ bool cBMPparser::ConvertstdPicTo32bpp(winstub::IPicture*, winstub::HANDLE32, c32
 int32_t cBMPparser::HimetricToPixels(int32_t, bool) { return 0; }
 
 bool cGIFparser::LoadStream(std::span<const uint8_t>, c32bppDIB&, int32_t, int32_t) { return false; }
-
-bool cICOparser::LoadStream(std::vector<uint8_t>&, int32_t, int32_t, c32bppDIB*, int32_t&, int32_t&, int32_t&,
-                            uint32_t*)
-{
-    return false;
-}
-bool cICOparser::ConvertstdPicTo32bpp(winstub::HICON&, c32bppDIB&) { return false; }
-
-bool cTGAparser::LoadStream(std::span<const uint8_t>, c32bppDIB&, int32_t, int32_t) { return false; }

@@ -1,5 +1,6 @@
 #include "imaging/c32bppDIB.h"
 #include "imaging/c32bppDIBInternals.h"
+#include "imaging/c32bppDIBTestAccess.h"
 #include "imaging/cGDIPlus.h"
 #include "platform/call_log.h"
 #include "platform/environment.h"
@@ -12,12 +13,6 @@
 #include <string>
 
 using namespace winstub;
-
-class c32bppDIBInternalsTestAccess {
-public:
-    static uint32_t capabilities(const c32bppDIB& image) { return c32bppDIBInternals::Capabilities(image); }
-    static void setImageType(c32bppDIB& image, int32_t code) { c32bppDIBInternals::ImageType(image, code); }
-};
 
 namespace {
 

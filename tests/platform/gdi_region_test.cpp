@@ -75,6 +75,14 @@ TEST(GdiRegion, ExtCreateRegionFromRectangleRuns)
     EXPECT_EQ(ExtCreateRegion(nullptr, DWORD(bytes.size() - 1), data), 0u) << "count shorter than the list";
     EXPECT_EQ(ExtCreateRegion(nullptr, 31, data), 0u);
     EXPECT_EQ(ExtCreateRegion(nullptr, DWORD(bytes.size()), nullptr), 0u);
+    const float transform[6] = {1, 0, 0, 1, 0, 0};
+    EXPECT_EQ(ExtCreateRegion(transform, DWORD(bytes.size()), data), 0u) << "transforms are not taken";
+    for (size_t field : {size_t(0), size_t(4)}) {
+        std::vector<uint8_t> wrong = bytes;
+        wrong[field] += 1;
+        EXPECT_EQ(ExtCreateRegion(nullptr, DWORD(wrong.size()), reinterpret_cast<const RGNDATA*>(wrong.data())), 0u)
+            << (field == 0 ? "header size other than 32" : "type other than rectangles");
+    }
     std::vector<uint8_t> huge = bytes;
     const DWORD claimed = 0x10000000;
     std::memcpy(huge.data() + 8, &claimed, 4);

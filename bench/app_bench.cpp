@@ -1,0 +1,247 @@
+// The tool's main road timed against plain libjpeg-turbo decodes of the same files in the same
+// run: importing 18 photos, clicking a thumbnail of a 6000 x 4000 photo, turning it by one degree.
+// Also the peak resident memory while that photo is shown, measured in a child process of its own
+// so that the other benchmarks do not count.
+
+#include "app/PSFor.h"
+#include "app/ProgramFolder.h"
+#include "forms/ScriptedServices.h"
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int importCount = 18;
+
+// Smooth gradients with fine texture, so the encoder works as hard as on a photograph.
+QImage photoLike(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int texture = int((x * 7919u + y * 104729u) % 23u);
+            row[x] = qRgb((x * 255 / width + texture) & 255, (y * 255 / height + texture) & 255,
+                          ((x + y) * 127 / (width + height) + 64 + texture) & 255);
+        }
+    }
+    return image;
+}
+
+std::vector<uint8_t> decodeWithLibjpeg(const std::string& path)
+{
+    std::vector<uint8_t> pixels;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return pixels;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * 4;
+    pixels.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + size_t(info.output_scanline) * stride;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return pixels;
+}
+
+// A program folder with TmpPho and the input photos, shared by every benchmark of the run.
+struct Workspace {
+    QTemporaryDir folder;
+    std::string input() const { return folder.path().toStdString() + "/in"; }
+    std::string photo(int i) const { return input() + "/p" + std::to_string(i) + ".jpg"; }
+    std::string large() const { return input() + "/large.jpg"; }
+
+    Workspace()
+    {
+        QDir(folder.path()).mkpath("TmpPho");
+        QDir(folder.path()).mkpath("in");
+        ProgramFolder::setPath(folder.path().toStdString());
+        photoLike(4000, 3000).save(QString::fromStdString(photo(0)), "JPEG", 90);
+        for (int i = 1; i < importCount; ++i)
+            std::filesystem::copy_file(photo(0), photo(i));
+        photoLike(6000, 4000).save(QString::fromStdString(large()), "JPEG", 90);
+    }
+
+    void emptyTmpPho() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path().toStdString() + "/TmpPho"))
+            std::filesystem::remove(entry.path());
+    }
+};
+
+Workspace& workspace()
+{
+    static Workspace shared;
+    return shared;
+}
+
+// The tool's main window with scripted services, as a person would find it after starting it.
+struct Tool {
+    forms::ScriptedServices services;
+    std::unique_ptr<PSFor> window = std::make_unique<PSFor>();
+
+    Tool() { window->Show(); }
+
+    void import(const std::string& folder, const std::vector<std::string>& names)
+    {
+        forms::FileDialogResult result;
+        result.folder = folder;
+        if (names.size() == 1) {
+            result.FileName = folder + "/" + names[0];
+        } else {
+            result.FileName = folder;
+            for (const std::string& name : names)
+                result.FileName += std::string(1, '\0') + name;
+        }
+        services.fileDialogAnswers.push_back(result);
+        window->OPENcom->ClickHandler();
+    }
+
+    void importLarge() { import(workspace().input(), {"large.jpg"}); }
+};
+
+std::vector<std::string> importNames()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < importCount; ++i)
+        names.push_back(std::filesystem::path(workspace().photo(i)).filename().string());
+    return names;
+}
+
+void importOurs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        workspace().emptyTmpPho();
+        auto tool = std::make_unique<Tool>();
+        state.ResumeTiming();
+        tool->import(workspace().input(), importNames());
+        state.PauseTiming();
+        tool.reset();
+        state.ResumeTiming();
+    }
+}
+
+void importPeer(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (int i = 0; i < importCount; ++i)
+            benchmark::DoNotOptimize(decodeWithLibjpeg(workspace().photo(i)));
+}
+
+void clickOurs(benchmark::State& state)
+{
+    workspace().emptyTmpPho();
+    Tool tool;
+    tool.importLarge();
+    for (auto _ : state)
+        tool.window->Picv_Click(1);
+}
+
+void rotateOurs(benchmark::State& state)
+{
+    workspace().emptyTmpPho();
+    Tool tool;
+    tool.importLarge();
+    tool.window->Picv_Click(1);
+    for (auto _ : state)
+        tool.window->RR1->ClickHandler();
+}
+
+void largePeer(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decodeWithLibjpeg(workspace().large()));
+}
+
+BENCHMARK(importOurs)->Name("app_import18_vs_decodes/ours")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(importPeer)->Name("app_import18_vs_decodes/peer")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(clickOurs)->Name("app_click_vs_decode/ours")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(largePeer)->Name("app_click_vs_decode/peer")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(rotateOurs)->Name("app_rotate1_vs_decode/ours")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(largePeer)->Name("app_rotate1_vs_decode/peer")->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Runs in a child process: start the tool, show the large photo, report the peak resident bytes.
+long long peakResidentWhileShowing(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    Tool tool;
+    tool.importLarge();
+    tool.window->Picv_Click(1);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    // The child leaves through _exit, which runs no destructors.
+    workspace().folder.remove();
+    return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+// Lines that are not benchmark pairs go to the file scripts/bench names, so the JSON on standard
+// output stays parseable.
+void reportLine(const std::string& line)
+{
+    if (const char* notes = std::getenv("SNIPWELL_BENCH_NOTES")) {
+        std::ofstream(notes, std::ios::app) << line << '\n';
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int channel[2];
+    if (pipe(channel) == 0) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            const long long bytes = peakResidentWhileShowing(argc, argv);
+            const ssize_t written = write(channel[1], &bytes, sizeof bytes);
+            _exit(written == sizeof bytes ? 0 : 1);
+        }
+        close(channel[1]);
+        long long bytes = 0;
+        const bool received = child > 0 && read(channel[0], &bytes, sizeof bytes) == sizeof bytes;
+        close(channel[0]);
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        if (received)
+            reportLine("rss app_show_6000x4000 " + std::to_string(bytes));
+    }
+
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    workspace();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
