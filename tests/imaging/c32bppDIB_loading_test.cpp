@@ -876,6 +876,20 @@ TEST(ReaderSeeds, Loader)
     std::vector<uint8_t> tgaRle = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0};
     for (int row = 0; row < 2; ++row)
         tgaRle.insert(tgaRle.end(), {0x81, 10, 20, 30, 0x00, 200, 100, uint8_t(row * 50)});
+    // A PNG header of 2^31 - 1 x 2^30 pixels, whose size test once overflowed 64 bits.
+    std::vector<uint8_t> hugePng = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto chunk = [&hugePng](const char* type, std::vector<uint8_t> data) {
+        for (int shift : {24, 16, 8, 0})
+            hugePng.push_back(uint8_t(data.size() >> shift));
+        data.insert(data.begin(), type, type + 4);
+        hugePng.insert(hugePng.end(), data.begin(), data.end());
+        const uint32_t crc = uint32_t(crc32(0, data.data(), uInt(data.size())));
+        for (int shift : {24, 16, 8, 0})
+            hugePng.push_back(uint8_t(crc >> shift));
+    };
+    chunk("IHDR", {0x7F, 0xFF, 0xFF, 0xFF, 0x40, 0, 0, 0, 8, 2, 0, 0, 0});
+    chunk("IDAT", {0x78, 0x9C, 0x63, 0, 0, 0, 1, 0, 1});
+    chunk("IEND", {});
     QImage withAlpha(5, 4, QImage::Format_ARGB32);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x)
@@ -894,6 +908,7 @@ TEST(ReaderSeeds, Loader)
         {"jpeg", 0x00, encoded(testPicture(8, 8), "JPEG")},
         {"tga", 0x00, smallTga()},
         {"tga_rle", 0x40, tgaRle},
+        {"png_huge_header", 0x00, hugePng},
     };
     for (const auto& seed : seeds) {
         ASSERT_FALSE(seed.bytes.empty()) << seed.name;
