@@ -58,7 +58,8 @@ struct Call {
     uint32_t token = 0;
     IPicture* picture = nullptr;
     HANDLE32 handle = 0;
-    DWORD handleType = 0;   // of the handle while the converter runs
+    DWORD handleType = 0;     // of the handle while the converter runs
+    short pictureType = -1;   // of the picture while the converter runs
 };
 
 // A reader table that records every call and answers from a script; readers not in the script
@@ -109,10 +110,8 @@ public:
             call.picture = picture;
             call.handle = handle;
             call.handleType = GetObjectType(handle);
-            if (picture) {
-                // What the picture is while the converter runs.
-                call.offset = picture->Type();
-            }
+            if (picture)
+                call.pictureType = picture->Type();
             return answer(call, image);
         };
         m_chain.icoHandle = [this](HICON icon, c32bppDIB& image) {
@@ -585,7 +584,7 @@ TEST(LoaderPictures, PicturesAndHandlesGoToTheirConverters)
         EXPECT_EQ(call.reader, row.converter) << row.name;
         if (row.withPicture) {
             EXPECT_NE(call.picture, nullptr) << row.name;
-            EXPECT_EQ(call.offset, row.pictureType) << row.name;
+            EXPECT_EQ(call.pictureType, row.pictureType) << row.name;
             EXPECT_EQ(call.handle, 0u) << row.name;
         } else {
             EXPECT_EQ(call.picture, nullptr) << row.name;
