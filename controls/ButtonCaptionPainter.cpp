@@ -2,7 +2,15 @@
 
 #include "controls/ButtonGradients.h"
 #include "controls/StylerButton.h"
+#include "imaging/c32bppDIB.h"
+#include "platform/gdi_dc.h"
+#include "platform/gdi_draw.h"
+#include "platform/gdi_font.h"
+#include "platform/gdi_text.h"
 
+#include <QString>
+
+#include <algorithm>
 #include <optional>
 
 using ButtonGradients::nearest;
@@ -10,7 +18,11 @@ using ButtonGradients::nearest;
 namespace {
 
 constexpr int32_t effectGrey = 128 + 256 * 128 + 65536 * 128;
-constexpr int32_t dotColour = 0;
+constexpr winstub::COLORREF dotColour = 0;
+constexpr int32_t iconMargin = 5;
+// The image surface loads icons at this size and depth for the button.
+constexpr int32_t iconLoadSize = 256;
+constexpr int32_t iconBitDepth = 32;
 
 // Offsets are held as 16-bit values but used as bytes: outside 0..255 the conversion fails and
 // the caption is left out of that paint.
@@ -19,6 +31,24 @@ std::optional<int32_t> asByte(int16_t value)
     if (value < 0 || value > 255)
         return std::nullopt;
     return value;
+}
+
+// The logical font of the surface's font object: points at 96 dpi, its weight and style.
+winstub::HFONT createFontOf(const forms::FontReference& font)
+{
+    if (!font)
+        return 0;
+    winstub::LOGFONTW logical;
+    logical.lfHeight = winstub::fontHeightForPoints(font->Size);
+    logical.lfWeight = font->Bold ? std::max<int32_t>(font->Weight, 700) : font->Weight;
+    logical.lfItalic = font->Italic ? 1 : 0;
+    logical.lfUnderline = font->Underline ? 1 : 0;
+    logical.lfStrikeOut = font->Strikethrough ? 1 : 0;
+    logical.lfCharSet = winstub::BYTE(font->Charset);
+    const std::u16string face = QString::fromStdString(font->Name).toStdU16String();
+    const size_t length = std::min<size_t>(face.size(), winstub::LF_FACESIZE - 1);
+    std::copy_n(face.begin(), length, logical.lfFaceName);
+    return winstub::CreateFontIndirectW(&logical);
 }
 
 } // namespace
@@ -34,8 +64,8 @@ bool ButtonCaptionPainter::captionPosition(const StylerButton& button, int32_t a
     const auto offsetY = asByte(button.m_CaptionOffsetY);
     if (!offsetX || !offsetY)
         return false;
-    const double W = button.m_surface.ScaleWidth();
-    const double H = button.m_surface.ScaleHeight();
+    const double W = button.ScaleWidth();
+    const double H = button.ScaleHeight();
     const double tw = textWidth;
     const double th = textHeight;
     const int32_t column = (alignment - 1) / 3;
@@ -55,63 +85,92 @@ bool ButtonCaptionPainter::captionPosition(const StylerButton& button, int32_t a
     return true;
 }
 
-void ButtonCaptionPainter::DrawButtonCaption(StylerButton& button, const std::string& caption, int32_t alignment)
+std::vector<ButtonCaptionPainter::Print> ButtonCaptionPainter::captionPrints(const StylerButton& button,
+                                                                            int32_t alignment, float textWidth,
+                                                                            float textHeight, int32_t& foreground)
 {
-    ButtonSurface& surface = button.m_surface;
+    std::vector<Print> prints;
     int32_t x = 0;
     int32_t y = 0;
-    if (!captionPosition(button, alignment, surface.TextWidth(caption), surface.TextHeight(caption), x, y))
-        return;
+    if (!captionPosition(button, alignment, textWidth, textHeight, x, y))
+        return prints;
+    // Disabled: one print in the colour the painter chose, whatever the effect.
     if (!button.m_Enabled) {
-        surface.Print(x, y, caption);
-        return;
+        prints.push_back({x, y, foreground});
+        return prints;
     }
-    const int32_t effectColour = button.m_CaptionEffectColor;
+    const int32_t effect = button.m_CaptionEffectColor;
     switch (button.m_CaptionEffect) {
     case 1:
         break;
     case 2:
-        surface.setForeColor(effectColour);
-        surface.Print(x - 1, y - 1, caption);
-        surface.setForeColor(effectGrey);
-        surface.Print(x + 1, y + 1, caption);
+        prints.push_back({x - 1, y - 1, effect});
+        prints.push_back({x + 1, y + 1, effectGrey});
         break;
     case 3:
-        surface.setForeColor(effectColour);
-        surface.Print(x + 1, y + 1, caption);
-        surface.setForeColor(effectGrey);
+        prints.push_back({x + 1, y + 1, effect});
         // The engraved copy sits beside the caption on the same row.
-        surface.Print(x - 1, y, caption);
+        prints.push_back({x - 1, y, effectGrey});
         break;
     case 4:
-        surface.setForeColor(effectColour);
-        surface.Print(x + 1, y, caption);
-        surface.Print(x - 1, y, caption);
-        surface.Print(x, y - 1, caption);
-        surface.Print(x, y + 1, caption);
+        prints.push_back({x + 1, y, effect});
+        prints.push_back({x - 1, y, effect});
+        prints.push_back({x, y - 1, effect});
+        prints.push_back({x, y + 1, effect});
         break;
     case 5: {
-        surface.setForeColor(effectColour);
+        // The colour is taken before the shadow offsets are converted, so a failing conversion
+        // leaves the surface in the effect colour.
+        foreground = effect;
         const auto shadowX = asByte(button.m_ShadowOffsetX);
         const auto shadowY = asByte(button.m_ShadowOffsetY);
         if (!shadowX || !shadowY)
-            return;
-        surface.Print(x + *shadowX, y + *shadowY, caption);
+            return prints;
+        prints.push_back({x + *shadowX, y + *shadowY, effect});
         break;
     }
     default:
-        return;
+        return prints;
     }
-    surface.setForeColor(button.m_ForeColor);
-    surface.Print(x, y, caption);
+    foreground = button.m_ForeColor;
+    prints.push_back({x, y, foreground});
+    return prints;
+}
+
+void ButtonCaptionPainter::DrawButtonCaption(StylerButton& button, const std::string& caption, int32_t alignment)
+{
+    const winstub::HDC dc = button.hDC();
+    const winstub::HFONT font = createFontOf(button.forms::UserControl::Font());
+    const winstub::HGDIOBJ previousFont = font ? winstub::SelectObject(dc, font) : 0;
+    const std::u16string text = QString::fromStdString(caption).toStdU16String();
+    winstub::SIZE extent;
+    winstub::TEXTMETRICW metrics;
+    const float textWidth =
+        winstub::GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent) ? float(extent.cx) : 0.0f;
+    const float textHeight = winstub::GetTextMetricsW(dc, &metrics) ? float(metrics.tmHeight) : 0.0f;
+    int32_t foreground = int32_t(button.forms::UserControl::ForeColor());
+    const std::vector<Print> prints = captionPrints(button, alignment, textWidth, textHeight, foreground);
+    // Text cells are placed by their top-left corner over whatever the look drew.
+    winstub::SetBkMode(dc, winstub::TRANSPARENT);
+    winstub::SetTextAlign(dc, winstub::TA_LEFT | winstub::TA_TOP | winstub::TA_NOUPDATECP);
+    for (const Print& print : prints) {
+        button.forms::UserControl::ForeColor(winstub::COLORREF(print.colour));
+        winstub::SetTextColor(dc, button.forms::UserControl::ForeColor());
+        if (!text.empty())
+            winstub::TextOutW(dc, print.x, print.y, text.c_str(), int(text.size()));
+    }
+    button.forms::UserControl::ForeColor(winstub::COLORREF(foreground));
+    if (previousFont)
+        winstub::SelectObject(dc, previousFont);
+    if (font)
+        winstub::DeleteObject(font);
 }
 
 bool ButtonCaptionPainter::iconPosition(const StylerButton& button, int32_t iconWidth, int32_t iconHeight,
                                         int32_t& x, int32_t& y)
 {
-    const double W = button.m_surface.ScaleWidth();
-    const double H = button.m_surface.ScaleHeight();
-    constexpr int32_t iconMargin = 5;
+    const double W = button.ScaleWidth();
+    const double H = button.ScaleHeight();
     y = nearest(H / 2 - double(iconHeight) / 2);
     if (button.m_IconAlignment == 1) {
         x = iconMargin;
@@ -128,24 +187,36 @@ void ButtonCaptionPainter::DrawButtonIcon(StylerButton& button)
 {
     if (!button.m_Icon)
         return;
-    // The icon is drawn through the image surface once it is available to the controls.
+    // The file is read again on every paint; a load that fails leaves an empty image, which
+    // draws nothing.
+    c32bppDIB icon;
+    icon.LoadPicture_File(button.m_IconSource, iconLoadSize, iconLoadSize, false, iconBitDepth);
+    int32_t x = 0;
+    int32_t y = 0;
+    if (!iconPosition(button, icon.Width(), icon.Height(), x, y)) {
+        // The other alignments take the fitted size itself as the position.
+        const int32_t side = nearest(button.ScaleWidth());
+        icon.ScaleImage(side, side, x, y, smShrinkOnly);
+    }
+    icon.Render(button.hDC(), x, y, 0, 0, 0, 0, 0, 0, button.m_TransparencyICO, true, true, nullptr, -1, 0, 0,
+                false);
 }
 
 void ButtonCaptionPainter::DrawDottedFocusRect(StylerButton& button)
 {
-    ButtonSurface& surface = button.m_surface;
-    const float W = surface.ScaleWidth();
-    const float H = surface.ScaleHeight();
-    const int32_t lastX = nearest(double(W) - 5);
-    const int32_t lastY = nearest(double(H) - 4);
-    const int32_t bottom = nearest(double(H) - 4);
-    const int32_t right = nearest(double(W) - 4);
+    const winstub::HDC dc = button.hDC();
+    const double W = button.ScaleWidth();
+    const double H = button.ScaleHeight();
+    const int32_t lastX = nearest(W - 5);
+    const int32_t lastY = nearest(H - 4);
+    const int32_t bottom = nearest(H - 4);
+    const int32_t right = nearest(W - 4);
     for (int32_t x = 3; x <= lastX; x += 2)
-        surface.PSet(x, 2, dotColour);
+        winstub::SetPixelV(dc, x, 2, dotColour);
     for (int32_t y = 4; y <= lastY; y += 2)
-        surface.PSet(2, y, dotColour);
+        winstub::SetPixelV(dc, 2, y, dotColour);
     for (int32_t x = 3; x <= lastX; x += 2)
-        surface.PSet(x, bottom, dotColour);
+        winstub::SetPixelV(dc, x, bottom, dotColour);
     for (int32_t y = 4; y <= lastY; y += 2)
-        surface.PSet(right, y, dotColour);
+        winstub::SetPixelV(dc, right, y, dotColour);
 }

@@ -2,9 +2,15 @@
 
 #include "controls/ButtonCaptionPainter.h"
 #include "controls/ButtonGradients.h"
-#include "controls/ButtonRaster.h"
 #include "controls/StylerButton.h"
 #include "platform/environment.h"
+#include "platform/gdi_bitmap.h"
+#include "platform/gdi_dc.h"
+#include "platform/gdi_draw.h"
+#include "platform/gdi_region.h"
+#include "platform/handle_table.h"
+#include "platform/msimg32.h"
+#include "platform/user32_window.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,7 +23,7 @@ using ButtonGradients::nearest;
 namespace {
 
 // The vertex of GradientFill for one corner colour: each byte in the upper half of its channel.
-bool vertexOf(int32_t x, int32_t y, int32_t colour, TRIVERTEX& vertex)
+bool vertexOf(int32_t x, int32_t y, int32_t colour, winstub::TRIVERTEX& vertex)
 {
     const auto red = ButtonGradients::LongToSignedWord(ButtonGradients::RedOf(colour) * 256);
     const auto green = ButtonGradients::LongToSignedWord(ButtonGradients::GreenOf(colour) * 256);
@@ -33,6 +39,21 @@ bool vertexOf(int32_t x, int32_t y, int32_t colour, TRIVERTEX& vertex)
     return true;
 }
 
+// The device rows [first, end) of a block at top of that height that can land on the DC's
+// bitmap; all of them when the DC does not say how tall it is.
+void visibleRows(winstub::HDC dc, int32_t top, int32_t height, int32_t& first, int32_t& end)
+{
+    first = 0;
+    end = height;
+    winstub::BITMAP bitmap;
+    const winstub::HGDIOBJ selected = winstub::GetCurrentObject(dc, winstub::OBJ_BITMAP);
+    if (!selected || winstub::GetObjectA(selected, sizeof(bitmap), &bitmap) == 0)
+        return;
+    const int64_t rows = bitmap.bmHeight < 0 ? -int64_t(bitmap.bmHeight) : int64_t(bitmap.bmHeight);
+    first = int32_t(std::clamp<int64_t>(-int64_t(top), 0, height));
+    end = int32_t(std::clamp<int64_t>(rows - top, first, height));
+}
+
 } // namespace
 
 void ButtonPainter::SetGradientRect(StylerButton& button, int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -43,20 +64,19 @@ void ButtonPainter::SetGradientRect(StylerButton& button, int32_t left, int32_t 
 bool ButtonPainter::GradientFillRect(StylerButton& button, winstub::HDC dc, const int32_t& mode,
                                      int32_t colour1, int32_t colour2)
 {
-    TRIVERTEX vertices[2];
+    winstub::TRIVERTEX vertices[2];
     if (!vertexOf(button.m_FillRect.left, button.m_FillRect.top, colour1, vertices[0])
         || !vertexOf(button.m_FillRect.right, button.m_FillRect.bottom, colour2, vertices[1]))
         return false;
-    // Only the surface's own device context is drawn on; any other handle draws nothing.
-    if (dc != button.m_surface.hDC())
-        return true;
-    ButtonRaster(button.m_surface.pixels()).gradientFill(vertices[0], vertices[1], mode);
+    const winstub::GRADIENT_RECT mesh{0, 1};
+    // Its result is not looked at: an empty rectangle simply draws nothing.
+    winstub::GradientFill(dc, vertices, 2, &mesh, 1, winstub::ULONG(mode));
     return true;
 }
 
-bool ButtonPainter::drawGradientFourColour(StylerButton& button, winstub::HDC dc, int32_t left, int32_t top,
-                                           int32_t width, int32_t height, int32_t topLeft, int32_t topRight,
-                                           int32_t bottomLeft, int32_t bottomRight)
+bool ButtonPainter::drawGradientFourColour(winstub::HDC dc, int32_t left, int32_t top, int32_t width,
+                                           int32_t height, int32_t topLeft, int32_t topRight, int32_t bottomLeft,
+                                           int32_t bottomRight)
 {
     if (height < 0 || width <= 0)
         return false;
@@ -71,16 +91,19 @@ bool ButtonPainter::drawGradientFourColour(StylerButton& button, winstub::HDC dc
         || !ButtonGradients::InterpolateColourRun(rightEdge, height, ButtonGradients::tripleOf(topRight),
                                                   ButtonGradients::tripleOf(bottomRight)))
         return false;
-    if (height == 0)
+    if (height == 0 || !winstub::GetObjectType(dc))
         return true;
-    // Only the surface's own device context is drawn on; any other handle draws nothing.
-    if (dc == 0 || dc != button.m_surface.hDC())
-        return true;
-    const PixelView view = button.m_surface.pixels();
-    const ButtonRaster raster(view);
-    // Rows that cannot land on the surface are not computed: their pixels would be clipped.
-    const int32_t firstRow = int32_t(std::clamp<int64_t>(-int64_t(top), 0, height));
-    const int32_t endRow = int32_t(std::clamp<int64_t>(int64_t(view.height) - top, 0, height));
+    winstub::BITMAPINFO info{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = 1;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = winstub::BI_RGB;
+    int32_t firstRow = 0;
+    int32_t endRow = 0;
+    // Rows that cannot land on the bitmap are not computed: their pixels would be clipped.
+    visibleRows(dc, top, height, firstRow, endRow);
     std::vector<uint8_t> rowBuffer(size_t(rowBytes), 0);
     ColourRun row;
     for (int32_t i = firstRow; i < endRow; ++i) {
@@ -91,17 +114,49 @@ bool ButtonPainter::drawGradientFourColour(StylerButton& button, winstub::HDC dc
             rowBuffer[size_t(j) * 3 + 1] = row[size_t(j)].Green;
             rowBuffer[size_t(j) * 3 + 2] = row[size_t(j)].Red;
         }
-        raster.copyRow24(left, top + i, width, rowBuffer.data());
+        winstub::SetDIBitsToDevice(dc, left, top + i, winstub::DWORD(width), 1, 0, 0, 0, 1, rowBuffer.data(), &info,
+                                   winstub::DIB_RGB_COLORS);
     }
     return true;
 }
 
+bool ButtonPainter::line(winstub::HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour)
+{
+    const winstub::HPEN pen = winstub::CreatePen(winstub::PS_SOLID, 1, winstub::COLORREF(colour) & 0xFFFFFF);
+    if (!pen)
+        return false;
+    const winstub::HGDIOBJ previous = winstub::SelectObject(dc, pen);
+    const bool drawn = previous && winstub::MoveToEx(dc, x1, y1, nullptr) && winstub::LineTo(dc, x2, y2);
+    if (previous)
+        winstub::SelectObject(dc, previous);
+    winstub::DeleteObject(pen);
+    return drawn;
+}
+
+bool ButtonPainter::border(winstub::HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                           int32_t ellipse, int32_t colour)
+{
+    const winstub::HPEN pen = winstub::CreatePen(winstub::PS_SOLID, 1, winstub::COLORREF(colour) & 0xFFFFFF);
+    if (!pen)
+        return false;
+    const winstub::HGDIOBJ previousPen = winstub::SelectObject(dc, pen);
+    const winstub::HGDIOBJ previousBrush = winstub::SelectObject(dc, winstub::GetStockObject(winstub::NULL_BRUSH));
+    // The outline only: the surface's fill style is hollow. Its result is not looked at.
+    if (previousPen && previousBrush)
+        winstub::RoundRect(dc, left, top, right, bottom, ellipse, ellipse);
+    if (previousBrush)
+        winstub::SelectObject(dc, previousBrush);
+    if (previousPen)
+        winstub::SelectObject(dc, previousPen);
+    winstub::DeleteObject(pen);
+    return previousPen && previousBrush;
+}
+
 bool ButtonPainter::runStep(StylerButton& button, const Step& step)
 {
-    ButtonSurface& surface = button.m_surface;
-    // The size is read again for every step, as the surface reports it.
-    const float width = surface.ScaleWidth();
-    const float height = surface.ScaleHeight();
+    // The size and the device context are read again for every step, as the surface reports them.
+    const float width = button.ScaleWidth();
+    const float height = button.ScaleHeight();
     const int32_t a = evaluate(step.a, width, height);
     const int32_t b = evaluate(step.b, width, height);
     const int32_t c = evaluate(step.c, width, height);
@@ -110,26 +165,25 @@ bool ButtonPainter::runStep(StylerButton& button, const Step& step)
     case StepKind::VerticalGradient:
     case StepKind::HorizontalGradient: {
         SetGradientRect(button, a, b, c, d);
-        const int32_t mode = step.kind == StepKind::VerticalGradient ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H;
-        return GradientFillRect(button, surface.hDC(), mode, step.colour[0], step.colour[1]);
+        const int32_t mode = step.kind == StepKind::VerticalGradient ? int32_t(winstub::GRADIENT_FILL_RECT_V)
+                                                                      : int32_t(winstub::GRADIENT_FILL_RECT_H);
+        return GradientFillRect(button, button.hDC(), mode, step.colour[0], step.colour[1]);
     }
     case StepKind::FourCorner:
-        return button.DrawGradientFourColour(int32_t(surface.hDC()), a, b, c, d, step.colour[0], step.colour[1],
+        return button.DrawGradientFourColour(int32_t(button.hDC()), a, b, c, d, step.colour[0], step.colour[1],
                                              step.colour[2], step.colour[3]);
     case StepKind::Border:
-        surface.setForeColor(step.colour[0]);
-        ButtonRaster(surface.pixels())
-            .roundRect(a, b, c, d, button.m_RoundedValue, button.m_RoundedValue,
-                       winstub::COLORREF(surface.ForeColor()));
-        return true;
+        // The border colour stays the surface's foreground, which a later caption print uses.
+        button.forms::UserControl::ForeColor(winstub::COLORREF(step.colour[0]));
+        return border(button.hDC(), a, b, c, d, button.m_RoundedValue,
+                      int32_t(button.forms::UserControl::ForeColor()));
     case StepKind::Line:
-        surface.Line(a, b, c, d, step.colour[0]);
-        return true;
+        return line(button.hDC(), a, b, c, d, step.colour[0]);
     case StepKind::Pixel:
-        surface.PSet(a, b, step.colour[0]);
+        winstub::SetPixelV(button.hDC(), a, b, winstub::COLORREF(step.colour[0]) & 0xFFFFFF);
         return true;
     case StepKind::Clear:
-        surface.setBackColor(step.colour[0]);
+        button.BackColor(winstub::COLORREF(step.colour[0]));
         return true;
     }
     return false;
@@ -146,44 +200,43 @@ void ButtonPainter::runLook(StylerButton& button, const Look& look)
     }
 }
 
+void ButtonPainter::applyRegion(StylerButton& button)
+{
+    // Raised without a notification: the host learns the new value only when it saves.
+    if (button.m_RoundedValue < 1)
+        button.m_RoundedValue = 1;
+    const int32_t ellipse = button.m_RoundedValue - 1;
+    const winstub::HRGN region = winstub::CreateRoundRectRgn(0, 0, nearest(button.ScaleWidth()),
+                                                             nearest(button.ScaleHeight()), ellipse, ellipse);
+    // The window owns the region from here on; a window that refuses it leaves it to us.
+    if (region && !winstub::SetWindowRgn(button.hWnd(), region, winstub::TRUE))
+        winstub::DeleteObject(region);
+}
+
 void ButtonPainter::RedrawButton(StylerButton& button)
 {
-    ButtonSurface& surface = button.m_surface;
-    try {
-        // Raised without a notification: the host learns the new value only when it saves.
-        if (button.m_RoundedValue < 1)
-            button.m_RoundedValue = 1;
-        const int32_t ellipse = button.m_RoundedValue - 1;
-        surface.setWindowRegion(ButtonRaster::roundRectRegion(0, 0, nearest(surface.ScaleWidth()),
-                                                              nearest(surface.ScaleHeight()), ellipse, ellipse));
-    } catch (...) {
-    }
-    try {
-        if (button.m_Font)
-            surface.setFont(button.m_Font);
-    } catch (...) {
-    }
-
-    const Theme* look = theme(button.m_Theme);
-    if (!look) {
-        try {
-            if (button.m_Hover && button.m_FocusDottedRect)
-                ButtonCaptionPainter::DrawDottedFocusRect(button);
-        } catch (...) {
-        }
-        return;
-    }
-
     auto attempt = [](auto&& step) {
         try {
             step();
         } catch (...) {
         }
     };
+    attempt([&] { applyRegion(button); });
+    attempt([&] {
+        if (button.m_Font)
+            button.forms::UserControl::Font(button.m_Font);
+    });
+
+    const Theme* look = theme(button.m_Theme);
+    if (!look) {
+        if (button.m_Hover && button.m_FocusDottedRect)
+            attempt([&] { ButtonCaptionPainter::DrawDottedFocusRect(button); });
+        return;
+    }
     if (!button.m_Enabled) {
         runLook(button, look->disabled);
         attempt([&] { ButtonCaptionPainter::DrawButtonIcon(button); });
-        attempt([&] { surface.setForeColor(button.m_CaptionDisableColor); });
+        attempt([&] { button.forms::UserControl::ForeColor(winstub::COLORREF(button.m_CaptionDisableColor)); });
         attempt([&] { ButtonCaptionPainter::DrawButtonCaption(button, button.m_Caption, button.m_CaptionAlignment); });
         return;
     }
@@ -201,6 +254,6 @@ void ButtonPainter::RedrawButton(StylerButton& button)
             attempt([&] { ButtonCaptionPainter::DrawDottedFocusRect(button); });
     }
     attempt([&] { ButtonCaptionPainter::DrawButtonIcon(button); });
-    attempt([&] { surface.setForeColor(button.m_ForeColor); });
+    attempt([&] { button.forms::UserControl::ForeColor(winstub::COLORREF(button.m_ForeColor)); });
     attempt([&] { ButtonCaptionPainter::DrawButtonCaption(button, button.m_Caption, button.m_CaptionAlignment); });
 }

@@ -2,6 +2,14 @@
 
 #include "controls/ButtonPainter.h"
 #include "controls/StylerButtonThemes.h"
+#include "forms/InputCodes.h"
+#include "forms/Services.h"
+#include "platform/user32_window.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <utility>
 
 namespace {
 
@@ -26,16 +34,12 @@ constexpr int32_t defaultRoundedValue = 5;
 // A usable icon path is longer than the shortest one a user could mean, "C:\a.ico".
 constexpr size_t shortestIconSource = 8;
 
-constexpr int vbOKOnly = 0;
-constexpr int vbCritical = 16;
-
 constexpr int versionMajor = 1;
 constexpr int versionMinor = 0;
 constexpr int versionRevision = 0;
 
 constexpr int16_t keySpace = 32;
 constexpr int16_t keyEnter = 13;
-constexpr int16_t leftButton = 1;
 
 std::string iconMessage(const std::string& firstLine, const std::string& secondText)
 {
@@ -51,58 +55,65 @@ std::string iconMessageTitle()
            + "." + std::to_string(versionRevision) + ".";
 }
 
-// Stored numbers may come back in any width; they are converted to the property's.
-int64_t numberOf(const PropertyValue& value)
+// The program's file name without its extension, as the system titles its own boxes.
+std::string executableName()
 {
-    if (const auto* v = std::get_if<int32_t>(&value))
-        return *v;
-    if (const auto* v = std::get_if<int16_t>(&value))
-        return *v;
-    if (const auto* v = std::get_if<uint8_t>(&value))
-        return *v;
-    if (const auto* v = std::get_if<bool>(&value))
-        return *v ? -1 : 0;
-    if (const auto* v = std::get_if<std::string>(&value)) {
-        try {
-            return std::stoll(*v);
-        } catch (...) {
-            return 0;
-        }
-    }
-    return 0;
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString name = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).completeBaseName();
+    return name.isEmpty() ? std::string(forms::applicationTitle) : name.toStdString();
 }
 
-int32_t readInt32(ButtonPropertyStore& bag, const char* name, int32_t defaultValue)
+// A stored value that has no form of the property's type reads as the property's default.
+int32_t readInt32(const forms::PropertyBag& bag, const char* name, int32_t defaultValue)
 {
-    return int32_t(numberOf(bag.ReadProperty(name, defaultValue)));
+    int32_t value = defaultValue;
+    forms::toInt32(bag.ReadProperty(name, defaultValue), value);
+    return value;
 }
 
-int16_t readInt16(ButtonPropertyStore& bag, const char* name, int16_t defaultValue)
+int16_t readInt16(const forms::PropertyBag& bag, const char* name, int16_t defaultValue)
 {
-    return int16_t(numberOf(bag.ReadProperty(name, defaultValue)));
+    int16_t value = defaultValue;
+    forms::toInt16(bag.ReadProperty(name, defaultValue), value);
+    return value;
 }
 
-bool readBool(ButtonPropertyStore& bag, const char* name, bool defaultValue)
+bool readBool(const forms::PropertyBag& bag, const char* name, bool defaultValue)
 {
-    return numberOf(bag.ReadProperty(name, defaultValue)) != 0;
+    bool value = defaultValue;
+    forms::toBool(bag.ReadProperty(name, defaultValue), value);
+    return value;
 }
 
-std::string readString(ButtonPropertyStore& bag, const char* name)
+// A host handler may destroy the control, and its closure with it: the call runs on a copy.
+template <class Handler, class... Arguments>
+void raiseEvent(const Handler& handler, Arguments&&... arguments)
 {
-    const PropertyValue value = bag.ReadProperty(name, std::string());
-    if (const auto* text = std::get_if<std::string>(&value))
-        return *text;
-    if (std::holds_alternative<std::monostate>(value) || std::holds_alternative<std::shared_ptr<ButtonFont>>(value))
-        return {};
-    return std::to_string(numberOf(value));
+    if (!handler)
+        return;
+    const Handler call = handler;
+    call(std::forward<Arguments>(arguments)...);
+}
+
+std::string readString(const forms::PropertyBag& bag, const char* name)
+{
+    std::string value;
+    forms::toString(bag.ReadProperty(name, std::string()), value);
+    return value;
 }
 
 } // namespace
 
-StylerButton::StylerButton(StylerButtonHost& host, ButtonSurface& surface)
-    : m_host(host)
-    , m_surface(surface)
+StylerButton::StylerButton(QWidget* parent) : forms::UserControl(parent), tmrCheck(this)
 {
+    // The timer exists from the start but runs only once a host in run mode has sited the control.
+    tmrCheck.Interval(tmrCheckInterval);
+    tmrCheck.onTimer = [this] {
+        try {
+            tmrCheck_Timer();
+        } catch (...) {
+        }
+    };
 }
 
 StylerButton::~StylerButton()
@@ -112,11 +123,11 @@ StylerButton::~StylerButton()
 
 void StylerButton::propertySet(const char* name)
 {
-    m_host.PropertyChanged(name);
+    PropertyChanged(name);
     RedrawButton();
 }
 
-void StylerButton::setCaptionAlignment(int32_t NewValue)
+void StylerButton::CaptionAlignment(int32_t NewValue)
 {
     m_CaptionAlignment = NewValue;
     m_CaptionOffsetX = 0;
@@ -124,73 +135,73 @@ void StylerButton::setCaptionAlignment(int32_t NewValue)
     propertySet("CaptionAlignment");
 }
 
-void StylerButton::setIconAlignment(int32_t NewValue)
+void StylerButton::IconAlignment(int32_t NewValue)
 {
     m_IconAlignment = NewValue;
     propertySet("IconAlignment");
 }
 
-void StylerButton::setCaption(const std::string& NewValue)
+void StylerButton::Caption(const std::string& NewValue)
 {
     m_Caption = NewValue;
     propertySet("Caption");
 }
 
-void StylerButton::setIconSource(const std::string& NewValue)
+void StylerButton::IconSource(const std::string& NewValue)
 {
     m_IconSource = NewValue;
     propertySet("IconSource");
 }
 
-void StylerButton::setForeColor(int32_t NewValue)
+void StylerButton::ForeColor(int32_t NewValue)
 {
     m_ForeColor = NewValue;
     propertySet("ForeColor");
 }
 
-void StylerButton::setCaptionDisableColor(int32_t NewValue)
+void StylerButton::CaptionDisableColor(int32_t NewValue)
 {
     m_CaptionDisableColor = NewValue;
     propertySet("CaptionDisableColor");
 }
 
-void StylerButton::setCaptionEffectColor(int32_t NewValue)
+void StylerButton::CaptionEffectColor(int32_t NewValue)
 {
     m_CaptionEffectColor = NewValue;
     propertySet("CaptionEffectColor");
 }
 
-void StylerButton::setCaptionEffect(int32_t NewValue)
+void StylerButton::CaptionEffect(int32_t NewValue)
 {
     m_CaptionEffect = NewValue;
     propertySet("CaptionEffect");
 }
 
-void StylerButton::setCaptionOffsetX(int16_t NewValue)
+void StylerButton::CaptionOffsetX(int16_t NewValue)
 {
     m_CaptionOffsetX = NewValue;
     propertySet("CaptionOffsetX");
 }
 
-void StylerButton::setCaptionOffsetY(int16_t NewValue)
+void StylerButton::CaptionOffsetY(int16_t NewValue)
 {
     m_CaptionOffsetY = NewValue;
     propertySet("CaptionOffsetY");
 }
 
-void StylerButton::setShadowOffsetX(int16_t NewValue)
+void StylerButton::ShadowOffsetX(int16_t NewValue)
 {
     m_ShadowOffsetX = NewValue;
     propertySet("ShadowOffsetX");
 }
 
-void StylerButton::setShadowOffsetY(int16_t NewValue)
+void StylerButton::ShadowOffsetY(int16_t NewValue)
 {
     m_ShadowOffsetY = NewValue;
     propertySet("ShadowOffsetY");
 }
 
-void StylerButton::setTheme(int32_t NewValue)
+void StylerButton::Theme(int32_t NewValue)
 {
     if (!m_Enabled)
         StylerButtonThemes::disabledCaptionColour(NewValue, m_CaptionDisableColor);
@@ -198,13 +209,13 @@ void StylerButton::setTheme(int32_t NewValue)
     propertySet("Theme");
 }
 
-void StylerButton::setFocusDottedRect(bool NewValue)
+void StylerButton::FocusDottedRect(bool NewValue)
 {
     m_FocusDottedRect = NewValue;
     propertySet("FocusDottedRect");
 }
 
-void StylerButton::setEnabled(bool NewValue)
+void StylerButton::Enabled(bool NewValue)
 {
     m_Enabled = NewValue;
     // A press still held when the button is disabled would never see its release (the handlers
@@ -214,23 +225,23 @@ void StylerButton::setEnabled(bool NewValue)
     propertySet("Enabled");
 }
 
-void StylerButton::setFont(const std::shared_ptr<ButtonFont>& NewValue)
+void StylerButton::Font(const forms::FontReference& NewValue)
 {
     m_Font = NewValue;
-    m_surface.setFont(m_Font);
+    UserControl::Font(m_Font);
     propertySet("Font");
 }
 
-void StylerButton::setIcon(bool NewValue)
+void StylerButton::Icon(bool NewValue)
 {
     if (NewValue) {
         if (m_IconSource.empty()) {
-            m_host.MsgBox(iconMessage("Null Value!", "Plaese Enter Icon Image Source in IconSource."),
-                          vbOKOnly, iconMessageTitle());
+            forms::MsgBox(iconMessage("Null Value!", "Plaese Enter Icon Image Source in IconSource."),
+                          forms::vbOKOnly, iconMessageTitle());
             NewValue = false;
         } else if (m_IconSource.size() < shortestIconSource) {
-            m_host.MsgBox(iconMessage("Incorrect Source!", "Plaese Enter Correct Source in IconSource."),
-                          vbOKOnly, iconMessageTitle());
+            forms::MsgBox(iconMessage("Incorrect Source!", "Plaese Enter Correct Source in IconSource."),
+                          forms::vbOKOnly, iconMessageTitle());
             NewValue = false;
         }
     }
@@ -238,17 +249,17 @@ void StylerButton::setIcon(bool NewValue)
     propertySet("Icon");
 }
 
-void StylerButton::setTransparencyICO(int16_t NewValue)
+void StylerButton::TransparencyICO(int16_t NewValue)
 {
     if (NewValue < 0 || NewValue > 100) {
-        m_host.MsgBox("Please Enter Between 0 TO 100 Value", vbCritical, m_host.ExecutableName());
+        forms::MsgBox("Please Enter Between 0 TO 100 Value", forms::vbCritical, executableName());
         NewValue = defaultTransparencyICO;
     }
     m_TransparencyICO = uint8_t(NewValue);
     propertySet("TransparencyICO");
 }
 
-void StylerButton::setRoundedValue(int32_t NewValue)
+void StylerButton::RoundedValue(int32_t NewValue)
 {
     m_RoundedValue = NewValue;
     propertySet("RoundedValue");
@@ -259,68 +270,69 @@ bool StylerButton::DrawGradientFourColour(const int32_t& ObjectHDC, const int32_
                                           const int32_t& TopLeftColour, const int32_t& TopRightColour,
                                           const int32_t& BottomLeftColour, const int32_t& BottomRightColour)
 {
-    return ButtonPainter::drawGradientFourColour(*this, winstub::HDC(ObjectHDC), Left, Top, Width, Height,
-                                                 TopLeftColour, TopRightColour, BottomLeftColour,
-                                                 BottomRightColour);
+    return ButtonPainter::drawGradientFourColour(winstub::HDC(ObjectHDC), Left, Top, Width, Height, TopLeftColour,
+                                                 TopRightColour, BottomLeftColour, BottomRightColour);
 }
 
-void StylerButton::InitProperties()
+void StylerButton::startTimerInRunMode()
 {
-    setCaption(m_host.DisplayName());
-    setIconSource("");
-    setForeColor(0);
-    setTheme(defaultTheme);
-    setFocusDottedRect(true);
-    setEnabled(true);
-    setFont(m_host.Font());
-    setIcon(false);
-    setRoundedValue(defaultRoundedValue);
-    setTransparencyICO(defaultTransparencyICO);
-    setCaptionAlignment(defaultCaptionAlignment);
-    setCaptionOffsetX(0);
-    setCaptionOffsetY(0);
-    setShadowOffsetX(defaultShadowOffset);
-    setShadowOffsetY(defaultShadowOffset);
-    setCaptionEffectColor(newCaptionEffectColor);
-    setCaptionEffect(defaultCaptionEffect);
-    setIconAlignment(defaultIconAlignment);
-    setCaptionDisableColor(defaultCaptionDisableColor);
-    if (m_host.UserMode())
-        m_host.startTimer(tmrCheckInterval);
+    if (Ambient().UserMode)
+        tmrCheck.Enabled(true);
 }
 
-void StylerButton::ReadProperties(ButtonPropertyStore& PropBag)
+void StylerButton::UserControl_InitProperties()
+{
+    Caption(Ambient().DisplayName);
+    IconSource("");
+    ForeColor(0);
+    Theme(defaultTheme);
+    FocusDottedRect(true);
+    Enabled(true);
+    Font(Ambient().Font);
+    Icon(false);
+    RoundedValue(defaultRoundedValue);
+    TransparencyICO(defaultTransparencyICO);
+    CaptionAlignment(defaultCaptionAlignment);
+    CaptionOffsetX(0);
+    CaptionOffsetY(0);
+    ShadowOffsetX(defaultShadowOffset);
+    ShadowOffsetY(defaultShadowOffset);
+    CaptionEffectColor(newCaptionEffectColor);
+    CaptionEffect(defaultCaptionEffect);
+    IconAlignment(defaultIconAlignment);
+    CaptionDisableColor(defaultCaptionDisableColor);
+    startTimerInRunMode();
+}
+
+void StylerButton::UserControl_ReadProperties(const forms::PropertyBag& PropBag)
 {
     // The order matters: Theme's disabled colour and CaptionAlignment's zeroed offsets are
     // overwritten by the stored values read after them.
-    setCaption(readString(PropBag, "Caption"));
-    setIconSource(readString(PropBag, "IconSource"));
-    setTheme(readInt32(PropBag, "Theme", defaultTheme));
-    setCaptionDisableColor(readInt32(PropBag, "CaptionDisableColor", defaultCaptionDisableColor));
-    setCaptionEffectColor(readInt32(PropBag, "CaptionEffectColor", defaultCaptionEffectColor));
-    setCaptionEffect(readInt32(PropBag, "CaptionEffect", defaultCaptionEffect));
-    setCaptionAlignment(readInt32(PropBag, "CaptionAlignment", defaultCaptionAlignment));
-    setCaptionOffsetY(readInt16(PropBag, "CaptionOffsetY", 0));
-    setCaptionOffsetX(readInt16(PropBag, "CaptionOffsetX", 0));
-    setShadowOffsetY(readInt16(PropBag, "ShadowOffsetY", defaultShadowOffset));
-    setShadowOffsetX(readInt16(PropBag, "ShadowOffsetX", defaultShadowOffset));
-    setForeColor(readInt32(PropBag, "ForeColor", 0));
-    setFocusDottedRect(readBool(PropBag, "FocusDottedRect", true));
-    setEnabled(readBool(PropBag, "Enabled", true));
-    const PropertyValue font = PropBag.ReadProperty("Font", m_host.Font());
-    if (const auto* object = std::get_if<std::shared_ptr<ButtonFont>>(&font))
-        setFont(*object);
-    else
-        setFont(nullptr);
-    setIcon(readBool(PropBag, "Icon", false));
-    setRoundedValue(readInt32(PropBag, "RoundedValue", defaultRoundedValue));
-    setTransparencyICO(readInt16(PropBag, "TransparencyICO", defaultTransparencyICO));
-    setIconAlignment(readInt32(PropBag, "IconAlignment", defaultIconAlignment));
-    if (m_host.UserMode())
-        m_host.startTimer(tmrCheckInterval);
+    Caption(readString(PropBag, "Caption"));
+    IconSource(readString(PropBag, "IconSource"));
+    Theme(readInt32(PropBag, "Theme", defaultTheme));
+    CaptionDisableColor(readInt32(PropBag, "CaptionDisableColor", defaultCaptionDisableColor));
+    CaptionEffectColor(readInt32(PropBag, "CaptionEffectColor", defaultCaptionEffectColor));
+    CaptionEffect(readInt32(PropBag, "CaptionEffect", defaultCaptionEffect));
+    CaptionAlignment(readInt32(PropBag, "CaptionAlignment", defaultCaptionAlignment));
+    CaptionOffsetY(readInt16(PropBag, "CaptionOffsetY", 0));
+    CaptionOffsetX(readInt16(PropBag, "CaptionOffsetX", 0));
+    ShadowOffsetY(readInt16(PropBag, "ShadowOffsetY", defaultShadowOffset));
+    ShadowOffsetX(readInt16(PropBag, "ShadowOffsetX", defaultShadowOffset));
+    ForeColor(readInt32(PropBag, "ForeColor", 0));
+    FocusDottedRect(readBool(PropBag, "FocusDottedRect", true));
+    Enabled(readBool(PropBag, "Enabled", true));
+    forms::FontReference font = Ambient().Font;
+    forms::toFont(PropBag.ReadProperty("Font", Ambient().Font), font);
+    Font(font);
+    Icon(readBool(PropBag, "Icon", false));
+    RoundedValue(readInt32(PropBag, "RoundedValue", defaultRoundedValue));
+    TransparencyICO(readInt16(PropBag, "TransparencyICO", defaultTransparencyICO));
+    IconAlignment(readInt32(PropBag, "IconAlignment", defaultIconAlignment));
+    startTimerInRunMode();
 }
 
-void StylerButton::WriteProperties(ButtonPropertyStore& PropBag)
+void StylerButton::UserControl_WriteProperties(forms::PropertyBag& PropBag)
 {
     PropBag.WriteProperty("Caption", m_Caption, std::string());
     PropBag.WriteProperty("IconSource", m_IconSource, std::string());
@@ -335,7 +347,7 @@ void StylerButton::WriteProperties(ButtonPropertyStore& PropBag)
     PropBag.WriteProperty("Theme", m_Theme, defaultTheme);
     PropBag.WriteProperty("FocusDottedRect", m_FocusDottedRect, true);
     PropBag.WriteProperty("Enabled", m_Enabled, true);
-    PropBag.WriteProperty("Font", m_Font, m_host.Font());
+    PropBag.WriteProperty("Font", m_Font, Ambient().Font);
     PropBag.WriteProperty("Icon", m_Icon, false);
     PropBag.WriteProperty("RoundedValue", m_RoundedValue, defaultRoundedValue);
     PropBag.WriteProperty("TransparencyICO", m_TransparencyICO, uint8_t(defaultTransparencyICO));
@@ -343,20 +355,19 @@ void StylerButton::WriteProperties(ButtonPropertyStore& PropBag)
     PropBag.WriteProperty("IconAlignment", m_IconAlignment, defaultIconAlignment);
 }
 
-void StylerButton::Paint()
+void StylerButton::UserControl_Paint()
 {
-    m_surface.Cls();
+    Cls();
     RedrawButton();
 }
 
-void StylerButton::Terminate()
+void StylerButton::UserControl_Terminate()
 {
-    m_terminated = true;
-    m_host.stopTimer();
+    tmrCheck.Enabled(false);
     m_Pressed = false;
     m_Hover = false;
     m_Focused = false;
-    m_surface.Cls();
+    Cls();
 }
 
 void StylerButton::RedrawButton()
@@ -364,23 +375,21 @@ void StylerButton::RedrawButton()
     ButtonPainter::RedrawButton(*this);
 }
 
-void StylerButton::onClick()
+void StylerButton::UserControl_Click()
 {
     if (!m_Enabled)
         return;
-    if (events.Click)
-        events.Click();
+    raiseEvent(events.Click);
 }
 
-void StylerButton::onDoubleClick()
+void StylerButton::UserControl_DblClick()
 {
     if (!m_Enabled)
         return;
-    if (events.DoubleClick)
-        events.DoubleClick();
+    raiseEvent(events.DoubleClick);
 }
 
-void StylerButton::onGotFocus()
+void StylerButton::UserControl_GotFocus()
 {
     if (!m_Enabled)
         return;
@@ -388,7 +397,7 @@ void StylerButton::onGotFocus()
     RedrawButton();
 }
 
-void StylerButton::onLostFocus()
+void StylerButton::UserControl_LostFocus()
 {
     if (!m_Enabled)
         return;
@@ -398,13 +407,12 @@ void StylerButton::onLostFocus()
     RedrawButton();
 }
 
-void StylerButton::onKeyDown(int16_t KeyCode, int16_t Shift)
+void StylerButton::UserControl_KeyDown(int16_t& KeyCode, int16_t& Shift)
 {
     if (!m_Enabled)
         return;
     const std::shared_ptr<bool> alive = m_alive;
-    if (events.KeyDown)
-        events.KeyDown(KeyCode, Shift);
+    raiseEvent(events.KeyDown, KeyCode, Shift);
     if (!*alive)
         return;
     // A handler that disabled the button leaves it unpressed: a disabled button sees no release.
@@ -414,26 +422,24 @@ void StylerButton::onKeyDown(int16_t KeyCode, int16_t Shift)
     }
 }
 
-void StylerButton::onKeyPress(int16_t KeyAscii)
+void StylerButton::UserControl_KeyPress(int16_t& KeyAscii)
 {
     if (!m_Enabled)
         return;
     const std::shared_ptr<bool> alive = m_alive;
-    if (events.KeyPress)
-        events.KeyPress(KeyAscii);
+    raiseEvent(events.KeyPress, KeyAscii);
     if (!*alive)
         return;
-    if (KeyAscii == keyEnter && events.Click)
-        events.Click();
+    if (KeyAscii == keyEnter)
+        raiseEvent(events.Click);
 }
 
-void StylerButton::onKeyUp(int16_t KeyCode, int16_t Shift)
+void StylerButton::UserControl_KeyUp(int16_t& KeyCode, int16_t& Shift)
 {
     if (!m_Enabled)
         return;
     const std::shared_ptr<bool> alive = m_alive;
-    if (events.KeyUp)
-        events.KeyUp(KeyCode, Shift);
+    raiseEvent(events.KeyUp, KeyCode, Shift);
     if (!*alive)
         return;
     if (KeyCode == keySpace) {
@@ -442,39 +448,36 @@ void StylerButton::onKeyUp(int16_t KeyCode, int16_t Shift)
     }
 }
 
-void StylerButton::onMouseDown(int16_t Button, int16_t Shift, float X, float Y)
+void StylerButton::UserControl_MouseDown(int16_t& Button, int16_t& Shift, float& X, float& Y)
 {
     if (!m_Enabled)
         return;
     const std::shared_ptr<bool> alive = m_alive;
-    if (events.MouseDown)
-        events.MouseDown(Button, Shift, X, Y);
+    raiseEvent(events.MouseDown, Button, Shift, X, Y);
     if (!*alive)
         return;
-    if (Button == leftButton && m_Enabled) {
+    if (Button == forms::vbLeftButton && m_Enabled) {
         m_Pressed = true;
         RedrawButton();
     }
 }
 
-void StylerButton::onMouseMove(int16_t Button, int16_t Shift, float X, float Y)
+void StylerButton::UserControl_MouseMove(int16_t& Button, int16_t& Shift, float& X, float& Y)
 {
     if (!m_Enabled)
         return;
-    if (events.MouseMove)
-        events.MouseMove(Button, Shift, X, Y);
+    raiseEvent(events.MouseMove, Button, Shift, X, Y);
 }
 
-void StylerButton::onMouseUp(int16_t Button, int16_t Shift, float X, float Y)
+void StylerButton::UserControl_MouseUp(int16_t& Button, int16_t& Shift, float& X, float& Y)
 {
     if (!m_Enabled)
         return;
     const std::shared_ptr<bool> alive = m_alive;
-    if (events.MouseUp)
-        events.MouseUp(Button, Shift, X, Y);
+    raiseEvent(events.MouseUp, Button, Shift, X, Y);
     if (!*alive)
         return;
-    if (Button == leftButton) {
+    if (Button == forms::vbLeftButton) {
         m_Pressed = false;
         RedrawButton();
     }
@@ -484,24 +487,23 @@ void StylerButton::tmrCheck_Timer()
 {
     if (!m_Enabled)
         return;
-    m_host.stopTimer();
-    m_CursorPos = m_host.cursorPos();
-    const bool overOwnWindow = m_host.isOwnWindowAt(m_CursorPos);
+    tmrCheck.Enabled(false);
+    winstub::GetCursorPos(&m_CursorPos);
+    // A child window or any window over the button answers with its own handle: that is outside.
+    const bool overOwnWindow = winstub::WindowFromPoint(m_CursorPos) == hWnd();
     const std::shared_ptr<bool> alive = m_alive;
     if (!m_Hover && overOwnWindow) {
         m_Hover = true;
         RedrawButton();
-        if (events.MouseEnters)
-            events.MouseEnters(m_CursorPos.x, m_CursorPos.y);
+        raiseEvent(events.MouseEnters, m_CursorPos.x, m_CursorPos.y);
     } else if (m_Hover && !overOwnWindow) {
         m_Hover = false;
         RedrawButton();
-        if (events.MouseLeaves)
-            events.MouseLeaves(m_CursorPos.x, m_CursorPos.y);
+        raiseEvent(events.MouseLeaves, m_CursorPos.x, m_CursorPos.y);
     }
     // The host's handler may have terminated or destroyed the control; a timer restarted then
     // would call into a control that is gone.
-    if (!*alive || m_terminated)
+    if (!*alive || isTerminated())
         return;
-    m_host.startTimer(tmrCheckInterval);
+    tmrCheck.Enabled(true);
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The themed push-button control every command button of the tool is made of. The host window
-// gives it a surface and a host; it keeps its nineteen properties, raises its ten events
-// synchronously and repaints itself after every setter and state change.
+// The themed push-button control every command button of the tool is made of, hosted as a user
+// control: it keeps its nineteen properties, raises its ten events synchronously, polls the
+// cursor with its own timer and repaints itself onto its surface after every setter and state
+// change. Its Enabled is a property of its own; the window under it always takes input.
 
-#include "controls/ButtonFont.h"
-#include "controls/ButtonPropertyStore.h"
-#include "controls/ButtonSurface.h"
-#include "controls/StylerButtonHost.h"
+#include "forms/PropertyBag.h"
+#include "forms/StdFont.h"
+#include "forms/Timer.h"
+#include "forms/UserControl.h"
+#include "platform/wintypes.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,54 +30,54 @@ struct StylerButtonEvents {
     std::function<void(int32_t X, int32_t Y)> MouseLeaves;
 };
 
-class StylerButton {
+class StylerButton : public forms::UserControl {
 public:
-    StylerButton(StylerButtonHost& host, ButtonSurface& surface);
-    ~StylerButton();
-    StylerButton(const StylerButton&) = delete;
-    StylerButton& operator=(const StylerButton&) = delete;
+    explicit StylerButton(QWidget* parent = nullptr);
+    ~StylerButton() override;
 
     StylerButtonEvents events;
 
-    // Properties in interface order.
+    // Properties in interface order; the setter takes NewValue, stores it, notifies the host and
+    // repaints. ForeColor and Font hide the surface's members of the same name, which the
+    // painter reaches as UserControl::ForeColor and UserControl::Font.
     int32_t CaptionAlignment() const { return m_CaptionAlignment; }
-    void setCaptionAlignment(int32_t NewValue);
+    void CaptionAlignment(int32_t NewValue);
     int32_t IconAlignment() const { return m_IconAlignment; }
-    void setIconAlignment(int32_t NewValue);
+    void IconAlignment(int32_t NewValue);
     std::string Caption() const { return m_Caption; }
-    void setCaption(const std::string& NewValue);
+    void Caption(const std::string& NewValue);
     std::string IconSource() const { return m_IconSource; }
-    void setIconSource(const std::string& NewValue);
+    void IconSource(const std::string& NewValue);
     int32_t ForeColor() const { return m_ForeColor; }
-    void setForeColor(int32_t NewValue);
+    void ForeColor(int32_t NewValue);
     int32_t CaptionDisableColor() const { return m_CaptionDisableColor; }
-    void setCaptionDisableColor(int32_t NewValue);
+    void CaptionDisableColor(int32_t NewValue);
     int32_t CaptionEffectColor() const { return m_CaptionEffectColor; }
-    void setCaptionEffectColor(int32_t NewValue);
+    void CaptionEffectColor(int32_t NewValue);
     int32_t CaptionEffect() const { return m_CaptionEffect; }
-    void setCaptionEffect(int32_t NewValue);
+    void CaptionEffect(int32_t NewValue);
     int16_t CaptionOffsetX() const { return m_CaptionOffsetX; }
-    void setCaptionOffsetX(int16_t NewValue);
+    void CaptionOffsetX(int16_t NewValue);
     int16_t CaptionOffsetY() const { return m_CaptionOffsetY; }
-    void setCaptionOffsetY(int16_t NewValue);
+    void CaptionOffsetY(int16_t NewValue);
     int16_t ShadowOffsetX() const { return m_ShadowOffsetX; }
-    void setShadowOffsetX(int16_t NewValue);
+    void ShadowOffsetX(int16_t NewValue);
     int16_t ShadowOffsetY() const { return m_ShadowOffsetY; }
-    void setShadowOffsetY(int16_t NewValue);
+    void ShadowOffsetY(int16_t NewValue);
     int32_t Theme() const { return m_Theme; }
-    void setTheme(int32_t NewValue);
+    void Theme(int32_t NewValue);
     bool FocusDottedRect() const { return m_FocusDottedRect; }
-    void setFocusDottedRect(bool NewValue);
+    void FocusDottedRect(bool NewValue);
     bool Enabled() const { return m_Enabled; }
-    void setEnabled(bool NewValue);
-    std::shared_ptr<ButtonFont> Font() const { return m_Font; }
-    void setFont(const std::shared_ptr<ButtonFont>& NewValue);
+    void Enabled(bool NewValue);
+    forms::FontReference Font() const { return m_Font; }
+    void Font(const forms::FontReference& NewValue);
     bool Icon() const { return m_Icon; }
-    void setIcon(bool NewValue);
+    void Icon(bool NewValue);
     int16_t TransparencyICO() const { return m_TransparencyICO; }
-    void setTransparencyICO(int16_t NewValue);
+    void TransparencyICO(int16_t NewValue);
     int32_t RoundedValue() const { return m_RoundedValue; }
-    void setRoundedValue(int32_t NewValue);
+    void RoundedValue(int32_t NewValue);
 
     // Four-corner gradient into any device context the handle table knows; False before drawing
     // when the size cannot be a block.
@@ -84,51 +86,49 @@ public:
                                 const int32_t& TopLeftColour, const int32_t& TopRightColour,
                                 const int32_t& BottomLeftColour, const int32_t& BottomRightColour);
 
-    // What the host calls.
-    void InitProperties();
-    void ReadProperties(ButtonPropertyStore& PropBag);
-    void WriteProperties(ButtonPropertyStore& PropBag);
-    void Paint();
-    void Terminate();
-
-    // The control window's notifications.
-    void onClick();
-    void onDoubleClick();
-    void onGotFocus();
-    void onLostFocus();
-    void onKeyDown(int16_t KeyCode, int16_t Shift);
-    void onKeyPress(int16_t KeyAscii);
-    void onKeyUp(int16_t KeyCode, int16_t Shift);
-    void onMouseDown(int16_t Button, int16_t Shift, float X, float Y);
-    void onMouseMove(int16_t Button, int16_t Shift, float X, float Y);
-    void onMouseUp(int16_t Button, int16_t Shift, float X, float Y);
-    void tmrCheck_Timer();
-
-    // The look flags, for the host and for tests.
+    // The look flags and what the painter leaves behind, for the host and for tests.
     bool isPressed() const { return m_Pressed; }
     bool isHovered() const { return m_Hover; }
     bool isFocused() const { return m_Focused; }
     winstub::POINT cursorPos() const { return m_CursorPos; }
     winstub::RECT fillRect() const { return m_FillRect; }
 
+    // Polls the cursor for the hover look while the control runs; tests tick it by hand.
+    forms::Timer tmrCheck;
     static constexpr int tmrCheckInterval = 50;
+
+protected:
+    void UserControl_InitProperties() override;
+    void UserControl_ReadProperties(const forms::PropertyBag& PropBag) override;
+    void UserControl_WriteProperties(forms::PropertyBag& PropBag) override;
+    void UserControl_Paint() override;
+    void UserControl_Terminate() override;
+    void UserControl_Click() override;
+    void UserControl_DblClick() override;
+    void UserControl_GotFocus() override;
+    void UserControl_LostFocus() override;
+    void UserControl_KeyDown(int16_t& KeyCode, int16_t& Shift) override;
+    void UserControl_KeyPress(int16_t& KeyAscii) override;
+    void UserControl_KeyUp(int16_t& KeyCode, int16_t& Shift) override;
+    void UserControl_MouseDown(int16_t& Button, int16_t& Shift, float& X, float& Y) override;
+    void UserControl_MouseMove(int16_t& Button, int16_t& Shift, float& X, float& Y) override;
+    void UserControl_MouseUp(int16_t& Button, int16_t& Shift, float& X, float& Y) override;
 
 private:
     friend class ButtonPainter;
     friend class ButtonCaptionPainter;
 
+    void tmrCheck_Timer();
     void RedrawButton();
     void propertySet(const char* name);
-
-    StylerButtonHost& m_host;
-    ButtonSurface& m_surface;
+    void startTimerInRunMode();
 
     // Stored values, all empty until the host's first call: Enabled in particular is False.
     std::string m_Caption;
     int32_t m_CaptionDisableColor = 0;
     int32_t m_ForeColor = 0;
     int32_t m_CaptionAlignment = 0;
-    std::shared_ptr<ButtonFont> m_Font;
+    forms::FontReference m_Font;
     int32_t m_CaptionEffectColor = 0;
     int32_t m_CaptionEffect = 0;
     int16_t m_CaptionOffsetX = 0;
@@ -149,8 +149,7 @@ private:
     int32_t m_RoundedValue = 0;
     winstub::RECT m_FillRect;
 
-    bool m_terminated = false;
-    // Shared with a running timer handler, which must not touch the control once a host's
-    // handler has destroyed it.
+    // Shared with a running handler, which must not touch the control once a host's handler
+    // has destroyed it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

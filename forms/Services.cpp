@@ -1,5 +1,7 @@
 #include "forms/Services.h"
 
+#include "platform/user32_messagebox.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -122,6 +124,17 @@ bool runFileDialog(const FileDialogRequest& request, FileDialogResult& result, b
 }
 
 } // namespace
+
+// The image library asks its questions (overwrite a file?) through the platform's message box;
+// they go to the same seam as the windows' own, so a person sees one kind of box and tests script
+// both alike. The platform's button and answer codes are the runtime's own.
+const bool libraryQuestionsConnected = [] {
+    winstub::setMessageBoxHandler(
+        [](winstub::HWND, const std::string& text, const std::string& caption, winstub::UINT type) {
+            return Services::current().messageBox(text, int(type), caption);
+        });
+    return true;
+}();
 
 Services& Services::current()
 {

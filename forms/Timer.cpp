@@ -33,7 +33,9 @@ void Timer::tick()
 {
     if (!m_enabled || m_interval <= 0 || !onTimer)
         return;
-    onTimer();
+    // The handler may destroy the timer's owner, and the timer with it: it runs on a copy.
+    const std::function<void()> handler = onTimer;
+    handler();
 }
 
 } // namespace forms

@@ -4,6 +4,7 @@
 #include "forms/WindowHandle.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QPaintEvent>
 
 namespace forms {
@@ -106,6 +107,13 @@ void UserControl::resizeEvent(QResizeEvent*)
         requestPaint();
 }
 
+void UserControl::showEvent(QShowEvent*)
+{
+    // The host asks for a Paint whenever the window is shown, as it does when it is resized.
+    if (m_sited)
+        requestPaint();
+}
+
 bool UserControl::insideWindow(const QPointF& point) const
 {
     const QPoint pixel(int(std::floor(point.x())), int(std::floor(point.y())));
@@ -136,9 +144,10 @@ void UserControl::mouseReleaseEvent(QMouseEvent* event)
                         insideWindow(event->position());
     m_releaseEndsDoubleClick = false;
     // MouseUp reaches the control before Click, so a Click handler that disables the control
-    // cannot leave its pressed look behind.
+    // cannot leave its pressed look behind. A MouseUp handler may also delete the control.
+    const QPointer<UserControl> alive(this);
     deliver([&] { UserControl_MouseUp(button, shift, x, y); });
-    if (clicks)
+    if (clicks && alive)
         deliver([this] { UserControl_Click(); });
 }
 

@@ -1,6 +1,6 @@
 #include "forms/WindowHandle.h"
 
-#include "platform/gdi_region.h"
+#include "platform/gdi_qt.h"
 
 #include <QApplication>
 
@@ -16,38 +16,19 @@ std::unordered_map<winstub::HWND, QWidget*>& widgetsByHandle()
     return widgets;
 }
 
-// The pixels a region covers, row by row as runs; window regions are small (a button's outline).
-bool readRegion(winstub::HRGN region, QRegion& out)
+// The pixels the platform's region holds, taken as they are: a window region becomes the mask.
+bool readPlatformRegion(winstub::HRGN region, QRegion& out)
 {
-    winstub::RECT box;
-    const int kind = winstub::GetRgnBox(region, &box);
-    if (kind == winstub::REGION_ERROR)
+    const QRegion* pixels = winstub::regionOf(region);
+    if (!pixels)
         return false;
-    QRegion result;
-    if (kind != winstub::NULLREGION) {
-        const int64_t area = (int64_t(box.right) - box.left) * (int64_t(box.bottom) - box.top);
-        if (area > (int64_t(1) << 24))
-            return false;
-        for (int y = box.top; y < box.bottom; ++y) {
-            int runStart = -1;
-            for (int x = box.left; x <= box.right; ++x) {
-                const bool inside = x < box.right && winstub::PtInRegion(region, x, y);
-                if (inside && runStart < 0)
-                    runStart = x;
-                if (!inside && runStart >= 0) {
-                    result += QRect(runStart, y, x - runStart, 1);
-                    runStart = -1;
-                }
-            }
-        }
-    }
-    out = result;
+    out = *pixels;
     return true;
 }
 
 WindowHandle::RegionReader& regionReader()
 {
-    static WindowHandle::RegionReader reader = readRegion;
+    static WindowHandle::RegionReader reader;
     return reader;
 }
 
@@ -66,8 +47,12 @@ WindowHandle::WindowHandle(QWidget* widget) : QObject(widget), m_widget(widget)
     m_handle = winstub::registerWindow(this);
     widgetsByHandle()[m_handle] = widget;
     widget->setProperty(handleProperty, QVariant::fromValue<quint32>(m_handle));
+    // The runtime meets user32 with its first window: window-at-point answers come from the
+    // widget tree, window regions are read from the platform's region objects.
     static const bool installed = [] {
         winstub::setWindowAtPointLookup(widgetAtPoint);
+        if (!regionReader())
+            WindowHandle::setRegionReader(readPlatformRegion);
         return true;
     }();
     (void)installed;

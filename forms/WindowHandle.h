@@ -19,7 +19,8 @@ public:
     static winstub::HWND of(QWidget* widget);
     static QWidget* widgetOf(winstub::HWND window);
 
-    // Converts a region handle to the pixels it covers; installed by whoever provides regions.
+    // Converts a region handle to the pixels it covers. The runtime installs the platform's reader
+    // with its first window handle; tests may replace it.
     using RegionReader = std::function<bool(winstub::HRGN, QRegion&)>;
     static void setRegionReader(RegionReader reader);
 

@@ -213,6 +213,8 @@ private:
     };
 
     friend class c32bppDIBInternals;
+    // Tests of the software drawing stages call them directly.
+    friend class c32bppDIBDrawingTestAccess;
 
     // Reserved to the image classes; reached through c32bppDIBInternals.
     void ImageType(int32_t newCode);

@@ -4,13 +4,6 @@
 
 #include "imaging/c32bppDIB.h"
 
-void c32bppDIB::ScaleImage(int32_t, int32_t, int32_t&, int32_t&, int32_t) {}
-void c32bppDIB::CopyImageTo(std::shared_ptr<c32bppDIB>&, int32_t, int32_t, bool) {}
-bool c32bppDIB::Render(winstub::HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                       int32_t, bool, bool, c32bppDIB*, int32_t, float, float, bool)
-{
-    return false;
-}
 bool c32bppDIB::Resize(int32_t, int32_t) { return false; }
 bool c32bppDIB::TrimImage(bool, int32_t, int32_t*, int32_t*, int32_t*, int32_t*) { return false; }
 bool c32bppDIB::TileImage(winstub::HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
@@ -62,27 +55,6 @@ void c32bppDIB::SetOriginalFormat(const Bytes& bytes)
     m_OriginalFormat.length = static_cast<int32_t>(bytes.size());
 }
 
-bool c32bppDIB::RenderRotated(winstub::HDC, float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                              int32_t, int32_t, c32bppDIB*, int32_t, float)
-{
-    return false;
-}
-bool c32bppDIB::ResampleImage(Bytes&, Bytes&, c32bppDIB*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                              int32_t&, int32_t&, float&)
-{
-    return false;
-}
-void c32bppDIB::ApplyLightAdjustment(const c32bppDIB*, float, Bytes&, int32_t&, int32_t&, int32_t, int32_t) {}
-bool c32bppDIB::MirrorImageBits(int32_t&, int32_t&, int32_t, int32_t, int32_t&, int32_t&, Bytes&, c32bppDIB*,
-                                float&)
-{
-    return false;
-}
-bool c32bppDIB::SoftwareAlphaBlend(winstub::HDC, Bytes&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                   int32_t, c32bppDIB*, int32_t, float)
-{
-    return false;
-}
 bool c32bppDIB::DrawTextToImage(winstub::HFONT, const std::string&, int32_t, int32_t, int32_t, int32_t, int32_t,
                                 int32_t, int32_t, int32_t, int32_t, float, bool)
 {

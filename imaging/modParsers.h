@@ -9,6 +9,7 @@
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ bool FileExists(const std::string& fileName, bool UseUnicode);
 // A picture decoded by the system picture loader from length bytes at element start; none for
 // bytes it does not decode and for a range that leaves the array.
 winstub::IPicturePtr ArrayToStdPicture(const std::vector<uint8_t>& bytes, int32_t start, int32_t length);
+winstub::IPicturePtr ArrayToStdPicture(std::span<const uint8_t> bytes, int32_t start, int32_t length);
 // The picture does not own the handle: releasing it leaves the handle with its owner. Types:
 // 1 bitmap, 2 metafile, 3 icon, 4 enhanced metafile.
 winstub::IPicturePtr HandleToStdPicture(uint32_t handle, int32_t pictureType);

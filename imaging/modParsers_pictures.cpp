@@ -12,6 +12,11 @@ namespace modParsers {
 
 IPicturePtr ArrayToStdPicture(const std::vector<uint8_t>& bytes, int32_t start, int32_t length)
 {
+    return ArrayToStdPicture(std::span<const uint8_t>(bytes), start, length);
+}
+
+IPicturePtr ArrayToStdPicture(std::span<const uint8_t> bytes, int32_t start, int32_t length)
+{
     // A start or length beyond the array would copy bytes that are not there; the range is
     // checked in 64 bits before anything is allocated.
     if (start < 0 || length <= 0

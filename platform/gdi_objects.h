@@ -10,6 +10,12 @@
 
 namespace winstub {
 
+// Frees a bitmap's pixel memory: mapped bytes for memory taken from the kernel directly, else 0.
+struct PixelMemoryRelease {
+    size_t mappedBytes = 0;
+    void operator()(uint8_t* memory) const;
+};
+
 // A bitmap is always a DIB in memory: rows bottom-up unless the header asked for top-down, each
 // row DWORD-aligned. Device coordinates are top-down, so device row y lives in memory row
 // (height - 1 - y) of a bottom-up bitmap.
@@ -37,7 +43,7 @@ public:
     bool allocate(int32_t newWidth, int32_t newHeight, uint16_t newBitCount, bool newTopDown);
 
 private:
-    std::unique_ptr<uint8_t[]> m_storage;
+    std::unique_ptr<uint8_t, PixelMemoryRelease> m_storage;
 };
 
 class DeviceContextObject : public StandInObject {

@@ -469,17 +469,30 @@ HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL, const IID& iid, void** 
         count = std::min<uint64_t>(count, uint64_t(size));
     if (count > UINT32_MAX || !pixelMemoryAllowed(count))
         return CTL_E_INVALIDPICTURE;
-    std::vector<uint8_t> bytes;
-    try {
-        bytes.resize(size_t(count));
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
+    IPicture* loaded = nullptr;
+    // A stream over global memory is decoded where its bytes lie (a photo's bytes are not
+    // copied once more); the stream then stands after them, as after reading them.
+    HGLOBAL memory = 0;
+    if (GetHGlobalFromStream(stream, &memory) == S_OK && memory && position + count <= GlobalSize(memory)) {
+        const auto* bytes = static_cast<const uint8_t*>(GlobalLock(memory));
+        if (!bytes)
+            return E_FAIL;
+        loaded = loadPictureFromBytes(bytes + position, size_t(count));
+        GlobalUnlock(memory);
+        stream->Seek(int64_t(count), STREAM_SEEK_CUR, nullptr);
+    } else {
+        std::vector<uint8_t> bytes;
+        try {
+            bytes.resize(size_t(count));
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        uint32_t read = 0;
+        if (count && stream->Read(bytes.data(), uint32_t(count), &read) != S_OK)
+            return E_FAIL;
+        bytes.resize(read);
+        loaded = loadPictureFromBytes(bytes.data(), bytes.size());
     }
-    uint32_t read = 0;
-    if (count && stream->Read(bytes.data(), uint32_t(count), &read) != S_OK)
-        return E_FAIL;
-    bytes.resize(read);
-    IPicture* loaded = loadPictureFromBytes(bytes.data(), bytes.size());
     if (!loaded)
         return CTL_E_INVALIDPICTURE;
     *picture = loaded;

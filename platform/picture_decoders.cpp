@@ -259,8 +259,33 @@ struct QtSource {
     }
 };
 
+// Uncompressed rows cannot be fewer bytes than they are: a file too short for its rows is refused
+// before anything the size of its image is allocated (a 100-byte header can declare 64 MiB).
+bool uncompressedRowsPresent(const ByteSource& source)
+{
+    if (source.size < 34)
+        return true;   // Qt refuses it
+    auto dword = [&](size_t at) { return uint32_t(source.readWord(at)) | uint32_t(source.readWord(at + 2)) << 16; };
+    const uint32_t headerSize = dword(14);
+    const uint32_t compression = dword(30);
+    const unsigned bitCount = source.readWord(28);
+    if (headerSize < 40 || (compression != 0 && compression != 3 && compression != 6) || bitCount == 0
+        || bitCount > 32)
+        return true;
+    const int64_t width = int32_t(dword(18));
+    const int64_t height = int32_t(dword(22));
+    const int64_t rowBytes = ((width * bitCount + 31) / 32) * 4;
+    const int64_t rows = height < 0 ? -height : height;
+    const int64_t available = int64_t(source.size) - int64_t(dword(10));
+    if (width <= 0 || rows == 0 || available < 0)
+        return false;
+    return rowBytes <= available / rows;
+}
+
 HBITMAP decodeBmp(const ByteSource& source)
 {
+    if (!uncompressedRowsPresent(source))
+        return 0;
     QtSource qt(source, "bmp");
     QImage image;
     if (!qt.read(image))

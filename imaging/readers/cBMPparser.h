@@ -8,6 +8,7 @@
 #include <span>
 
 class c32bppDIB;
+class CheckedBytes;
 namespace winstub {
 class IPicture;
 }
@@ -21,5 +22,8 @@ public:
                               int16_t bitCount);
 
 private:
+    // 32 bpp, uncompressed, every row inside the stream: copied straight into the host.
+    bool LoadOwnPath(const CheckedBytes& stream, c32bppDIB& host, int32_t width, int32_t height,
+                     int64_t pixelOffset);
     int32_t HimetricToPixels(int32_t value, bool horizontal);
 };

@@ -1,21 +1,22 @@
 #pragma once
-// Test doubles for the button: a surface over a QImage, a recording surface with fixed text
-// metrics, a host with a hand-ticked timer and an injected cursor, a case-insensitive store.
+// A StylerButton hosted on a shown window of the runtime (offscreen), with the cursor position
+// and the window-at-point answer injected at the platform, scripted message boxes and a record
+// of every event the button raises. Looks are driven through input, never by poking flags.
 
-#include "controls/ButtonPropertyStore.h"
-#include "controls/ButtonSurface.h"
 #include "controls/StylerButton.h"
-#include "controls/StylerButtonHost.h"
+#include "forms/Form.h"
+#include "forms/ScriptedServices.h"
+#include "forms/WindowHandle.h"
+#include "platform/user32_window.h"
 
+#include <QApplication>
 #include <QColor>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
-#include <QPainter>
+#include <QTest>
 
-#include <algorithm>
-#include <cctype>
-#include <map>
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,194 +25,116 @@ inline int32_t rgbOf(int r, int g, int b)
     return r + 256 * g + 65536 * b;
 }
 
-// The window's pixels as an opaque 32-bit image; starts in the host's background grey.
-class ImageSurface : public ButtonSurface {
-public:
-    static constexpr int32_t initialBackground = 240 + 256 * 240 + 65536 * 240;
-    static constexpr winstub::HDC surfaceDC = 0x7F000001;
-
-    ImageSurface(int width, int height, int32_t background = initialBackground)
-        : image(width, height, QImage::Format_RGB32)
-        , m_background(background)
-    {
-        Cls();
-    }
-
-    QImage image;
-    RegionRects region;
-    int regionChanges = 0;
-
-    float ScaleWidth() const override { return float(image.width()); }
-    float ScaleHeight() const override { return float(image.height()); }
-    winstub::HDC hDC() const override { return surfaceDC; }
-    PixelView pixels() override
-    {
-        return {image.bits(), image.width(), image.height(), image.bytesPerLine(), 0xFF};
-    }
-    void setForeColor(int32_t colour) override { m_foreground = colour; }
-    int32_t ForeColor() const override { return m_foreground; }
-    void setBackColor(int32_t colour) override
-    {
-        m_background = colour;
-        Cls();
-    }
-    int32_t BackColor() const override { return m_background; }
-    void Cls() override { image.fill(qColor(m_background)); }
-    bool setFont(const std::shared_ptr<ButtonFont>& font) override
-    {
-        if (!font)
-            return false;
-        m_font = QFont(QString::fromStdString(font->Name));
-        m_font.setPointSizeF(font->Size);
-        m_font.setBold(font->Bold);
-        return true;
-    }
-    float TextWidth(const std::string& text) override
-    {
-        return float(QFontMetricsF(m_font, &image).horizontalAdvance(QString::fromStdString(text)));
-    }
-    float TextHeight(const std::string&) override { return float(QFontMetricsF(m_font, &image).height()); }
-    void Print(int32_t x, int32_t y, const std::string& text) override
-    {
-        QPainter painter(&image);
-        painter.setFont(m_font);
-        painter.setPen(qColor(m_foreground));
-        painter.drawText(QPointF(x, y + QFontMetricsF(m_font, &image).ascent()), QString::fromStdString(text));
-    }
-    void setWindowRegion(const RegionRects& rects) override
-    {
-        region = rects;
-        ++regionChanges;
-    }
-
-    QColor at(int x, int y) const { return image.pixelColor(x, y); }
-    static QColor qColor(int32_t colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
-
-    bool regionContains(int x, int y) const
-    {
-        return std::any_of(region.begin(), region.end(), [&](const winstub::RECT& r) {
-            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-        });
-    }
-
-private:
-    int32_t m_foreground = 0;
-    int32_t m_background;
-    QFont m_font;
-};
-
-// Records every print with its colour; text metrics are fixed so positions are exact.
-class RecordingSurface : public ImageSurface {
-public:
-    struct Printed {
-        int32_t x;
-        int32_t y;
-        int32_t colour;
-        std::string text;
-        bool operator==(const Printed&) const = default;
-    };
-
-    RecordingSurface(int width, int height, float textWidth, float textHeight)
-        : ImageSurface(width, height)
-        , m_textWidth(textWidth)
-        , m_textHeight(textHeight)
-    {
-    }
-
-    std::vector<Printed> prints;
-
-    float TextWidth(const std::string&) override { return m_textWidth; }
-    float TextHeight(const std::string&) override { return m_textHeight; }
-    void Print(int32_t x, int32_t y, const std::string& text) override { prints.push_back({x, y, ForeColor(), text}); }
-
-private:
-    float m_textWidth;
-    float m_textHeight;
-};
-
-class FakeHost : public StylerButtonHost {
-public:
-    struct Box {
-        std::string prompt;
-        int buttons;
-        std::string title;
-    };
-
-    bool runMode = true;
-    std::string displayName = "StylerButton7";
-    std::shared_ptr<ButtonFont> font = std::make_shared<ButtonFont>();
-    std::vector<std::string> notifications;
-    std::vector<Box> boxes;
-    bool timerActive = false;
-    int timerInterval = 0;
-    winstub::POINT cursor{500, 300};
-    bool cursorOverOwnWindow = false;
-    std::function<void()> onTimerStopped;
-
-    bool UserMode() const override { return runMode; }
-    std::string DisplayName() const override { return displayName; }
-    std::shared_ptr<ButtonFont> Font() const override { return font; }
-    std::string ExecutableName() const override { return "Snipwell"; }
-    void PropertyChanged(const std::string& name) override { notifications.push_back(name); }
-    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override
-    {
-        boxes.push_back({prompt, buttons, title});
-        return 1;
-    }
-    void startTimer(int interval) override
-    {
-        timerActive = true;
-        timerInterval = interval;
-    }
-    void stopTimer() override { timerActive = false; }
-    winstub::POINT cursorPos() override { return cursor; }
-    bool isOwnWindowAt(const winstub::POINT&) override { return cursorOverOwnWindow; }
-
-    // One tick of the 50 ms timer, as the event loop would deliver it.
-    void tick(StylerButton& button)
-    {
-        if (timerActive)
-            button.tmrCheck_Timer();
-    }
-};
-
-// Keys match without regard to case; a value equal to its default is not written.
-class MapStore : public ButtonPropertyStore {
-public:
-    std::map<std::string, PropertyValue> values;
-    std::vector<std::string> writtenKeys;
-
-    static std::string lower(std::string key)
-    {
-        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return key;
-    }
-    static bool sameValue(const PropertyValue& a, const PropertyValue& b)
-    {
-        const auto* fontA = std::get_if<std::shared_ptr<ButtonFont>>(&a);
-        const auto* fontB = std::get_if<std::shared_ptr<ButtonFont>>(&b);
-        if (fontA && fontB)
-            return (*fontA && *fontB) ? **fontA == **fontB : *fontA == *fontB;
-        return a == b;
-    }
-
-    void set(const std::string& key, const PropertyValue& value) { values[lower(key)] = value; }
-
-    PropertyValue ReadProperty(const std::string& name, const PropertyValue& defaultValue) override
-    {
-        const auto found = values.find(lower(name));
-        return found == values.end() ? defaultValue : found->second;
-    }
-    void WriteProperty(const std::string& name, const PropertyValue& value, const PropertyValue& defaultValue) override
-    {
-        if (sameValue(value, defaultValue))
-            return;
-        values[lower(name)] = value;
-        writtenKeys.push_back(name);
-    }
-};
-
 inline std::string describe(const QColor& c)
 {
     return "(" + std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue()) + ")";
 }
+
+// GetCursorPos and WindowFromPoint answer what the test says, until the guard goes.
+class InjectedCursor {
+public:
+    InjectedCursor()
+    {
+        m_previousSource = winstub::setCursorPositionSource([this](winstub::POINT& point) {
+            point = position;
+            return true;
+        });
+        m_previousLookup = winstub::setWindowAtPointLookup([this](winstub::POINT) { return windowUnder; });
+    }
+    ~InjectedCursor()
+    {
+        winstub::setCursorPositionSource(m_previousSource);
+        winstub::setWindowAtPointLookup(m_previousLookup);
+    }
+    InjectedCursor(const InjectedCursor&) = delete;
+    InjectedCursor& operator=(const InjectedCursor&) = delete;
+
+    winstub::POINT position{500, 300};
+    winstub::HWND windowUnder = 0;
+
+private:
+    winstub::CursorPositionSource m_previousSource;
+    winstub::WindowAtPointLookup m_previousLookup;
+};
+
+struct HostedButton {
+    enum class Start { New, Stored, Unsited };
+
+    explicit HostedButton(int width = 100, int height = 30, Start start = Start::New,
+                          const forms::PropertyBag& stored = {})
+    {
+        form.resize(width + 40, height + 40);
+        button = new StylerButton(&form);
+        button->setGeometry(10, 10, width, height);
+        button->Ambient().DisplayName = "StylerButton7";
+        // The window handle exists before the lookups are replaced, so the runtime's own
+        // installation on its first window cannot undo them.
+        (void)button->hWnd();
+        cursor = std::make_unique<InjectedCursor>();
+        other = new QWidget(&form);
+        other->setGeometry(width + 15, 0, 20, 20);
+        other->setFocusPolicy(Qt::StrongFocus);
+        if (start == Start::New)
+            button->initializeNew();
+        else if (start == Start::Stored)
+            button->readFrom(stored);
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        // An activated window focuses its first control; the looks start unfocused.
+        other->setFocus(Qt::OtherFocusReason);
+        recordEvents();
+    }
+
+    ~HostedButton()
+    {
+        cursor.reset();
+    }
+
+    void recordEvents()
+    {
+        if (!button)
+            return;
+        StylerButtonEvents& e = button->events;
+        e.Click = [this] { log.push_back("Click"); };
+        e.DoubleClick = [this] { log.push_back("DoubleClick"); };
+        e.KeyDown = [this](int16_t& code, int16_t& shift) {
+            log.push_back("KeyDown(" + std::to_string(code) + "," + std::to_string(shift) + ")");
+        };
+        e.KeyUp = [this](int16_t& code, int16_t&) { log.push_back("KeyUp(" + std::to_string(code) + ")"); };
+        e.KeyPress = [this](int16_t& ascii) { log.push_back("KeyPress(" + std::to_string(ascii) + ")"); };
+        e.MouseDown = [this](int16_t& b, int16_t&, float& x, float& y) {
+            log.push_back("MouseDown(" + std::to_string(b) + "," + std::to_string(int(x)) + "," + std::to_string(int(y)) + ")");
+        };
+        e.MouseUp = [this](int16_t& b, int16_t&, float&, float&) { log.push_back("MouseUp(" + std::to_string(b) + ")"); };
+        e.MouseMove = [](int16_t&, int16_t&, float&, float&) {};
+        e.MouseEnters = [this](int32_t x, int32_t y) {
+            log.push_back("MouseEnters(" + std::to_string(x) + "," + std::to_string(y) + ")");
+        };
+        e.MouseLeaves = [this](int32_t x, int32_t y) {
+            log.push_back("MouseLeaves(" + std::to_string(x) + "," + std::to_string(y) + ")");
+        };
+    }
+
+    // The cursor over the button (or elsewhere), then one tick of the hover timer.
+    void hover(bool over = true)
+    {
+        cursor->windowUnder = over ? button->hWnd() : 0;
+        button->tmrCheck.tick();
+    }
+    void press() { QTest::mousePress(button, Qt::LeftButton, {}, centre()); }
+    void release() { QTest::mouseRelease(button, Qt::LeftButton, {}, centre()); }
+    QPoint centre() const { return QPoint(button->width() / 2, button->height() / 2); }
+
+    QImage pixels() const { return button->surface().toImage(); }
+    QColor at(int x, int y) const { return pixels().pixelColor(x, y); }
+
+    forms::ScriptedServices services;
+    forms::Form form;
+    StylerButton* button = nullptr;
+    QWidget* other = nullptr;
+    std::unique_ptr<InjectedCursor> cursor;
+    std::vector<std::string> log;
+};
+
+using Log = std::vector<std::string>;

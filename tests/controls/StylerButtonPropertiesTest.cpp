@@ -1,33 +1,27 @@
 #include "ButtonFixtures.h"
 
-#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <functional>
+
+using forms::PropertyBag;
 
 namespace {
 
-std::shared_ptr<ButtonFont> songTi()
+forms::FontReference songTi()
 {
-    auto font = std::make_shared<ButtonFont>();
-    font->Name = "宋体";
-    font->Size = 9;
-    font->Charset = 134;
-    return font;
+    return forms::makeFont("宋体", 9, 134);
 }
-
-struct Control {
-    FakeHost host;
-    ImageSurface surface{100, 30};
-    StylerButton button{host, surface};
-};
 
 } // namespace
 
-TEST(StylerButtonProperties, NewControlTakesTheNewValues)
+TEST(StylerButtonProperties, NewControlTakesTheNewValuesAndRunsItsTimerOnlyInRunMode)
 {
-    Control control;
-    control.button.InitProperties();
-    StylerButton& b = control.button;
+    HostedButton host;
+    const StylerButton& b = *host.button;
     EXPECT_EQ(b.Caption(), "StylerButton7");
-    EXPECT_EQ(b.Font(), control.host.font);
+    EXPECT_EQ(b.Font(), b.Ambient().Font);
     EXPECT_EQ(b.CaptionEffectColor(), 0xFFFFFF);
     EXPECT_EQ(b.CaptionDisableColor(), 0xD4D4D4) << "Theme's disabled colour is overwritten last";
     EXPECT_EQ(b.Theme(), 1);
@@ -41,33 +35,39 @@ TEST(StylerButtonProperties, NewControlTakesTheNewValues)
     EXPECT_TRUE(b.Enabled());
     EXPECT_TRUE(b.FocusDottedRect());
     EXPECT_FALSE(b.Icon());
-    EXPECT_TRUE(control.host.timerActive);
-    EXPECT_EQ(control.host.timerInterval, 50);
+    EXPECT_TRUE(b.tmrCheck.Enabled());
+    EXPECT_EQ(b.tmrCheck.Interval(), 50);
 
-    Control designer;
-    designer.host.runMode = false;
-    designer.button.InitProperties();
-    EXPECT_FALSE(designer.host.timerActive);
+    for (bool stored : {false, true}) {
+        HostedButton designer(100, 30, HostedButton::Start::Unsited);
+        designer.button->Ambient().UserMode = false;
+        if (stored)
+            designer.button->readFrom(PropertyBag{});
+        else
+            designer.button->initializeNew();
+        EXPECT_FALSE(designer.button->tmrCheck.Enabled()) << stored;
+    }
 }
 
 TEST(StylerButtonProperties, ReadingAppliesDefaultsInOrder)
 {
     struct Row {
         const char* name;
-        std::vector<std::pair<std::string, PropertyValue>> stored;
-        std::function<void(const StylerButton&, const FakeHost&)> check;
+        PropertyBag stored;
+        std::function<void(const HostedButton&)> check;
     };
     const std::vector<Row> rows = {
         {"empty store",
          {},
-         [](const StylerButton& b, const FakeHost& host) {
+         [](const HostedButton& h) {
+             const StylerButton& b = *h.button;
              EXPECT_EQ(b.CaptionEffectColor(), 0xC8C8C8);
              EXPECT_EQ(b.CaptionDisableColor(), 0xD4D4D4);
              EXPECT_EQ(b.Caption(), "");
              EXPECT_EQ(b.Theme(), 1);
              EXPECT_TRUE(b.Enabled());
-             EXPECT_EQ(b.Font(), host.font);
-             EXPECT_TRUE(host.timerActive);
+             EXPECT_EQ(b.Font(), b.Ambient().Font);
+             EXPECT_TRUE(b.tmrCheck.Enabled());
          }},
         {"rotation button in lower case",
          {{"caption", std::string("逆时针旋转")},
@@ -76,91 +76,87 @@ TEST(StylerButtonProperties, ReadingAppliesDefaultsInOrder)
           {"theme", int32_t(3)},
           {"enabled", false},
           {"font", songTi()}},
-         [](const StylerButton& b, const FakeHost&) {
+         [](const HostedButton& h) {
+             const StylerButton& b = *h.button;
              EXPECT_EQ(b.Caption(), "逆时针旋转");
              EXPECT_EQ(b.Theme(), 3);
              EXPECT_EQ(b.CaptionDisableColor(), 0xC8B69A);
              EXPECT_FALSE(b.Enabled());
              EXPECT_EQ(b.CaptionEffectColor(), 0xFFFFFF);
-             EXPECT_EQ(b.Font()->Name, "宋体");
+             EXPECT_EQ(*b.Font(), *songTi());
          }},
-        {"theme alone",
-         {{"theme", int32_t(3)}},
-         [](const StylerButton& b, const FakeHost&) { EXPECT_EQ(b.CaptionDisableColor(), 0xD4D4D4); }},
+        {"mixed-case keys", {{"CAPTION", std::string("保 存")}, {"Theme", int32_t(6)}},
+         [](const HostedButton& h) {
+             EXPECT_EQ(h.button->Caption(), "保 存");
+             EXPECT_EQ(h.button->Theme(), 6);
+         }},
+        {"theme alone", {{"theme", int32_t(3)}},
+         [](const HostedButton& h) { EXPECT_EQ(h.button->CaptionDisableColor(), 0xD4D4D4); }},
         {"offsets after the alignment",
          {{"captionalignment", int32_t(7)}, {"captionoffsetx", int16_t(3)}, {"captionoffsety", int16_t(4)}},
-         [](const StylerButton& b, const FakeHost&) {
-             EXPECT_EQ(b.CaptionAlignment(), 7);
-             EXPECT_EQ(b.CaptionOffsetX(), 3);
-             EXPECT_EQ(b.CaptionOffsetY(), 4);
+         [](const HostedButton& h) {
+             EXPECT_EQ(h.button->CaptionAlignment(), 7);
+             EXPECT_EQ(h.button->CaptionOffsetX(), 3);
+             EXPECT_EQ(h.button->CaptionOffsetY(), 4);
          }},
-        {"usable icon source",
-         {{"iconsource", std::string("C:\\a.ico")}, {"icon", true}},
-         [](const StylerButton& b, const FakeHost& host) {
-             EXPECT_TRUE(b.Icon());
-             EXPECT_TRUE(host.boxes.empty());
+        {"usable icon source", {{"iconsource", std::string("C:\\a.ico")}, {"icon", true}},
+         [](const HostedButton& h) {
+             EXPECT_TRUE(h.button->Icon());
+             EXPECT_TRUE(h.services.messageBoxes.empty());
          }},
-        {"short icon source",
-         {{"iconsource", std::string("a.ico")}, {"icon", true}},
-         [](const StylerButton& b, const FakeHost& host) {
-             EXPECT_FALSE(b.Icon());
-             ASSERT_EQ(host.boxes.size(), 1u);
-             EXPECT_EQ(host.boxes[0].prompt.rfind("Incorrect Source!", 0), 0u);
+        {"short icon source", {{"iconsource", std::string("a.ico")}, {"icon", true}},
+         [](const HostedButton& h) {
+             EXPECT_FALSE(h.button->Icon());
+             ASSERT_EQ(h.services.messageBoxes.size(), 1u);
+             EXPECT_EQ(h.services.messageBoxes[0].text.rfind("Incorrect Source!", 0), 0u);
          }},
         {"transparency", {{"transparencyico", uint8_t(50)}},
-         [](const StylerButton& b, const FakeHost&) { EXPECT_EQ(b.TransparencyICO(), 50); }},
+         [](const HostedButton& h) { EXPECT_EQ(h.button->TransparencyICO(), 50); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Control control;
-        MapStore store;
-        for (const auto& [key, value] : row.stored)
-            store.set(key, value);
-        control.button.ReadProperties(store);
-        row.check(control.button, control.host);
+        HostedButton host(100, 30, HostedButton::Start::Stored, row.stored);
+        row.check(host);
     }
 }
 
 TEST(StylerButtonProperties, NewControlWritesOnlyCaptionAndEffectColour)
 {
-    Control control;
-    control.button.InitProperties();
-    MapStore store;
-    control.button.WriteProperties(store);
-    EXPECT_EQ(store.writtenKeys, (std::vector<std::string>{"Caption", "CaptionEffectColor"}));
+    HostedButton host;
+    PropertyBag store;
+    host.button->writeTo(store);
+    EXPECT_EQ(store.names(), (std::vector<std::string>{"Caption", "CaptionEffectColor"}));
 }
 
 TEST(StylerButtonProperties, AllNineteenSurviveAWriteAndRead)
 {
-    Control source;
-    StylerButton& b = source.button;
-    b.InitProperties();
-    b.setCaption("保 存");
-    b.setIconSource("C:\\icons\\save.ico");
-    b.setForeColor(rgbOf(1, 2, 3));
-    b.setTheme(6);
-    b.setCaptionDisableColor(0x00BAB6B7);
-    b.setCaptionEffectColor(rgbOf(9, 9, 9));
-    b.setCaptionEffect(5);
-    b.setCaptionAlignment(9);
-    b.setCaptionOffsetX(2);
-    b.setCaptionOffsetY(3);
-    b.setShadowOffsetX(4);
-    b.setShadowOffsetY(1);
-    b.setFocusDottedRect(false);
-    b.setFont(songTi());
-    b.setIcon(true);
-    b.setRoundedValue(7);
-    b.setTransparencyICO(40);
-    b.setIconAlignment(2);
-    b.setEnabled(false);
-    MapStore store;
-    b.WriteProperties(store);
-    EXPECT_EQ(store.writtenKeys.size(), 19u);
+    HostedButton source;
+    StylerButton& b = *source.button;
+    b.Caption("保 存");
+    b.IconSource("C:\\icons\\save.ico");
+    b.ForeColor(rgbOf(1, 2, 3));
+    b.Theme(6);
+    b.CaptionDisableColor(0x00BAB6B7);
+    b.CaptionEffectColor(rgbOf(9, 9, 9));
+    b.CaptionEffect(5);
+    b.CaptionAlignment(9);
+    b.CaptionOffsetX(2);
+    b.CaptionOffsetY(3);
+    b.ShadowOffsetX(4);
+    b.ShadowOffsetY(1);
+    b.FocusDottedRect(false);
+    b.Font(forms::makeFont("Tahoma", 12));
+    b.Icon(true);
+    b.RoundedValue(7);
+    b.TransparencyICO(40);
+    b.IconAlignment(2);
+    b.Enabled(false);
+    PropertyBag store;
+    b.writeTo(store);
+    EXPECT_EQ(store.size(), 19u);
 
-    Control target;
-    target.button.ReadProperties(store);
-    const StylerButton& r = target.button;
+    HostedButton target(100, 30, HostedButton::Start::Stored, store);
+    const StylerButton& r = *target.button;
     EXPECT_EQ(r.Caption(), b.Caption());
     EXPECT_EQ(r.IconSource(), b.IconSource());
     EXPECT_EQ(r.ForeColor(), b.ForeColor());
@@ -184,28 +180,29 @@ TEST(StylerButtonProperties, AllNineteenSurviveAWriteAndRead)
 
 TEST(StylerButtonProperties, SettersNotifyOnceAndThemeColoursOnlyWhileDisabled)
 {
-    Control control;
-    StylerButton& b = control.button;
-    b.InitProperties();
-    b.setCaptionOffsetX(3);
-    b.setCaptionOffsetY(4);
-    control.host.notifications.clear();
-    b.setCaptionAlignment(7);
+    HostedButton host;
+    StylerButton& b = *host.button;
+    std::vector<std::string> notified;
+    b.propertyChangedRecorder = [&](const std::string& name) { notified.push_back(name); };
+    b.CaptionOffsetX(3);
+    b.CaptionOffsetY(4);
+    notified.clear();
+    b.CaptionAlignment(7);
     EXPECT_EQ(b.CaptionOffsetX(), 0);
     EXPECT_EQ(b.CaptionOffsetY(), 0);
-    EXPECT_EQ(control.host.notifications, std::vector<std::string>{"CaptionAlignment"});
+    EXPECT_EQ(notified, std::vector<std::string>{"CaptionAlignment"});
 
     const std::pair<int, int32_t> rows[] = {{1, 0xBAB6B7}, {3, 0xC8B69A}, {7, 0xBAC7C9}, {10, 0xBAC7C9}};
-    b.setEnabled(false);
+    b.Enabled(false);
     for (const auto& [theme, colour] : rows) {
-        control.host.notifications.clear();
-        b.setTheme(theme);
+        notified.clear();
+        b.Theme(theme);
         EXPECT_EQ(b.CaptionDisableColor(), colour) << theme;
-        EXPECT_EQ(control.host.notifications, std::vector<std::string>{"Theme"});
+        EXPECT_EQ(notified, std::vector<std::string>{"Theme"});
     }
-    b.setEnabled(true);
-    b.setCaptionDisableColor(0x123456);
-    b.setTheme(3);
+    b.Enabled(true);
+    b.CaptionDisableColor(0x123456);
+    b.Theme(3);
     EXPECT_EQ(b.CaptionDisableColor(), 0x123456);
 }
 
@@ -226,38 +223,39 @@ TEST(StylerButtonProperties, IconNeedsASourceLongerThanSevenCharacters)
         {"12345678", true, ""},
     };
     for (const Row& row : rows) {
-        Control control;
-        control.button.InitProperties();
-        control.button.setIconSource(row.source);
-        control.host.notifications.clear();
-        control.button.setIcon(true);
-        EXPECT_EQ(control.button.Icon(), row.accepted) << row.source;
-        EXPECT_EQ(control.host.notifications, std::vector<std::string>{"Icon"});
+        HostedButton host;
+        host.button->IconSource(row.source);
+        std::vector<std::string> notified;
+        host.button->propertyChangedRecorder = [&](const std::string& name) { notified.push_back(name); };
+        host.button->Icon(true);
+        EXPECT_EQ(host.button->Icon(), row.accepted) << row.source;
+        EXPECT_EQ(notified, std::vector<std::string>{"Icon"});
         if (row.accepted) {
-            EXPECT_TRUE(control.host.boxes.empty());
+            EXPECT_TRUE(host.services.messageBoxes.empty());
         } else {
-            ASSERT_EQ(control.host.boxes.size(), 1u);
-            EXPECT_EQ(control.host.boxes[0].prompt, row.prompt);
-            EXPECT_EQ(control.host.boxes[0].title, title);
-            EXPECT_EQ(control.host.boxes[0].buttons, 0);
+            ASSERT_EQ(host.services.messageBoxes.size(), 1u);
+            EXPECT_EQ(host.services.messageBoxes[0].text, row.prompt);
+            EXPECT_EQ(host.services.messageBoxes[0].title, title);
+            EXPECT_EQ(host.services.messageBoxes[0].style, forms::vbOKOnly);
         }
     }
 }
 
 TEST(StylerButtonProperties, TransparencyOutsidePercentBecomesOneHundred)
 {
+    // The box is titled with the program's own name, as the executable is called.
+    const std::string programName = QFileInfo(QCoreApplication::arguments().first()).completeBaseName().toStdString();
     const std::pair<int16_t, int16_t> rows[] = {{-1, 100}, {101, 100}, {0, 0}, {100, 100}, {37, 37}};
     for (const auto& [value, expected] : rows) {
-        Control control;
-        control.button.InitProperties();
-        control.button.setTransparencyICO(value);
-        EXPECT_EQ(control.button.TransparencyICO(), expected) << value;
+        HostedButton host;
+        host.button->TransparencyICO(value);
+        EXPECT_EQ(host.button->TransparencyICO(), expected) << value;
         const bool complained = value < 0 || value > 100;
-        ASSERT_EQ(control.host.boxes.size(), complained ? 1u : 0u) << value;
+        ASSERT_EQ(host.services.messageBoxes.size(), complained ? 1u : 0u) << value;
         if (complained) {
-            EXPECT_EQ(control.host.boxes[0].prompt, "Please Enter Between 0 TO 100 Value");
-            EXPECT_EQ(control.host.boxes[0].buttons, 16);
-            EXPECT_EQ(control.host.boxes[0].title, "Snipwell");
+            EXPECT_EQ(host.services.messageBoxes[0].text, "Please Enter Between 0 TO 100 Value");
+            EXPECT_EQ(host.services.messageBoxes[0].style, forms::vbCritical);
+            EXPECT_EQ(host.services.messageBoxes[0].title, programName);
         }
     }
 }

@@ -1,221 +1,254 @@
 #include "ButtonFixtures.h"
 
-#include <gtest/gtest.h>
+#include "platform/call_log.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <functional>
 
 namespace {
 
-// A button with every event recorded in order; handlers may be replaced per case.
-struct Recorded {
-    FakeHost host;
-    ImageSurface surface{100, 30};
-    std::unique_ptr<StylerButton> owned = std::make_unique<StylerButton>(host, surface);
-    StylerButton& button = *owned;
-    std::vector<std::string> log;
+void sendDoubleClick(QWidget* widget, const QPoint& at)
+{
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    const QPointF point(at);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, point, widget->mapToGlobal(point), Qt::LeftButton,
+                            Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &doubleClick);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
 
-    Recorded()
-    {
-        button.InitProperties();
-        button.events.Click = [this] { log.push_back("Click"); };
-        button.events.DoubleClick = [this] { log.push_back("DoubleClick"); };
-        button.events.KeyDown = [this](int16_t& code, int16_t& shift) {
-            log.push_back("KeyDown(" + std::to_string(code) + "," + std::to_string(shift) + ")");
-        };
-        button.events.KeyUp = [this](int16_t& code, int16_t&) { log.push_back("KeyUp(" + std::to_string(code) + ")"); };
-        button.events.KeyPress = [this](int16_t& ascii) { log.push_back("KeyPress(" + std::to_string(ascii) + ")"); };
-        button.events.MouseDown = [this](int16_t& b, int16_t&, float&, float&) {
-            log.push_back("MouseDown(" + std::to_string(b) + ")");
-        };
-        button.events.MouseUp = [this](int16_t& b, int16_t&, float&, float&) {
-            log.push_back("MouseUp(" + std::to_string(b) + ")");
-        };
-        button.events.MouseMove = [this](int16_t&, int16_t&, float&, float&) { log.push_back("MouseMove"); };
-        button.events.MouseEnters = [this](int32_t x, int32_t y) {
-            log.push_back("MouseEnters(" + std::to_string(x) + "," + std::to_string(y) + ")");
-        };
-        button.events.MouseLeaves = [this](int32_t x, int32_t y) {
-            log.push_back("MouseLeaves(" + std::to_string(x) + "," + std::to_string(y) + ")");
-        };
-    }
-};
+// QTest reads (0, 0) as "the centre", so releases at exact points are sent as they are.
+void sendRelease(QWidget* widget, Qt::MouseButton button, const QPoint& at)
+{
+    const QPointF point(at);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, widget->mapToGlobal(point), button, Qt::NoButton, {});
+    QApplication::sendEvent(widget, &release);
+}
 
-using Log = std::vector<std::string>;
+int gradientFills(const std::function<void()>& action)
+{
+    const int before = winstub::CallLog::current().gradientFill;
+    action();
+    return winstub::CallLog::current().gradientFill - before;
+}
 
 } // namespace
 
-TEST(StylerButtonState, KeyboardAndMouseSequences)
+TEST(StylerButtonState, MouseGivesDownUpThenClickOnlyForALeftReleaseInside)
 {
-    {
-        Recorded r;
-        r.button.onKeyDown(32, 0);
-        EXPECT_TRUE(r.button.isPressed());
-        r.button.onKeyUp(32, 0);
-        EXPECT_FALSE(r.button.isPressed());
-        EXPECT_EQ(r.log, (Log{"KeyDown(32,0)", "KeyUp(32)"})) << "Space never clicks";
+    HostedButton host;
+    QTest::mouseClick(host.button, Qt::LeftButton, {}, QPoint(50, 15));
+    EXPECT_EQ(host.log, (Log{"MouseDown(1,50,15)", "MouseUp(1)", "Click"}));
+    EXPECT_FALSE(host.button->isPressed());
+
+    struct Row {
+        const char* name;
+        Qt::MouseButton button;
+        QPoint release;
+        Log expected;
+    };
+    const Row rows[] = {
+        {"right button", Qt::RightButton, {50, 15}, {"MouseDown(2,50,15)", "MouseUp(2)"}},
+        {"released beside the button", Qt::LeftButton, {150, 15}, {"MouseDown(1,50,15)", "MouseUp(1)"}},
+        // The rounded region of RoundedValue 5 leaves the corner pixel to the window below.
+        {"released in the cut-off corner", Qt::LeftButton, {0, 0}, {"MouseDown(1,50,15)", "MouseUp(1)"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.log.clear();
+        QTest::mousePress(host.button, row.button, {}, QPoint(50, 15));
+        EXPECT_EQ(host.button->isPressed(), row.button == Qt::LeftButton);
+        sendRelease(host.button, row.button, row.release);
+        EXPECT_EQ(host.log, row.expected);
+        EXPECT_FALSE(host.button->isPressed());
     }
-    {
-        Recorded r;
-        r.button.onKeyPress(13);
-        EXPECT_EQ(r.log, (Log{"KeyPress(13)", "Click"}));
-        EXPECT_FALSE(r.button.isPressed());
-    }
-    {
-        Recorded r;
-        r.button.events.KeyPress = [&](int16_t& ascii) {
-            r.log.push_back("KeyPress");
-            ascii = 0;
-        };
-        r.button.onKeyPress(13);
-        EXPECT_EQ(r.log, Log{"KeyPress"});
-    }
-    {
-        Recorded r;
-        r.button.events.KeyDown = [&](int16_t& code, int16_t&) {
-            r.log.push_back("KeyDown");
-            code = 0;
-        };
-        r.button.onKeyDown(32, 0);
-        EXPECT_FALSE(r.button.isPressed());
-    }
-    {
-        Recorded r;
-        r.button.onMouseDown(1, 0, 5, 5);
-        EXPECT_TRUE(r.button.isPressed());
-        r.button.onMouseUp(1, 0, 5, 5);
-        EXPECT_FALSE(r.button.isPressed());
-        r.button.onMouseDown(2, 0, 5, 5);
-        EXPECT_FALSE(r.button.isPressed());
-        r.button.onMouseDown(3, 0, 5, 5);
-        EXPECT_FALSE(r.button.isPressed());
-        EXPECT_EQ(r.log, (Log{"MouseDown(1)", "MouseUp(1)", "MouseDown(2)", "MouseDown(3)"}));
-    }
+
+    host.log.clear();
+    sendDoubleClick(host.button, QPoint(20, 10));
+    EXPECT_EQ(host.log, (Log{"MouseDown(1,20,10)", "MouseUp(1)", "Click", "DoubleClick", "MouseUp(1)"}));
+}
+
+TEST(StylerButtonState, KeysInTheSystemsCodes)
+{
+    HostedButton host;
+    host.button->SetFocus();
+    ASSERT_TRUE(host.button->isFocused());
+
+    QTest::keyPress(host.button, Qt::Key_Space);
+    EXPECT_TRUE(host.button->isPressed());
+    // A held key repeats its press; the release the window system sends between repeats is not
+    // the real one.
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Space, {}, " ", true);
+    QApplication::sendEvent(host.button, &repeatRelease);
+    EXPECT_TRUE(host.button->isPressed());
+    QTest::keyRelease(host.button, Qt::Key_Space);
+    EXPECT_FALSE(host.button->isPressed());
+    EXPECT_EQ(host.log, (Log{"KeyDown(32,0)", "KeyPress(32)", "KeyUp(32)"})) << "Space never clicks";
+
+    host.log.clear();
+    QTest::keyClick(host.button, Qt::Key_Return);
+    EXPECT_EQ(host.log, (Log{"KeyDown(13,0)", "KeyPress(13)", "Click", "KeyUp(13)"}));
+    host.log.clear();
+    QTest::keyClick(host.button, Qt::Key_A);
+    QTest::keyPress(host.button, Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(host.log, (Log{"KeyDown(65,0)", "KeyPress(97)", "KeyUp(65)", "KeyDown(16,1)", "KeyDown(17,3)",
+                             "KeyDown(65,3)", "KeyPress(1)"}));
+}
+
+TEST(StylerButtonState, HandlersChangeTheirArgumentsByReference)
+{
+    HostedButton host;
+    host.button->SetFocus();
+    host.button->events.KeyPress = [&](int16_t& ascii) {
+        host.log.push_back("KeyPress");
+        ascii = 0;
+    };
+    QTest::keyClick(host.button, Qt::Key_Return);
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "Click"), 0);
+
+    host.button->events.KeyDown = [](int16_t& code, int16_t&) { code = 0; };
+    QTest::keyPress(host.button, Qt::Key_Space);
+    EXPECT_FALSE(host.button->isPressed());
+    QTest::keyRelease(host.button, Qt::Key_Space);
+
+    host.button->events.MouseDown = [](int16_t& button, int16_t&, float&, float&) { button = 2; };
+    host.press();
+    EXPECT_FALSE(host.button->isPressed());
+    host.release();
 }
 
 TEST(StylerButtonState, PressedLookNeverOutlivesDisablingOrLosingFocus)
 {
     {
-        Recorded r;
-        r.button.events.MouseDown = [&](int16_t&, int16_t&, float&, float&) { r.button.setEnabled(false); };
-        r.button.onMouseDown(1, 0, 5, 5);
-        EXPECT_FALSE(r.button.isPressed());
+        HostedButton host;
+        host.button->events.MouseDown = [&](int16_t&, int16_t&, float&, float&) { host.button->Enabled(false); };
+        host.press();
+        EXPECT_FALSE(host.button->isPressed());
+        host.release();
     }
     {
-        Recorded r;
-        r.button.onGotFocus();
-        r.button.onKeyDown(32, 0);
-        ASSERT_TRUE(r.button.isPressed());
-        r.button.onLostFocus();
-        EXPECT_FALSE(r.button.isPressed());
-        EXPECT_FALSE(r.button.isFocused());
+        HostedButton host;
+        host.button->SetFocus();
+        QTest::keyPress(host.button, Qt::Key_Space);
+        ASSERT_TRUE(host.button->isPressed());
+        host.other->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(host.button->isPressed());
+        EXPECT_FALSE(host.button->isFocused());
     }
     {
         // The crop button disables itself in its own Click: the release came first, so nothing
         // is left pressed once the window enables it again.
-        Recorded r;
-        r.button.events.Click = [&] { r.button.setEnabled(false); };
-        r.button.onMouseDown(1, 0, 5, 5);
-        r.button.onMouseUp(1, 0, 5, 5);
-        r.button.onClick();
-        r.button.setEnabled(true);
-        EXPECT_FALSE(r.button.isPressed());
+        HostedButton host;
+        host.button->events.Click = [&] { host.button->Enabled(false); };
+        QTest::mouseClick(host.button, Qt::LeftButton, {}, host.centre());
+        host.button->Enabled(true);
+        EXPECT_FALSE(host.button->isPressed());
+        host.button->requestPaint();
+        EXPECT_NE(describe(host.at(60, 2)), describe({119, 146, 186})) << "theme 1's pressed face";
     }
 }
 
-TEST(StylerButtonState, DisabledButtonRaisesNothingAndKeepsItsFlags)
+TEST(StylerButtonState, DisabledButtonRaisesNothingButItsWindowStillTakesInput)
 {
-    Recorded r;
-    r.button.setEnabled(false);
-    r.log.clear();
-    r.button.onClick();
-    r.button.onDoubleClick();
-    r.button.onKeyDown(32, 0);
-    r.button.onKeyPress(13);
-    r.button.onKeyUp(32, 0);
-    r.button.onMouseDown(1, 0, 1, 1);
-    r.button.onMouseMove(0, 0, 1, 1);
-    r.button.onMouseUp(1, 0, 1, 1);
-    r.button.onGotFocus();
-    EXPECT_TRUE(r.log.empty());
-    EXPECT_FALSE(r.button.isPressed());
-    EXPECT_FALSE(r.button.isFocused());
+    HostedButton host;
+    host.button->SetFocus();
+    host.button->Enabled(false);
+    EXPECT_TRUE(host.button->isEnabled()) << "the window is never disabled";
+    host.log.clear();
+    QTest::mouseClick(host.button, Qt::LeftButton, {}, host.centre());
+    sendDoubleClick(host.button, host.centre());
+    QTest::keyClick(host.button, Qt::Key_Space);
+    QTest::keyClick(host.button, Qt::Key_Return);
+    host.other->setFocus();
+    host.button->SetFocus();
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_FALSE(host.button->isPressed());
+    EXPECT_TRUE(host.button->isFocused()) << "focus changes only while enabled";
 
-    r.host.cursorOverOwnWindow = true;
-    r.host.tick(r.button);
-    EXPECT_FALSE(r.button.isHovered());
-    EXPECT_TRUE(r.host.timerActive) << "the timer keeps running while disabled";
+    host.hover();
+    EXPECT_FALSE(host.button->isHovered());
+    EXPECT_TRUE(host.button->tmrCheck.Enabled()) << "the timer keeps running while disabled";
 }
 
-TEST(StylerButtonState, FocusRepaintsOnceEachWay)
+TEST(StylerButtonState, FocusFollowsSetFocusTabAndDeactivation)
 {
-    Recorded r;
-    int regionsBefore = r.surface.regionChanges;
-    r.button.onGotFocus();
-    EXPECT_TRUE(r.button.isFocused());
-    EXPECT_EQ(r.surface.regionChanges, regionsBefore + 1);
-    r.button.onLostFocus();
-    EXPECT_FALSE(r.button.isFocused());
-    EXPECT_EQ(r.surface.regionChanges, regionsBefore + 2);
+    HostedButton host;
+    // Each change of focus repaints once: as many gradient fills as one host Paint in that look.
+    const int focusing = gradientFills([&] { host.button->SetFocus(); });
+    EXPECT_TRUE(host.button->isFocused());
+    EXPECT_EQ(focusing, gradientFills([&] { host.button->requestPaint(); }));
+    const int leaving = gradientFills([&] { host.other->setFocus(Qt::TabFocusReason); });
+    EXPECT_FALSE(host.button->isFocused());
+    EXPECT_EQ(leaving, gradientFills([&] { host.button->requestPaint(); }));
+    EXPECT_GT(leaving, 0);
+    host.button->SetFocus();
+    // Another window coming up (a modal box, say) takes the focus away too.
+    QFocusEvent deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(host.button, &deactivated);
+    EXPECT_FALSE(host.button->isFocused());
 }
 
 TEST(StylerButtonState, HoverTimerRaisesEnterAndLeaveWithScreenCoordinates)
 {
-    Recorded r;
-    r.host.cursor = {640, 410};
-    r.host.cursorOverOwnWindow = true;
+    HostedButton host;
+    host.cursor->position = {640, 410};
     bool timerDuringHandler = true;
-    r.button.events.MouseEnters = [&](int32_t x, int32_t y) {
-        r.log.push_back("MouseEnters(" + std::to_string(x) + "," + std::to_string(y) + ")");
-        timerDuringHandler = r.host.timerActive;
+    host.button->events.MouseEnters = [&](int32_t x, int32_t y) {
+        host.log.push_back("MouseEnters(" + std::to_string(x) + "," + std::to_string(y) + ")");
+        timerDuringHandler = host.button->tmrCheck.Enabled();
     };
-    const int regionsBefore = r.surface.regionChanges;
-    r.host.tick(r.button);
-    EXPECT_TRUE(r.button.isHovered());
-    EXPECT_EQ(r.surface.regionChanges, regionsBefore + 1);
+    const int entering = gradientFills([&] { host.hover(); });
+    EXPECT_TRUE(host.button->isHovered());
+    EXPECT_EQ(entering, gradientFills([&] { host.button->requestPaint(); })) << "one repaint";
     EXPECT_FALSE(timerDuringHandler);
-    EXPECT_TRUE(r.host.timerActive);
-    EXPECT_EQ(r.button.cursorPos().x, 640);
-    r.host.tick(r.button);
-    EXPECT_EQ(r.log, Log{"MouseEnters(640,410)"});
+    EXPECT_TRUE(host.button->tmrCheck.Enabled());
+    EXPECT_EQ(host.button->cursorPos().x, 640);
+    EXPECT_EQ(gradientFills([&] { host.hover(); }), 0) << "a second tick over the button changes nothing";
+    EXPECT_EQ(host.log, Log{"MouseEnters(640,410)"});
 
-    r.host.cursorOverOwnWindow = false;   // a covering window or a child is not the button
-    r.host.cursor = {700, 20};
-    r.host.tick(r.button);
-    EXPECT_FALSE(r.button.isHovered());
-    EXPECT_EQ(r.log, (Log{"MouseEnters(640,410)", "MouseLeaves(700,20)"}));
+    // A covering window or a child answers with its own handle: that is outside the button.
+    host.cursor->position = {700, 20};
+    host.cursor->windowUnder = forms::WindowHandle::of(host.other);
+    host.button->tmrCheck.tick();
+    EXPECT_FALSE(host.button->isHovered());
+    EXPECT_EQ(host.log, (Log{"MouseEnters(640,410)", "MouseLeaves(700,20)"}));
 
-    r.host.cursorOverOwnWindow = true;
-    r.host.tick(r.button);
-    r.button.setEnabled(false);
-    r.host.cursorOverOwnWindow = false;
-    r.host.tick(r.button);
-    EXPECT_TRUE(r.button.isHovered()) << "a button disabled under the cursor keeps its hover flag";
+    host.hover();
+    host.button->Enabled(false);
+    host.hover(false);
+    EXPECT_TRUE(host.button->isHovered()) << "a button disabled under the cursor keeps its hover flag";
 }
 
 TEST(StylerButtonState, TerminateStopsTheTimerEvenFromInsideItsHandler)
 {
     {
-        Recorded r;
-        r.button.onGotFocus();
-        r.button.onMouseDown(1, 0, 1, 1);
-        r.button.Terminate();
-        EXPECT_FALSE(r.host.timerActive);
-        EXPECT_FALSE(r.button.isPressed());
-        EXPECT_FALSE(r.button.isFocused());
-        EXPECT_FALSE(r.button.isHovered());
+        HostedButton host;
+        host.button->SetFocus();
+        host.hover();
+        host.press();
+        host.button->terminate();
+        EXPECT_FALSE(host.button->tmrCheck.Enabled());
+        EXPECT_FALSE(host.button->isPressed());
+        EXPECT_FALSE(host.button->isFocused());
+        EXPECT_FALSE(host.button->isHovered());
     }
     {
-        Recorded r;
-        r.host.cursorOverOwnWindow = true;
-        r.button.events.MouseEnters = [&](int32_t, int32_t) { r.button.Terminate(); };
-        r.host.tick(r.button);
-        EXPECT_FALSE(r.host.timerActive);
+        HostedButton host;
+        host.button->events.MouseEnters = [&](int32_t, int32_t) { host.button->terminate(); };
+        host.hover();
+        EXPECT_FALSE(host.button->tmrCheck.Enabled());
     }
     {
-        Recorded r;
-        r.host.cursorOverOwnWindow = true;
-        r.button.events.MouseEnters = [&](int32_t, int32_t) { r.owned.reset(); };
-        StylerButton* raw = r.owned.get();
-        raw->tmrCheck_Timer();
-        EXPECT_FALSE(r.owned);
-        EXPECT_FALSE(r.host.timerActive);
+        HostedButton host;
+        host.button->events.MouseEnters = [&](int32_t, int32_t) {
+            delete host.button;
+            host.button = nullptr;
+        };
+        host.cursor->windowUnder = host.button->hWnd();
+        host.button->tmrCheck.tick();
+        EXPECT_EQ(host.button, nullptr);
     }
 }

@@ -1,5 +1,6 @@
 #include "forms/ScriptedServices.h"
 #include "forms/Timer.h"
+#include "platform/user32_messagebox.h"
 
 #include <QDialog>
 
@@ -18,6 +19,18 @@ TEST(Services, MessageBoxesGetTheApplicationTitleWhereNoneIsGiven)
     EXPECT_EQ(services.messageBoxes[0].title, "Snipwell");
     EXPECT_EQ(services.messageBoxes[0].style, vbExclamation);
     EXPECT_EQ(services.messageBoxes[1].title, "保存确认");
+}
+
+TEST(Services, TheLibrarysMessageBoxesGoThroughTheSameSeam)
+{
+    ScriptedServices services;
+    services.messageBoxAnswers = {vbNo};
+    const winstub::UINT style = winstub::MB_YESNO | winstub::MB_ICONQUESTION | winstub::MB_DEFBUTTON2;
+    EXPECT_EQ(winstub::MessageBoxW(0, "a.png already exists.", "Overwrite?", style), winstub::IDNO);
+    ASSERT_EQ(services.messageBoxes.size(), 1u);
+    EXPECT_EQ(services.messageBoxes[0].text, "a.png already exists.");
+    EXPECT_EQ(services.messageBoxes[0].title, "Overwrite?");
+    EXPECT_EQ(services.messageBoxes[0].style, vbYesNo + vbQuestion + vbDefaultButton2);
 }
 
 TEST(Services, ScriptedDialogsRecordTheQuestionAndGiveTheAnswer)

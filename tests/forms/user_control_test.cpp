@@ -5,6 +5,8 @@
 #include "platform/gdi_region.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@ public:
     using UserControl::UserControl;
     std::vector<std::string> events;
     std::function<void()> onClick;
+    std::function<void()> onMouseUp;
     std::function<void(int16_t&)> onKeyPress;
     int paints = 0;
     int terminates = 0;
@@ -57,6 +60,8 @@ protected:
     void UserControl_MouseUp(int16_t& Button, int16_t&, float&, float&) override
     {
         events.push_back("MouseUp(" + std::to_string(Button) + ")");
+        if (onMouseUp)
+            onMouseUp();
     }
 };
 
@@ -101,6 +106,21 @@ TEST(UserControl, LeftClickDeliversDownUpThenClickOnlyWhenReleasedInside)
     QTest::mousePress(host.control, Qt::LeftButton, {}, QPoint(50, 15));
     QTest::mouseRelease(host.control, Qt::LeftButton, {}, QPoint(1, 15));
     EXPECT_EQ(host.control->events, (Events{"MouseDown(1,50,15)", "MouseUp(1)"}));
+}
+
+TEST(UserControl, AMouseUpHandlerMayDeleteTheControl)
+{
+    HostedControl host;
+    bool clicked = false;
+    QPointer<RecordingControl> control = host.control;
+    control->onClick = [&] { clicked = true; };
+    control->onMouseUp = [&] { delete host.control; };
+    QTest::mousePress(control, Qt::LeftButton, {}, QPoint(50, 15));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 15), control->mapToGlobal(QPointF(50, 15)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &release);
+    EXPECT_TRUE(control.isNull());
+    EXPECT_FALSE(clicked);
 }
 
 TEST(UserControl, DoubleClickOrder)

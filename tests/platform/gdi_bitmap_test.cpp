@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -64,6 +65,22 @@ TEST(GdiBitmap, CreateDibSectionDepthsAreZeroedAndDwordAligned)
             EXPECT_EQ(std::memcmp(bits, zeros.data(), zeros.size()), 0) << row.bitCount;
             DeleteObject(bitmap);
         }
+    }
+}
+
+TEST(GdiBitmap, PhotoSizedSectionsAreZeroedEveryTime)
+{
+    // Large sections take their memory from the system directly; a new one must still be all
+    // zeros, also where a freed one of the same size was just written over.
+    for (int round = 0; round < 2; ++round) {
+        void* bits = nullptr;
+        const HBITMAP bitmap = makeSection(1500, 1001, 32, &bits);
+        ASSERT_NE(bitmap, 0u);
+        auto* bytes = static_cast<uint8_t*>(bits);
+        const size_t count = size_t(1500) * 1001 * 4;
+        EXPECT_TRUE(std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0; })) << round;
+        std::memset(bytes, 0xAB, count);
+        EXPECT_TRUE(DeleteObject(bitmap));
     }
 }
 

@@ -182,6 +182,21 @@ TEST(OlePicture, BmpOfEveryDepthMatchesItsPixelsAndQt)
     }
 }
 
+TEST(OlePicture, UncompressedBmpShorterThanItsRowsIsRefused)
+{
+    // A header may declare rows the file does not hold; refused before an image of that size is
+    // made. Run-length data has no such bound and still decodes however short its runs are.
+    const Bytes whole = buildBmp(5, 3, 24, {}, Bytes(45, 0x40));
+    EXPECT_TRUE(loadPicture(whole));
+    EXPECT_FALSE(loadPicture(Bytes(whole.begin(), whole.end() - 1)));
+    Bytes huge = whole;
+    huge[18] = huge[19] = 0xFF;   // 65535 pixels wide
+    huge[22] = 0xFD;              // 253 rows
+    EXPECT_FALSE(loadPicture(huge));
+    const std::vector<Rgb> palette = {{0, 0, 0}, {255, 0, 0}};
+    EXPECT_TRUE(loadPicture(buildRle8Bmp(4, 2, palette, {{{4, 1}}, {{4, 0}}})));
+}
+
 TEST(OlePicture, GifFirstFrameIsAPalettisedDibOfIndexes)
 {
     const std::vector<Rgb> global = {{1, 1, 1}, {2, 2, 2}};
@@ -348,6 +363,27 @@ TEST(OlePicture, LoadsFromTheStreamPositionAndChecksTheInterface)
     ASSERT_EQ(CLSIDFromString("{7BF80980-BF32-101A-8BBB-00AA00300CAB}", &parsed), S_OK);
     EXPECT_TRUE(IsEqualGUID(parsed, IID_IPicture));
     EXPECT_EQ(CLSIDFromString("{7BF80980-BF32-101A-8BBB-00AA00300CAX}", &parsed), CO_E_CLASSSTRING);
+}
+
+TEST(OlePicture, DecodesAGlobalMemoryStreamInPlaceAndReadsPastThePicture)
+{
+    const Bytes jpeg = encodeJpeg(8, 8, 3, gradient(8, 8, 3));
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, jpeg.size() + 80);
+    auto* bytes = static_cast<uint8_t*>(GlobalLock(memory));
+    std::memset(bytes, 0xEE, jpeg.size() + 80);
+    std::memcpy(bytes + 50, jpeg.data(), jpeg.size());
+    GlobalUnlock(memory);
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(memory, TRUE, &stream), S_OK);
+    stream->Seek(50, STREAM_SEEK_SET, nullptr);
+    void* out = nullptr;
+    ASSERT_EQ(OleLoadPicture(stream, LONG(jpeg.size()), FALSE, IID_IPicture, &out), S_OK);
+    IPicturePtr picture = IPicturePtr::adopt(static_cast<IPicture*>(out));
+    EXPECT_EQ(picture->Width(), pixelsToHimetric(8));
+    uint64_t position = 0;
+    stream->Seek(0, STREAM_SEEK_CUR, &position);
+    EXPECT_EQ(position, 50 + jpeg.size());
+    stream->Release();
 }
 
 TEST(OlePicture, LoadedPictureOwnsItsHandle)

@@ -1,0 +1,135 @@
+// A 6000 x 4000 JPEG photo through the BMP reader's fallback to the system picture loader (decode,
+// picture object, drawing into the host, alpha fill) against a plain libjpeg-turbo decode of the
+// same bytes to BGRX, into a fresh buffer as a program decoding a photo does, and into a reused one
+// (decoding alone).
+
+#include "imaging/c32bppDIB.h"
+#include "imaging/readers/cBMPparser.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+constexpr int photoWidth = 6000;
+constexpr int photoHeight = 4000;
+
+// Smooth light with sensor-like noise, so the entropy is that of a photo rather than a test card.
+const std::vector<uint8_t>& photo()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        jpeg_compress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&info);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&info, &buffer, &size);
+        info.image_width = photoWidth;
+        info.image_height = photoHeight;
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 90, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        std::vector<uint8_t> row(size_t(photoWidth) * 3);
+        uint32_t noise = 12345;
+        for (int y = 0; y < photoHeight; ++y) {
+            for (int x = 0; x < photoWidth; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                const int grain = int(noise >> 28) - 8;
+                auto clamp = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+                row[size_t(x) * 3] = clamp(60 + x * 150 / photoWidth + grain);
+                row[size_t(x) * 3 + 1] = clamp(90 + y * 120 / photoHeight + grain);
+                row[size_t(x) * 3 + 2] = clamp(200 - (x + y) * 120 / (photoWidth + photoHeight) + grain);
+            }
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_write_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        std::vector<uint8_t> out(buffer, buffer + size);
+        std::free(buffer);
+        return out;
+    }();
+    return bytes;
+}
+
+void jpeg_fallback_vs_libjpeg_ours(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = photo();
+    for (auto _ : state) {
+        c32bppDIB host;
+        cBMPparser parser;
+        if (!parser.LoadStream(bytes, host, 0, int32_t(bytes.size())) || host.Width() != photoWidth)
+            state.SkipWithError("the photo did not load");
+        benchmark::DoNotOptimize(host.BitsPointer());
+    }
+}
+
+void decodeToBgrx(const std::vector<uint8_t>& bytes, uint8_t* pixels)
+{
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRX;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * 4;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+}
+
+// A program decoding a photo: a fresh output buffer each time.
+void jpeg_fallback_vs_libjpeg_peer(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = photo();
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(photoWidth) * photoHeight * 4]);
+        decodeToBgrx(bytes, pixels.get());
+        benchmark::DoNotOptimize(pixels.get());
+    }
+}
+
+// Decoding alone: the output allocated and touched once, outside the timing, while the fallback
+// still makes its picture and its image every time.
+void jpeg_fallback_vs_libjpeg_decode_only(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = photo();
+    std::vector<uint8_t> pixels(size_t(photoWidth) * photoHeight * 4, 1);
+    for (auto _ : state) {
+        decodeToBgrx(bytes, pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(jpeg_fallback_vs_libjpeg_ours)->Name("jpeg_fallback_vs_libjpeg/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(jpeg_fallback_vs_libjpeg_peer)->Name("jpeg_fallback_vs_libjpeg/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(jpeg_fallback_vs_libjpeg_decode_only)->Name("jpeg_fallback_vs_libjpeg/decode_only")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
