@@ -17,10 +17,11 @@
 class cGDIPlus;
 class cPNGwriter;
 class c32bppDIBInternals;
-struct ResourceModule;
+struct ReaderChain;
 
 namespace winstub {
 class IPicture;
+class ResourceModule;
 // The drag-and-drop data object a drop handler receives, and the font object of text drawing.
 class DataObject;
 struct StdFont;
@@ -107,7 +108,7 @@ public:
                             int32_t streamStart = 0, int32_t streamLength = 0, bool SaveFormat = false,
                             int32_t iconBitDepth = 32);
     bool LoadPicture_Resource(const ResRef& ResIndex, const ResKind& ResSection,
-                              const ResourceModule* resourceModule = nullptr, int32_t iconCx = 0,
+                              const winstub::ResourceModule* resourceModule = nullptr, int32_t iconCx = 0,
                               int32_t iconCy = 0, int32_t streamStart = 0, int32_t streamLength = 0,
                               int32_t iconBitDepth = 32);
     bool LoadPicture_StdPicture(winstub::IPicture* Picture);
@@ -222,6 +223,8 @@ private:
                        int32_t destWidth, int32_t destHeight, int32_t SrcX, int32_t SrcY,
                        int32_t srcWidth, int32_t srcHeight, int32_t OpacityPercent,
                        c32bppDIB* destHostDIB, int32_t grayScale, float LightAdjustment);
+    // The readers the loaders use: the standard ones unless a test replaced them.
+    static const ReaderChain& readerChain();
     bool LoadPicture_Common(winstub::FileHandle fileHandle, const std::string& fileName, Bytes& bytes,
                             int32_t& iconCx, int32_t& iconCy, int32_t& streamOffset,
                             int32_t& streamLength, bool SaveFormat, int32_t& iconBitDepth);
