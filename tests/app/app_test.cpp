@@ -29,30 +29,6 @@ void writeFixtures(const std::string& folder)
     std::ofstream(folder + "/in/bad.jpg") << std::string(200, 'x');
 }
 
-// The crop takes the photo's pixels only once images draw themselves; until then loading alone
-// leaves the crop blank.
-bool imagesDraw()
-{
-    c32bppDIB probe;
-    if (!probe.InitializeDIB(1, 1))
-        return false;
-    winstub::BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(winstub::BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 1;
-    info.bmiHeader.biHeight = 1;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    const winstub::HBITMAP target = winstub::CreateDIBSection(0, &info, winstub::DIB_RGB_COLORS, &bits, 0, 0);
-    const winstub::HDC dc = winstub::CreateCompatibleDC(0);
-    const winstub::HGDIOBJ previous = winstub::SelectObject(dc, target);
-    const bool drawn = probe.Render(dc, 0, 0, 1, 1);
-    winstub::SelectObject(dc, previous);
-    winstub::DeleteDC(dc);
-    winstub::DeleteObject(target);
-    return drawn;
-}
-
 int messagesWithText(const forms::ScriptedServices& services, const std::string& text)
 {
     int count = 0;
@@ -278,7 +254,8 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     ASSERT_TRUE(decodeJpeg(out, saved));
     EXPECT_EQ(saved.width, 358);
     EXPECT_EQ(saved.height, 441);
-    if (window->PhotoDIB->Handle() != 0 && imagesDraw()) {
+    ASSERT_NE(window->PhotoDIB->Handle(), 0u);
+    {
         // The crop's top-left lies at photo pixel (1678, 1104); the output is 358/643 of it.
         const double scale = 643.0 / 358.0;
         for (const QPoint probe : {QPoint(40, 40), QPoint(300, 400), QPoint(200, 100)}) {

@@ -724,22 +724,6 @@ std::vector<uint8_t> smallTga()
     return tga;
 }
 
-bool tgaReaderBuilt()
-{
-    const std::vector<uint8_t> tga = smallTga();
-    c32bppDIB probe;
-    cTGAparser reader;
-    return reader.LoadStream(tga, probe, 0, int32_t(tga.size())) && probe.Handle();
-}
-
-bool bmpReaderBuilt()
-{
-    const std::vector<uint8_t> jpeg = encoded(testPicture(8, 8), "JPEG");
-    c32bppDIB probe;
-    cBMPparser reader;
-    return reader.LoadStream(jpeg, probe, 0, int32_t(jpeg.size())) && probe.Handle();
-}
-
 } // namespace
 
 TEST(LoaderFormats, PngLoadsAsPngAndKeepsItsExactBytes)
@@ -811,8 +795,6 @@ TEST(LoaderFormats, TiffLoadsOnlyThroughGdiplusAndKeepsAPngEncoding)
 
 TEST(LoaderFormats, TgaComesFromTheTgaReaderEvenWithGdiplus)
 {
-    if (!tgaReaderBuilt())
-        GTEST_SKIP() << "the TGA reader declines everything in this build";
     ScopedProfile profile;
     c32bppDIB image;
     ASSERT_TRUE(image.isGDIplusEnabled());
@@ -824,8 +806,6 @@ TEST(LoaderFormats, TgaComesFromTheTgaReaderEvenWithGdiplus)
 
 TEST(LoaderFormats, JpegPhotosArriveThroughTheBmpReader)
 {
-    if (!bmpReaderBuilt())
-        GTEST_SKIP() << "the BMP reader declines everything in this build";
     ScopedProfile profile;
     const TempFile file(encoded(testPicture(40, 30), "JPEG"), "snipwell_loading_photo");
     CallLog::reset();
@@ -840,8 +820,6 @@ TEST(LoaderFormats, JpegPhotosArriveThroughTheBmpReader)
 
 TEST(LoaderFormats, MetafileHandleIsDrawnAndStaysTheCallers)
 {
-    if (!bmpReaderBuilt())
-        GTEST_SKIP() << "the BMP reader declines everything in this build";
     QPicture drawing;
     {
         QPainter painter(&drawing);
