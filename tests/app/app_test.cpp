@@ -209,6 +209,7 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     EXPECT_FLOAT_EQ(window->L->Width(), 2085);
     EXPECT_NEAR(window->L->Height(), 2564.55, 0.01);
     window->L->Move(3915, 3742.5f, 1500, 1845);
+    screenshot(*window, "B2_photo_with_frame");
 
     window->Cropcom_Click();
     EXPECT_FALSE(window->L->Visible());
