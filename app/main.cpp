@@ -1,10 +1,12 @@
 #include "app/PSFor.h"
+#include "forms/ClipboardMirror.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    forms::ClipboardMirror clipboard;
     PSFor window;
     window.centreOnScreen();
     window.Show();

@@ -2,9 +2,9 @@
 // decoding (PNG entries through the PNG reader's own path: GDI+ off, no zlib library), pixel
 // memory capped at 64 MiB. The wanted size and depth come from the first input byte.
 
+#include "fuzz/FuzzSetup.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/readers/cICOparser.h"
-#include "platform/environment.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,15 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool configured = [] {
-        winstub::Environment& environment = winstub::Environment::current();
-        environment.gdiplusPresent = false;
-        environment.hideModule("zlib1.dll");
-        environment.hideModule("zlib.dll");
-        environment.pixelMemoryCap = uint64_t(64) << 20;
-        return true;
-    }();
-    (void)configured;
+    fuzzsetup::configureOnce(fuzzsetup::PngPath::own);
     if (size < 1)
         return 0;
     static constexpr int32_t wantedSizes[] = {16, 32, 48, 256};

@@ -17,14 +17,14 @@
 class cGDIPlus;
 class cPNGwriter;
 class c32bppDIBInternals;
-// The drag-and-drop data object and the font object come from the window runtime; the image
-// library sees them only through these declarations.
-class DataObject;
-class StdFont;
-struct ResourceModule;
+struct ReaderChain;
 
 namespace winstub {
 class IPicture;
+class ResourceModule;
+// The drag-and-drop data object a drop handler receives, and the font object of text drawing.
+class DataObject;
+struct StdFont;
 }
 
 enum ImageTypeCode : int32_t {
@@ -108,7 +108,7 @@ public:
                             int32_t streamStart = 0, int32_t streamLength = 0, bool SaveFormat = false,
                             int32_t iconBitDepth = 32);
     bool LoadPicture_Resource(const ResRef& ResIndex, const ResKind& ResSection,
-                              const ResourceModule* resourceModule = nullptr, int32_t iconCx = 0,
+                              const winstub::ResourceModule* resourceModule = nullptr, int32_t iconCx = 0,
                               int32_t iconCy = 0, int32_t streamStart = 0, int32_t streamLength = 0,
                               int32_t iconBitDepth = 32);
     bool LoadPicture_StdPicture(winstub::IPicture* Picture);
@@ -187,11 +187,11 @@ public:
     uint32_t CreateGDIplusToken();
     bool DestroyGDIplusToken(uint32_t token);
     bool BlendToColor(int32_t BlendColor, int32_t BlendOpacity = 33);
-    bool GetDroppedFileNames(DataObject& OLEDragDrop_DataObject);
+    bool GetDroppedFileNames(winstub::DataObject& OLEDragDrop_DataObject);
     // ListOfFiles holds the names at 1 .. count (element 0 unused).
     int32_t GetPastedFileNames(std::vector<std::string>& ListOfFiles);
     void SwapDIBs(c32bppDIB& SwapFromDIB);
-    bool DrawText_stdFont(const StdFont& theFont, const std::string& theText, int32_t Alignment = 0,
+    bool DrawText_stdFont(const winstub::StdFont& theFont, const std::string& theText, int32_t Alignment = 0,
                           int32_t destX = 0, int32_t destY = 0, int32_t destWidth = 0,
                           int32_t destHeight = 0, int32_t ForeColor = 0, int32_t BackColor = -1,
                           int32_t Opacity = 100, int32_t grayScale = -1, float angle = 0,
@@ -212,6 +212,8 @@ private:
     };
 
     friend class c32bppDIBInternals;
+    // Tests of the software drawing stages call them directly.
+    friend class c32bppDIBDrawingTestAccess;
 
     // Reserved to the image classes; reached through c32bppDIBInternals.
     void ImageType(int32_t newCode);
@@ -221,6 +223,8 @@ private:
                        int32_t destWidth, int32_t destHeight, int32_t SrcX, int32_t SrcY,
                        int32_t srcWidth, int32_t srcHeight, int32_t OpacityPercent,
                        c32bppDIB* destHostDIB, int32_t grayScale, float LightAdjustment);
+    // The readers the loaders use: the standard ones unless a test replaced them.
+    static const ReaderChain& readerChain();
     bool LoadPicture_Common(winstub::FileHandle fileHandle, const std::string& fileName, Bytes& bytes,
                             int32_t& iconCx, int32_t& iconCy, int32_t& streamOffset,
                             int32_t& streamLength, bool SaveFormat, int32_t& iconBitDepth);

@@ -3,6 +3,8 @@
 #include "platform/environment.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace winstub {
@@ -62,6 +64,44 @@ bool narrowToUtf8(const std::string& narrow, std::string& utf8)
 bool utf8ToNarrow(const std::string& utf8, std::string& narrow)
 {
     return convert("UTF-8", narrowCharsetName().c_str(), utf8, narrow);
+}
+
+std::string utf8ToNarrowLossy(const std::string& utf8)
+{
+    std::string narrow;
+    if (utf8ToNarrow(utf8, narrow))
+        return narrow;
+    narrow.clear();
+    // One character at a time: a UTF-8 sequence is a lead byte and its continuation bytes.
+    for (size_t at = 0; at < utf8.size();) {
+        size_t end = at + 1;
+        while (end < utf8.size() && (uint8_t(utf8[end]) & 0xC0) == 0x80)
+            ++end;
+        std::string piece;
+        if (utf8ToNarrow(utf8.substr(at, end - at), piece))
+            narrow += piece;
+        else
+            narrow += '?';
+        at = end;
+    }
+    return narrow;
+}
+
+bool utf16ToUtf8(std::u16string_view wide, std::string& utf8)
+{
+    const std::string bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(char16_t));
+    return convert("UTF-16LE", "UTF-8", bytes, utf8);
+}
+
+bool utf8ToUtf16(const std::string& utf8, std::u16string& wide)
+{
+    wide.clear();
+    std::string bytes;
+    if (!convert("UTF-8", "UTF-16LE", utf8, bytes))
+        return false;
+    wide.resize(bytes.size() / sizeof(char16_t));
+    std::memcpy(wide.data(), bytes.data(), wide.size() * sizeof(char16_t));
+    return true;
 }
 
 } // namespace winstub

@@ -3,6 +3,7 @@
 #include "platform/call_log.h"
 #include "platform/gdi_objects.h"
 #include "platform/gdi_pixels.h"
+#include "platform/row_bands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,65 @@ void copyPixel(const DibView& source, int32_t sx, int32_t sy, const DibView& tar
                bool keepFourthByte)
 {
     target.setPixel(tx, ty, source.pixel(sx, sy), keepFourthByte && source.bitCount == 32);
+}
+
+// The same copy for a run of pixels between 24- and 32-bpp views, one row at a time: the blits
+// and transfers of whole photos take this road. False for other depths.
+bool copyDirectRun(const DibView& source, int32_t sx, int32_t sy, const DibView& target, int32_t tx, int32_t ty,
+                   int64_t count, bool keepFourthByte)
+{
+    const bool direct = (source.bitCount == 32 || source.bitCount == 24) && (target.bitCount == 32 || target.bitCount == 24);
+    if (!direct)
+        return false;
+    if (count <= 0)
+        return true;
+    const uint8_t* from = source.deviceRow(sy) + size_t(sx) * (source.bitCount / 8);
+    uint8_t* to = target.deviceRow(ty) + size_t(tx) * (target.bitCount / 8);
+    if (source.bitCount == 32 && target.bitCount == 32) {
+        if (keepFourthByte) {
+            std::memmove(to, from, size_t(count) * 4);
+        } else {
+            for (int64_t i = 0; i < count; ++i) {
+                uint32_t value;
+                std::memcpy(&value, from + i * 4, 4);
+                value &= 0x00FFFFFFu;
+                std::memcpy(to + i * 4, &value, 4);
+            }
+        }
+    } else if (source.bitCount == 24 && target.bitCount == 24) {
+        std::memmove(to, from, size_t(count) * 3);
+    } else if (source.bitCount == 32) {
+        // Four pixels at a time: four 32-bit words in, three out.
+        int64_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            uint32_t p[4];
+            std::memcpy(p, from + i * 4, 16);
+            const uint32_t w[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24), ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
+                                   ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
+            std::memcpy(to + i * 3, w, 12);
+        }
+        for (; i < count; ++i) {
+            to[i * 3] = from[i * 4];
+            to[i * 3 + 1] = from[i * 4 + 1];
+            to[i * 3 + 2] = from[i * 4 + 2];
+        }
+    } else {
+        int64_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            uint32_t w[3];
+            std::memcpy(w, from + i * 3, 12);
+            const uint32_t p[4] = {w[0] & 0xFFFFFFu, (w[0] >> 24) | ((w[1] & 0xFFFFu) << 8),
+                                   (w[1] >> 16) | ((w[2] & 0xFFu) << 16), w[2] >> 8};
+            std::memcpy(to + i * 4, p, 16);
+        }
+        for (; i < count; ++i) {
+            to[i * 4] = from[i * 3];
+            to[i * 4 + 1] = from[i * 3 + 1];
+            to[i * 4 + 2] = from[i * 3 + 2];
+            to[i * 4 + 3] = 0;
+        }
+    }
+    return true;
 }
 
 // Copies whole rows of DIB data (bits laid out as describe) into or out of a bitmap. Scan lines
@@ -188,23 +248,38 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
     DibView target = viewOf(*surface);
     // Source rows are addressed as the platform does: for a bottom-up DIB ySrc is counted from its
     // bottom edge, so the rectangle's bottom row lands on device row yDest + height - 1.
-    for (int64_t j = 0; j < int64_t(height); ++j) {
-        const int64_t scan = source.topDown ? int64_t(ySrc) + j : int64_t(ySrc) + int64_t(height) - 1 - j;
-        if (scan < int64_t(startScan) || scan >= int64_t(startScan) + available)
-            continue;
-        const int64_t sourceRow = source.topDown ? scan : int64_t(source.height) - 1 - scan;
-        const int64_t targetRow = int64_t(yDest) + j;
-        if (targetRow < 0 || targetRow >= target.height || sourceRow < 0 || sourceRow >= source.height)
-            continue;
-        for (int64_t i = 0; i < int64_t(width); ++i) {
-            const int64_t sourceColumn = int64_t(xSrc) + i;
-            const int64_t targetColumn = int64_t(xDest) + i;
-            if (!source.contains(sourceColumn, sourceRow) || !target.contains(targetColumn, targetRow))
+    const auto transferRows = [&](int64_t bandFirst, int64_t bandEnd) {
+        for (int64_t j = bandFirst; j < bandEnd; ++j) {
+            const int64_t scan = source.topDown ? int64_t(ySrc) + j : int64_t(ySrc) + int64_t(height) - 1 - j;
+            if (scan < int64_t(startScan) || scan >= int64_t(startScan) + available)
                 continue;
-            copyPixel(source, int32_t(sourceColumn), int32_t(sourceRow), target, int32_t(targetColumn),
-                      int32_t(targetRow), false);
+            const int64_t sourceRow = source.topDown ? scan : int64_t(source.height) - 1 - scan;
+            const int64_t targetRow = int64_t(yDest) + j;
+            if (targetRow < 0 || targetRow >= target.height || sourceRow < 0 || sourceRow >= source.height)
+                continue;
+            const int64_t first = std::max<int64_t>({0, -int64_t(xSrc), -int64_t(xDest)});
+            const int64_t last = std::min<int64_t>({int64_t(width), int64_t(source.width) - xSrc,
+                                                    int64_t(target.width) - xDest});
+            if (copyDirectRun(source, int32_t(int64_t(xSrc) + std::min(first, last)), int32_t(sourceRow), target,
+                              int32_t(int64_t(xDest) + std::min(first, last)), int32_t(targetRow), last - first, false))
+                continue;
+            for (int64_t i = 0; i < int64_t(width); ++i) {
+                const int64_t sourceColumn = int64_t(xSrc) + i;
+                const int64_t targetColumn = int64_t(xDest) + i;
+                if (!source.contains(sourceColumn, sourceRow) || !target.contains(targetColumn, targetRow))
+                    continue;
+                copyPixel(source, int32_t(sourceColumn), int32_t(sourceRow), target, int32_t(targetColumn),
+                          int32_t(targetRow), false);
+            }
         }
-    }
+    };
+    // Bits that lie inside the surface itself keep their row order; other rows are independent.
+    const auto* packed = static_cast<const uint8_t*>(bits);
+    const bool aliased = packed >= surface->bits() && packed < surface->bits() + surface->byteCount();
+    if (aliased)
+        transferRows(0, int64_t(height));
+    else
+        runInRowBands(int64_t(height), int64_t(width), transferRows);
     return int(available);
 }
 
@@ -236,19 +311,36 @@ BOOL blit(HDC dest, int x, int y, int width, int height, HDC source, int xSrc, i
     const DibView toView = viewOf(*to);
     const int64_t firstColumn = std::max<int64_t>(0, -left), lastColumn = std::min<int64_t>(w, toView.width - left);
     const int64_t firstRow = std::max<int64_t>(0, -top), lastRow = std::min<int64_t>(h, toView.height - top);
-    for (int64_t j = firstRow; j < lastRow; ++j) {
-        const int64_t mappedRow = (j * sh) / h;
-        const int64_t sourceRow = sourceTop + (mirrorY ? sh - 1 - mappedRow : mappedRow);
-        for (int64_t i = firstColumn; i < lastColumn; ++i) {
-            const int64_t mappedColumn = (i * sw) / w;
-            const int64_t sourceColumn = sourceLeft + (mirrorX ? sw - 1 - mappedColumn : mappedColumn);
-            // Pixels that would come from outside the source bitmap are left as they are.
-            if (!fromView.contains(sourceColumn, sourceRow))
-                continue;
-            copyPixel(fromView, int32_t(sourceColumn), int32_t(sourceRow), toView, int32_t(left + i),
-                      int32_t(top + j), true);
+    const bool unscaledColumns = !mirrorX && sw == w;
+    const auto blitRows = [&](int64_t bandFirst, int64_t bandEnd) {
+        for (int64_t j = firstRow + bandFirst; j < firstRow + bandEnd; ++j) {
+            const int64_t mappedRow = (j * sh) / h;
+            const int64_t sourceRow = sourceTop + (mirrorY ? sh - 1 - mappedRow : mappedRow);
+            if (unscaledColumns) {
+                if (sourceRow < 0 || sourceRow >= fromView.height)
+                    continue;
+                const int64_t first = std::max<int64_t>(firstColumn, -sourceLeft);
+                const int64_t last = std::min<int64_t>(lastColumn, int64_t(fromView.width) - sourceLeft);
+                if (copyDirectRun(fromView, int32_t(sourceLeft + std::min(first, last)), int32_t(sourceRow), toView,
+                                  int32_t(left + std::min(first, last)), int32_t(top + j), last - first, true))
+                    continue;
+            }
+            for (int64_t i = firstColumn; i < lastColumn; ++i) {
+                const int64_t mappedColumn = (i * sw) / w;
+                const int64_t sourceColumn = sourceLeft + (mirrorX ? sw - 1 - mappedColumn : mappedColumn);
+                // Pixels that would come from outside the source bitmap are left as they are.
+                if (!fromView.contains(sourceColumn, sourceRow))
+                    continue;
+                copyPixel(fromView, int32_t(sourceColumn), int32_t(sourceRow), toView, int32_t(left + i),
+                          int32_t(top + j), true);
+            }
         }
-    }
+    };
+    // A blit within one surface keeps its row order; between two surfaces rows are independent.
+    if (from == to)
+        blitRows(0, lastRow - firstRow);
+    else
+        runInRowBands(lastRow - firstRow, lastColumn - firstColumn, blitRows);
     return TRUE;
 }
 

@@ -65,6 +65,17 @@ void applyColorMatrix(QImage& image, const ColorMatrix& matrix)
     }
 }
 
+// The identity matrix leaves every colour as it is, so no copy is made for it (the rotated and
+// faded draws set one up for their alpha row).
+bool isIdentity(const ColorMatrix& matrix)
+{
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            if (matrix.m[i][j] != (i == j ? 1.0f : 0.0f))
+                return false;
+    return true;
+}
+
 uint32_t divideBy255Rounded(uint32_t value)
 {
     return (value + 128 + ((value + 128) >> 8)) >> 8;
@@ -272,15 +283,18 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
         if (shrunkWidth < clipWidth || shrunkHeight < clipHeight) {
             if (!imageAllowed(clipWidth, clipHeight) || !imageAllowed(shrunkWidth, shrunkHeight))
                 return OutOfMemory;
-            source = source.copy(stored).scaled(int(shrunkWidth), int(shrunkHeight),
-                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            // The whole picture is shrunk straight from the memory it lies over; only a part of
+            // it is cut out first.
+            const QImage part = stored == source.rect() ? source : source.copy(stored);
+            source = part.scaled(int(shrunkWidth), int(shrunkHeight), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
             if (source.isNull())
                 return OutOfMemory;
             sourceRect = QRectF(source.rect());
             sourceIsCopy = true;
         }
     }
-    if (adjustments && adjustments->colorMatrixEnabled) {
+    if (adjustments && adjustments->colorMatrixEnabled && !isIdentity(adjustments->colorMatrix)) {
         // The matrix changes a copy of the part drawn, never the picture itself.
         if (!sourceIsCopy) {
             if (!imageAllowed(clipWidth, clipHeight))

@@ -3,9 +3,11 @@
 #include "platform/call_log.h"
 #include "platform/gdi_objects.h"
 #include "platform/gdi_pixels.h"
+#include "platform/row_bands.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace winstub {
@@ -47,6 +49,32 @@ void blendPixel(const uint8_t* source, bool sourceHasFourthByte, unsigned opacit
     target[2] = blend(target[2], source[2]);
     if (targetHasFourthByte)
         target[3] = blend(target[3], sourceAlpha);
+}
+
+// A run of an unscaled row from 32 bpp to 32 bpp, with the bytes blendPixel gives: opaque
+// pixels at full constant alpha are copied whole, transparent ones skipped.
+void blendRun32(const uint8_t* source, uint8_t* target, int64_t count, unsigned opacity, bool perPixelAlpha)
+{
+    if (!perPixelAlpha && opacity == 255) {
+        std::memcpy(target, source, size_t(count) * 4);
+        return;
+    }
+    int64_t i = 0;
+    while (i < count) {
+        const uint8_t* s = source + i * 4;
+        const unsigned a = perPixelAlpha ? s[3] : 255;
+        if (a == 255 && opacity == 255) {
+            int64_t run = 1;
+            while (i + run < count && source[(i + run) * 4 + 3] == 255)
+                ++run;
+            std::memcpy(target + i * 4, s, size_t(run) * 4);
+            i += run;
+            continue;
+        }
+        if (a != 0)
+            blendPixel(s, true, opacity, perPixelAlpha, target + i * 4, true);
+        ++i;
+    }
 }
 
 } // namespace
@@ -93,38 +121,51 @@ BOOL AlphaBlend(HDC dest, int xDest, int yDest, int widthDest, int heightDest, H
     const int targetBytes = toView.bitCount / 8;
     const bool directTarget = toView.bitCount == 32 || toView.bitCount == 24;
     const bool directSource = fromView.bitCount == 32 || fromView.bitCount == 24;
-    for (int64_t j = firstRow; j < lastRow; ++j) {
-        const int64_t fromBottom = int64_t(heightDest) - 1 - j;
-        const int64_t mapped = std::min<int64_t>(int64_t(std::floor(double(fromBottom) * yScale)), heightSrc - 1);
-        const int32_t sourceRow = int32_t(int64_t(ySrc) + heightSrc - 1 - mapped);
-        const int32_t targetRow = int32_t(int64_t(yDest) + j);
-        const uint8_t* sourceLine = fromView.deviceRow(sourceRow);
-        uint8_t* targetLine = toView.deviceRow(targetRow);
-        for (int64_t i = firstColumn; i < lastColumn; ++i) {
-            const int32_t sourceColumn = sourceColumns[size_t(i - firstColumn)];
-            const int32_t targetColumn = int32_t(int64_t(xDest) + i);
-            uint8_t sourcePixel[4];
-            const uint8_t* from32 = sourcePixel;
-            if (directSource) {
-                from32 = sourceLine + size_t(sourceColumn) * sourceBytes;
-            } else {
-                const RGBQUAD colour = fromView.pixel(sourceColumn, sourceRow);
-                sourcePixel[0] = colour.rgbBlue;
-                sourcePixel[1] = colour.rgbGreen;
-                sourcePixel[2] = colour.rgbRed;
-                sourcePixel[3] = 255;
+    const bool unscaled32 = widthSrc == widthDest && sourceBytes == 4 && targetBytes == 4;
+    const auto blendRows = [&](int64_t bandFirst, int64_t bandEnd) {
+        for (int64_t j = firstRow + bandFirst; j < firstRow + bandEnd; ++j) {
+            const int64_t fromBottom = int64_t(heightDest) - 1 - j;
+            const int64_t mapped = std::min<int64_t>(int64_t(std::floor(double(fromBottom) * yScale)), heightSrc - 1);
+            const int32_t sourceRow = int32_t(int64_t(ySrc) + heightSrc - 1 - mapped);
+            const int32_t targetRow = int32_t(int64_t(yDest) + j);
+            const uint8_t* sourceLine = fromView.deviceRow(sourceRow);
+            uint8_t* targetLine = toView.deviceRow(targetRow);
+            if (unscaled32) {
+                blendRun32(sourceLine + size_t(sourceColumns[0]) * 4, targetLine + size_t(int64_t(xDest) + firstColumn) * 4,
+                           lastColumn - firstColumn, blend.SourceConstantAlpha, perPixelAlpha);
+                continue;
             }
-            if (directTarget) {
-                blendPixel(from32, sourceBytes == 4, blend.SourceConstantAlpha, perPixelAlpha,
-                           targetLine + size_t(targetColumn) * targetBytes, targetBytes == 4);
-            } else {
-                const RGBQUAD old = toView.pixel(targetColumn, targetRow);
-                uint8_t mixed[4] = {old.rgbBlue, old.rgbGreen, old.rgbRed, 0};
-                blendPixel(from32, sourceBytes == 4, blend.SourceConstantAlpha, perPixelAlpha, mixed, false);
-                toView.setPixel(targetColumn, targetRow, RGBQUAD{mixed[0], mixed[1], mixed[2], 0}, false);
+            for (int64_t i = firstColumn; i < lastColumn; ++i) {
+                const int32_t sourceColumn = sourceColumns[size_t(i - firstColumn)];
+                const int32_t targetColumn = int32_t(int64_t(xDest) + i);
+                uint8_t sourcePixel[4];
+                const uint8_t* from32 = sourcePixel;
+                if (directSource) {
+                    from32 = sourceLine + size_t(sourceColumn) * sourceBytes;
+                } else {
+                    const RGBQUAD colour = fromView.pixel(sourceColumn, sourceRow);
+                    sourcePixel[0] = colour.rgbBlue;
+                    sourcePixel[1] = colour.rgbGreen;
+                    sourcePixel[2] = colour.rgbRed;
+                    sourcePixel[3] = 255;
+                }
+                if (directTarget) {
+                    blendPixel(from32, sourceBytes == 4, blend.SourceConstantAlpha, perPixelAlpha,
+                               targetLine + size_t(targetColumn) * targetBytes, targetBytes == 4);
+                } else {
+                    const RGBQUAD old = toView.pixel(targetColumn, targetRow);
+                    uint8_t mixed[4] = {old.rgbBlue, old.rgbGreen, old.rgbRed, 0};
+                    blendPixel(from32, sourceBytes == 4, blend.SourceConstantAlpha, perPixelAlpha, mixed, false);
+                    toView.setPixel(targetColumn, targetRow, RGBQUAD{mixed[0], mixed[1], mixed[2], 0}, false);
+                }
             }
         }
-    }
+    };
+    // A surface blended onto itself keeps its row order; other rows are independent.
+    if (from == to)
+        blendRows(0, lastRow - firstRow);
+    else
+        runInRowBands(lastRow - firstRow, lastColumn - firstColumn, blendRows);
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace winstub {
 
@@ -15,6 +16,9 @@ struct ClipboardState {
     bool open = false;
     DWORD session = 0;
     DWORD sequence = 1;
+    DWORD sequenceAtOpen = 1;
+    ClipboardHandler onOpen;
+    ClipboardHandler onClose;
 };
 
 ClipboardState& state()
@@ -78,12 +82,26 @@ bool clipboardIsOpen()
     return state().open;
 }
 
+ClipboardHandler setClipboardOpenHandler(ClipboardHandler handler)
+{
+    return std::exchange(state().onOpen, std::move(handler));
+}
+
+ClipboardHandler setClipboardCloseHandler(ClipboardHandler handler)
+{
+    return std::exchange(state().onClose, std::move(handler));
+}
+
 BOOL OpenClipboard(HWND)
 {
     if (state().open)
         return FALSE;
     state().open = true;
     ++state().session;
+    // What the handler puts in is the desktop's, not a change to send back when closing.
+    if (state().onOpen)
+        state().onOpen();
+    state().sequenceAtOpen = state().sequence;
     return TRUE;
 }
 
@@ -92,6 +110,8 @@ BOOL CloseClipboard()
     if (!state().open)
         return FALSE;
     state().open = false;
+    if (state().sequence != state().sequenceAtOpen && state().onClose)
+        state().onClose();
     return TRUE;
 }
 

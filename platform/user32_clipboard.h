@@ -7,6 +7,11 @@
 #include "platform/ole_picture.h"
 #include "platform/wintypes.h"
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace winstub {
 
 constexpr UINT CF_TEXT = 1;
@@ -59,6 +64,18 @@ IPicturePtr clipboardPicture();
 // (without the NUL); otherwise the name in the narrow code page, cut to size - 1 bytes and
 // ended by a NUL, and the bytes copied.
 UINT DragQueryFileA(HGLOBAL drop, UINT index, char* buffer, UINT size);
+
+// A file list in the DROPFILES layout: the names in UTF-16 when wide, else in the narrow code page.
+std::vector<uint8_t> dropFilesBytes(const std::vector<std::string>& utf8Names, bool wide);
+
+// Where the application meets the desktop's clipboard: the open handler runs as the clipboard
+// opens, before the opener reads anything, with the clipboard open to it (so the contents can be
+// refreshed from the desktop through these calls); the close
+// handler runs as it closes after the contents changed through these calls. Each returns the
+// handler it replaces.
+using ClipboardHandler = std::function<void()>;
+ClipboardHandler setClipboardOpenHandler(ClipboardHandler handler);
+ClipboardHandler setClipboardCloseHandler(ClipboardHandler handler);
 
 // The open session's number, for the memory the clipboard hands out, and whether it is open.
 // Internal to platform/.

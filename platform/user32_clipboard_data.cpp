@@ -72,48 +72,6 @@ void appendUtf16(Bytes& out, const std::string& utf8)
     append(out, uint16_t(0));
 }
 
-// Characters the narrow code page lacks become '?', as the platform's conversion gives them.
-std::string toNarrow(const std::string& utf8)
-{
-    std::string narrow;
-    if (utf8ToNarrow(utf8, narrow))
-        return narrow;
-    narrow.clear();
-    const QString text = QString::fromStdString(utf8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        std::string piece;
-        if (utf8ToNarrow(text.mid(i, length).toStdString(), piece))
-            narrow += piece;
-        else
-            narrow += '?';
-        i += length - 1;
-    }
-    return narrow;
-}
-
-Bytes fileList(const ClipboardContents& contents)
-{
-    Bytes out;
-    DROPFILES header;
-    header.fWide = contents.wideFileNames ? TRUE : FALSE;
-    append(out, header);
-    for (const std::string& name : contents.files) {
-        if (contents.wideFileNames) {
-            appendUtf16(out, name);
-        } else {
-            const std::string narrow = toNarrow(name);
-            out.insert(out.end(), narrow.begin(), narrow.end());
-            out.push_back(0);
-        }
-    }
-    if (contents.wideFileNames)
-        append(out, uint16_t(0));
-    else
-        out.push_back(0);
-    return out;
-}
-
 // A packed DIB: the header, the colour table, the rows bottom-up.
 Bytes packedDib(const BitmapObject& bitmap)
 {
@@ -137,6 +95,28 @@ Bytes packedDib(const BitmapObject& bitmap)
 
 } // namespace
 
+std::vector<uint8_t> dropFilesBytes(const std::vector<std::string>& utf8Names, bool wide)
+{
+    Bytes out;
+    DROPFILES header;
+    header.fWide = wide ? TRUE : FALSE;
+    append(out, header);
+    for (const std::string& name : utf8Names) {
+        if (wide) {
+            appendUtf16(out, name);
+        } else {
+            const std::string narrow = utf8ToNarrowLossy(name);
+            out.insert(out.end(), narrow.begin(), narrow.end());
+            out.push_back(0);
+        }
+    }
+    if (wide)
+        append(out, uint16_t(0));
+    else
+        out.push_back(0);
+    return out;
+}
+
 HANDLE32 GetClipboardData(UINT format)
 {
     const ClipboardContents& contents = Environment::current().clipboard;
@@ -146,10 +126,10 @@ HANDLE32 GetClipboardData(UINT format)
         switch (format) {
         case CF_BITMAP: return contents.bitmap;
         case CF_ENHMETAFILE: return contents.enhMetafile;
-        case CF_HDROP: return toGlobal(fileList(contents));
+        case CF_HDROP: return toGlobal(dropFilesBytes(contents.files, contents.wideFileNames));
         case CF_DIB: return toGlobal(packedDib(*bitmapObject(contents.bitmap)));
         case CF_TEXT: {
-            const std::string narrow = toNarrow(*contents.text);
+            const std::string narrow = utf8ToNarrowLossy(*contents.text);
             Bytes bytes(narrow.begin(), narrow.end());
             bytes.push_back(0);
             return toGlobal(bytes);
@@ -199,7 +179,7 @@ UINT DragQueryFileA(HGLOBAL drop, UINT index, char* buffer, UINT size)
                 at += 2;
                 if (wide.empty())
                     break;
-                names.push_back(toNarrow(QString::fromStdU16String(wide).toStdString()));
+                names.push_back(utf8ToNarrowLossy(QString::fromStdU16String(wide).toStdString()));
             } else {
                 std::string narrow;
                 while (at < total && data[at] != 0)

@@ -1,6 +1,6 @@
 #pragma once
-// The one way the BMP and GIF readers touch encoded bytes: a read-only view over the caller's
-// range in which every read names its position and length. A read that leaves the view throws
+// The one way the readers touch encoded bytes: a read-only view over the caller's range in which
+// every read names its position and length. A read that leaves the view throws
 // CheckedBytes::Overrun, which each reader turns into the outcome its format rules give.
 
 #include <cstdint>
@@ -40,6 +40,9 @@ public:
             throw Overrun{};
         return m_Data + index;
     }
+    // The view over count bytes at index, so that a record's reads cannot leave the record.
+    CheckedBytes sub(int64_t index, int64_t count) const { return CheckedBytes(at(index, count), count); }
+
     uint8_t byteAt(int64_t index) const { return *at(index, 1); }
     uint16_t wordAt(int64_t index) const
     {
@@ -52,6 +55,16 @@ public:
         return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     }
     int32_t longAt(int64_t index) const { return int32_t(dwordAt(index)); }
+    // Most significant byte first, as PNG stores its numbers.
+    uint32_t bigEndianDwordAt(int64_t index) const
+    {
+        const uint8_t* p = at(index, 4);
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    }
+    bool equals(int64_t index, const void* expected, int64_t count) const
+    {
+        return count == 0 || std::memcmp(at(index, count), expected, size_t(count)) == 0;
+    }
     void copyTo(uint8_t* target, int64_t index, int64_t count) const
     {
         const uint8_t* source = at(index, count);
@@ -62,4 +75,29 @@ public:
 private:
     const uint8_t* m_Data = nullptr;
     int64_t m_Size = 0;
+};
+
+// The same view over bytes that the reader also corrects in place, for a reader whose caller
+// keeps the corrected array (the icon reader patches entry headers). Writes are checked as reads.
+class WritableCheckedBytes : public CheckedBytes {
+public:
+    WritableCheckedBytes() = default;
+    WritableCheckedBytes(uint8_t* data, int64_t size) : CheckedBytes(data, size) {}
+
+    void putWord(int64_t index, uint16_t value) const
+    {
+        uint8_t* p = writableAt(index, 2);
+        p[0] = uint8_t(value);
+        p[1] = uint8_t(value >> 8);
+    }
+    void copyFrom(int64_t index, const void* source, int64_t count) const
+    {
+        uint8_t* target = writableAt(index, count);
+        if (count > 0)
+            std::memcpy(target, source, size_t(count));
+    }
+
+private:
+    // The bytes were handed over writable; only the base keeps them as const.
+    uint8_t* writableAt(int64_t index, int64_t count) const { return const_cast<uint8_t*>(at(index, count)); }
 };

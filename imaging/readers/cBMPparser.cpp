@@ -4,6 +4,7 @@
 #include "imaging/c32bppDIBInternals.h"
 #include "imaging/modParsers.h"
 #include "imaging/readers/CheckedBytes.h"
+#include "imaging/readers/HostAlpha.h"
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
 #include "platform/handle_table.h"
@@ -34,22 +35,6 @@ double twipsPerPixel(bool horizontal)
     const int dotsPerInch = GetDeviceCaps(screen, horizontal ? LOGPIXELSX : LOGPIXELSY);
     ReleaseDC(0, screen);
     return 1440.0 / (dotsPerInch > 0 ? dotsPerInch : 96);
-}
-
-ByteView pixelView(c32bppDIB& host)
-{
-    ByteView view;
-    modParsers::OverlayByteArray(view, host.BitsPointer(), size_t(host.scanWidth()), size_t(host.Height()));
-    return view;
-}
-
-// Alpha 255 everywhere without classifying: the source had no alpha channel to speak of.
-void makeOpaque(c32bppDIB& host)
-{
-    ByteView view = pixelView(host);
-    bool hasAlpha = false;
-    int32_t kind = -1;
-    modParsers::ValidateAlphaChannel(view, true, hasAlpha, kind);
 }
 
 } // namespace
@@ -115,12 +100,9 @@ bool cBMPparser::LoadOwnPath(const CheckedBytes& stream, c32bppDIB& host, int32_
         for (int64_t i = 0; i < rows; ++i)
             stream.copyTo(bits + i * rowBytes, pixelOffset + rowBytes * (rows - 1 - i), rowBytes);
     }
-    ByteView view = pixelView(host);
-    bool hasAlpha = false;
-    int32_t kind = 0;
-    modParsers::ValidateAlphaChannel(view, true, hasAlpha, kind);
-    host.Alpha(hasAlpha);
-    c32bppDIBInternals::ImageType(host, kind);
+    const HostAlpha alpha = HostAlpha::classify(host);
+    host.Alpha(alpha.hasAlpha);
+    c32bppDIBInternals::ImageType(host, alpha.kind);
     return true;
 }
 
@@ -195,12 +177,9 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* picture, HANDLE32 handle, c32bpp
         host.LoadDIBinDC(false);
 
         if (!picture && thirtyTwoBit) {
-            ByteView view = pixelView(host);
-            bool hasAlpha = false;
-            int32_t kind = 0;
-            modParsers::ValidateAlphaChannel(view, true, hasAlpha, kind);
-            host.Alpha(hasAlpha);
-            c32bppDIBInternals::ImageType(host, kind);
+            const HostAlpha alpha = HostAlpha::classify(host);
+            host.Alpha(alpha.hasAlpha);
+            c32bppDIBInternals::ImageType(host, alpha.kind);
         } else if (pictureType == PICTYPE_METAFILE || pictureType == PICTYPE_ENHMETAFILE) {
             bool anyTransparent = false;
             auto* pixel = reinterpret_cast<uint32_t*>(bits);
@@ -215,7 +194,7 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* picture, HANDLE32 handle, c32bpp
             host.Alpha(anyTransparent);
             c32bppDIBInternals::ImageType(host, pictureType);
         } else {
-            makeOpaque(host);
+            HostAlpha::makeOpaque(host);
             host.Alpha(false);
             c32bppDIBInternals::ImageType(host, picture ? pictureType : int32_t(itcBitmap));
         }

@@ -3,6 +3,7 @@
 #include "imaging/c32bppDIB.h"
 #include "imaging/c32bppDIBInternals.h"
 #include "imaging/modParsers.h"
+#include "imaging/readers/HostAlpha.h"
 #include "platform/gdi_dc.h"
 #include "platform/ole_picture.h"
 
@@ -181,11 +182,7 @@ bool cGIFparser::ConvertFrameTo32bpp(int32_t transparentIndex, int64_t tablePosi
         picture->Render(dc, 0, 0, width, height, 0, picture->Height(), picture->Width(), -picture->Height(),
                         nullptr);
         host.LoadDIBinDC(false);
-        ByteView view;
-        modParsers::OverlayByteArray(view, host.BitsPointer(), size_t(host.scanWidth()), size_t(host.Height()));
-        bool hasAlpha = false;
-        int32_t kind = -1;
-        modParsers::ValidateAlphaChannel(view, true, hasAlpha, kind);
+        HostAlpha::makeOpaque(host);
         host.Alpha(false);
     } else {
         const int32_t bitsPerPixel = record.bmBitsPixel;

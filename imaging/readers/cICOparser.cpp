@@ -4,7 +4,7 @@
 
 #include "imaging/c32bppDIB.h"
 #include "imaging/c32bppDIBInternals.h"
-#include "imaging/modParsers.h"
+#include "imaging/readers/HostAlpha.h"
 #include "imaging/readers/cPNGparser.h"
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
@@ -53,31 +53,6 @@ struct MonochromeInfo {
 };
 
 } // namespace
-
-uint8_t* cICOparser::StreamView::at(int64_t index, int64_t count) const
-{
-    if (!contains(index, count))
-        throw ParseError{};
-    return m_Data + index;
-}
-
-uint16_t cICOparser::StreamView::wordAt(int64_t index) const
-{
-    const uint8_t* p = at(index, 2);
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-uint32_t cICOparser::StreamView::dwordAt(int64_t index) const
-{
-    const uint8_t* p = at(index, 4);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint32_t cICOparser::StreamView::bigEndianAt(int64_t index) const
-{
-    const uint8_t* p = at(index, 4);
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 
 bool cICOparser::validIndex(int32_t Index) const
 {
@@ -274,9 +249,7 @@ bool cICOparser::ReadDirectory()
         } else if (word != 0) {
             e.wBitCount = word;
         } else if (e.wBitCount != 0) {
-            uint8_t* p = m_Stream.at(bitCountAt, 2);
-            p[0] = uint8_t(e.wBitCount);
-            p[1] = uint8_t(e.wBitCount >> 8);
+            m_Stream.putWord(bitCountAt, e.wBitCount);
         } else {
             valid = false;
         }
@@ -290,18 +263,17 @@ bool cICOparser::ValidatePngEntry(int32_t Index)
     e.wPlanes = planesPng;
     try {
         // Reads stay inside the entry.
-        const StreamView png(m_Stream.at(e.dwImageOffset, e.dwBytesInRes), e.dwBytesInRes);
-        if (std::memcmp(png.at(0, 8), pngSignature.data(), pngSignature.size()) != 0 ||
-            std::memcmp(png.at(12, 4), "IHDR", 4) != 0)
+        const CheckedBytes png = m_Stream.sub(e.dwImageOffset, e.dwBytesInRes);
+        if (!png.equals(0, pngSignature.data(), int64_t(pngSignature.size())) || !png.equals(12, "IHDR", 4))
             return false;
-        const uint32_t width = png.bigEndianAt(16);
+        const uint32_t width = png.bigEndianDwordAt(16);
         if (width == uint32_t(largestIconSide))
             e.bWidth = 0;
         else if (width >= 1 && width <= 255)
             e.bWidth = uint8_t(width);
         else
             e.wBitCount = 0;
-        const uint32_t height = png.bigEndianAt(20);
+        const uint32_t height = png.bigEndianDwordAt(20);
         if (height == uint32_t(largestIconSide))
             e.bHeight = 0;
         else if (height >= 1 && height <= 255)
@@ -323,7 +295,7 @@ bool cICOparser::ValidatePngEntry(int32_t Index)
             e.wBitCount = bits;
         }
         return e.wBitCount > 0;
-    } catch (const ParseError&) {
+    } catch (const CheckedBytes::Overrun&) {
         e.wBitCount = 0;
         return false;
     }
@@ -389,15 +361,15 @@ void cICOparser::DecodeBmpEntry(int32_t Index, c32bppDIB& host)
             throw ParseError{};
         // The header goes back patched into the caller's array: the colour count the table
         // really has, the height of the colour image alone, no size or resolution.
-        uint8_t* stored = m_Stream.at(e.dwImageOffset, infoHeaderBytes);
         BITMAPINFOHEADER header;
-        std::memcpy(&header, stored, sizeof header);
+        static_assert(sizeof header == infoHeaderBytes);
+        m_Stream.copyTo(reinterpret_cast<uint8_t*>(&header), e.dwImageOffset, infoHeaderBytes);
         header.biClrUsed = DWORD(ColorCount(Index));
         header.biHeight = Height(Index);
         header.biSizeImage = 0;
         header.biXPelsPerMeter = 0;
         header.biYPelsPerMeter = 0;
-        std::memcpy(stored, &header, sizeof header);
+        m_Stream.copyFrom(e.dwImageOffset, &header, infoHeaderBytes);
 
         // The system call reads the table and the bits the header describes: both must lie
         // inside the entry.
@@ -534,11 +506,8 @@ bool cICOparser::ConvertstdPicTo32bpp(HICON& handle, c32bppDIB& host)
                         bitCount = 32;
             }
             if (ok && bitCount == 32) {
-                ByteView view;
-                modParsers::OverlayByteArray(view, host.BitsPointer(), size_t(host.scanWidth()), size_t(height));
-                bool hasAlpha = false;
-                int32_t kind = 0;
-                modParsers::ValidateAlphaChannel(view, true, hasAlpha, kind);
+                // Straight alpha is premultiplied; the entry is taken as alpha whatever the outcome.
+                HostAlpha::classify(host);
                 c32bppDIBInternals::ImageType(host, info.fIcon ? itcIconAlpha : itcCursorAlpha);
                 host.Alpha(true);
                 e.bWidth = sizeByte(int32_t(width));

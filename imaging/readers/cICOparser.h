@@ -1,6 +1,7 @@
 #pragma once
 // ICO and CUR reader: directory, best-entry choice, BMP and PNG entries, icon handles.
 
+#include "imaging/readers/CheckedBytes.h"
 #include "platform/wintypes.h"
 
 #include <cstddef>
@@ -48,26 +49,9 @@ private:
     friend struct cICOparserTestAccess;
 
     // The bytes of the stream (or of a handle's mask); every access outside them throws
-    // ParseError, which LoadStream turns into the outcome of the step it happened in.
-    class StreamView {
-    public:
-        StreamView() = default;
-        StreamView(uint8_t* data, int64_t size) : m_Data(data), m_Size(size) {}
-        int64_t size() const { return m_Size; }
-        bool contains(int64_t index, int64_t count) const
-        {
-            return m_Data && index >= 0 && count >= 0 && index <= m_Size && count <= m_Size - index;
-        }
-        uint8_t* at(int64_t index, int64_t count) const;
-        uint8_t byteAt(int64_t index) const { return *at(index, 1); }
-        uint16_t wordAt(int64_t index) const;
-        uint32_t dwordAt(int64_t index) const;
-        uint32_t bigEndianAt(int64_t index) const;
-
-    private:
-        uint8_t* m_Data = nullptr;
-        int64_t m_Size = 0;
-    };
+    // CheckedBytes::Overrun, which LoadStream turns into the outcome of the step it happened in.
+    using StreamView = WritableCheckedBytes;
+    // A header that cannot describe its entry.
     struct ParseError {};
 
     bool validIndex(int32_t Index) const;

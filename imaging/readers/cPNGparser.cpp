@@ -321,7 +321,9 @@ int cPNGparser::ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, ui
     m_Interlace = m_Stream.byteAt(data + 12);
     if (m_Interlace > 1)
         return 1;
-    if (int64_t(m_Width) * 32 * m_Height >= (int64_t(1) << 31))
+    // Width x height x 32 must stay below 2^31; compared as width x height against 2^26 so that
+    // no header can overflow the product.
+    if (uint64_t(m_Width) * uint64_t(m_Height) >= (uint64_t(1) << 26))
         return 1;
     // A header of a few bytes must not make the reader allocate more than the pixel-memory cap,
     // neither for the host nor for the inflated rows.

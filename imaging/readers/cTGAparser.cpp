@@ -4,7 +4,7 @@
 
 #include "imaging/c32bppDIB.h"
 #include "imaging/c32bppDIBInternals.h"
-#include "imaging/modParsers.h"
+#include "imaging/readers/HostAlpha.h"
 #include "platform/environment.h"
 
 #include <algorithm>
@@ -45,27 +45,58 @@ int64_t entryBytes(uint8_t bits)
     }
 }
 
+// Repeats the first 4-byte pixel at target over count pixels, doubling the copied block.
+void replicatePixel(uint8_t* target, int64_t count)
+{
+    int64_t filled = 1;
+    while (filled < count) {
+        const int64_t block = std::min(filled, count - filled);
+        std::memcpy(target + filled * 4, target, size_t(block) * 4);
+        filled += block;
+    }
+}
+
+// Each index byte becomes the 4 palette bytes of its entry.
+void mapIndexes(const uint8_t* indexes, uint8_t* target, int64_t count, const uint8_t* palette)
+{
+    for (int64_t i = 0; i < count; ++i)
+        std::memcpy(target + i * 4, palette + size_t(indexes[i]) * 4, 4);
+}
+
+// One row of packets, each a header byte (top bit: a run of one stored pixel, else that many
+// stored pixels; low 7 bits: count - 1) and its data. expand(source, target, count) turns count
+// stored pixels into 4-byte pixels. False when a packet crosses the end of the row: packets never
+// do.
+template <typename Expand>
+bool decodeRunLengthRow(const CheckedBytes& stream, int64_t& position, uint8_t* row, int64_t width,
+                        int64_t bytesPerPixel, Expand expand)
+{
+    int64_t n = 0;
+    while (n < width) {
+        const uint8_t packet = stream.byteAt(position);
+        const int64_t count = (packet & 127) + 1;
+        if (n + count > width)
+            return false;
+        const bool run = packet >= 128;
+        const int64_t dataBytes = run ? bytesPerPixel : count * bytesPerPixel;
+        expand(stream.at(position + 1, dataBytes), row + n * 4, run ? 1 : count);
+        if (run)
+            replicatePixel(row + n * 4, count);
+        position += 1 + dataBytes;
+        n += count;
+    }
+    return true;
+}
+
 } // namespace
-
-bool cTGAparser::inStream(int64_t position, int64_t count) const
-{
-    return position >= 0 && count >= 0 && position <= m_Length && count <= m_Length - position;
-}
-
-const uint8_t* cTGAparser::streamAt(int64_t position, int64_t count) const
-{
-    if (!inStream(position, count))
-        throw ParseError{};
-    return m_Data + position;
-}
 
 bool cTGAparser::LoadStream(std::span<const uint8_t> in, c32bppDIB& host, int32_t streamOffset,
                             int32_t streamLength)
 {
-    if (streamOffset < 0 || streamLength < 0 || int64_t(streamOffset) + streamLength > int64_t(in.size()))
+    const std::optional<CheckedBytes> range = CheckedBytes::range(in, streamOffset, streamLength);
+    if (!range)
         return false;
-    m_Data = in.data() + streamOffset;
-    m_Length = streamLength;
+    m_Stream = *range;
     m_Host = &host;
     bool decoded = false;
     try {
@@ -76,20 +107,19 @@ bool cTGAparser::LoadStream(std::span<const uint8_t> in, c32bppDIB& host, int32_
     } catch (...) {
         decoded = false;
     }
-    m_Data = nullptr;
-    m_Length = 0;
+    m_Stream = CheckedBytes();
     m_Host = nullptr;
     return decoded && host.Handle() != 0;
 }
 
 bool cTGAparser::hasSignature(int64_t windowBytes, int64_t minimumLead, int64_t& signatureAt) const
 {
-    const int64_t start = m_Length - windowBytes;
-    const uint8_t* window = streamAt(start, windowBytes);
+    const int64_t start = m_Stream.size() - windowBytes;
+    const CheckedBytes window = m_Stream.sub(start, windowBytes);
     for (int64_t k = 0; k + signatureBytes <= windowBytes; ++k) {
         bool match = true;
         for (int64_t c = 0; c < signatureBytes && match; ++c)
-            match = std::toupper(window[k + c]) == signature[c];
+            match = std::toupper(window.byteAt(k + c)) == signature[c];
         if (match) {
             signatureAt = start + k;
             return k >= minimumLead;
@@ -102,22 +132,23 @@ bool cTGAparser::ValidateTGAHeader(bool& headerValid)
 {
     headerValid = false;
     int64_t signatureAt = 0;
-    const bool footer = m_Length >= footerWindow + 1 && hasSignature(footerWindow, 0, signatureAt);
-    if (m_Length <= headerBytes)
+    const int64_t length = m_Stream.size();
+    const bool footer = length >= footerWindow + 1 && hasSignature(footerWindow, 0, signatureAt);
+    if (length <= headerBytes)
         return footer;
 
-    const uint8_t* h = streamAt(0, headerBytes);
+    const CheckedBytes h = m_Stream.sub(0, headerBytes);
     ReadHeader& header = m_Header;
-    header.idLength = h[0];
-    header.colorMapType = h[1];
-    header.imageType = h[2];
-    header.firstEntryIndex = uint16_t(h[3] | h[4] << 8);
-    header.colorMapLength = uint16_t(h[5] | h[6] << 8);
-    header.colorMapEntrySize = h[7];
-    header.width = uint16_t(h[12] | h[13] << 8);
-    header.height = uint16_t(h[14] | h[15] << 8);
-    header.pixelDepth = h[16];
-    header.descriptor = h[17];
+    header.idLength = h.byteAt(0);
+    header.colorMapType = h.byteAt(1);
+    header.imageType = h.byteAt(2);
+    header.firstEntryIndex = h.wordAt(3);
+    header.colorMapLength = h.wordAt(5);
+    header.colorMapEntrySize = h.byteAt(7);
+    header.width = h.wordAt(12);
+    header.height = h.wordAt(14);
+    header.pixelDepth = h.byteAt(16);
+    header.descriptor = h.byteAt(17);
 
     switch (header.imageType) {
     case 1: case 2: case 3: case 9: case 10: case 11: break;
@@ -148,7 +179,7 @@ bool cTGAparser::ValidateTGAHeader(bool& headerValid)
         needed += int64_t(header.width) * bytesPerPixel * header.height;
     if (footer)
         needed += footerBytes;
-    headerValid = m_Length >= needed;
+    headerValid = length >= needed;
     return headerValid || footer;
 }
 
@@ -163,20 +194,19 @@ void cTGAparser::Init5BitTable()
 
 bool cTGAparser::AlphaFromExtension() const
 {
-    if (m_Length <= 43)
+    if (m_Stream.size() <= 43)
         return true;
     int64_t signatureAt = 0;
     if (!hasSignature(extensionWindow, 8, signatureAt))
         return true;
-    const uint8_t* o = streamAt(signatureAt - 8, 4);
-    const int64_t offset = int64_t(uint32_t(o[0]) | uint32_t(o[1]) << 8 | uint32_t(o[2]) << 16 | uint32_t(o[3]) << 24);
-    if (offset <= 0 || offset + extensionAreaBytes >= m_Length)
+    const int64_t offset = m_Stream.dwordAt(signatureAt - 8);
+    if (offset <= 0 || offset + extensionAreaBytes >= m_Stream.size())
         return true;
-    const uint8_t* area = streamAt(offset, extensionAreaBytes);
-    if ((area[0] | area[1] << 8) != extensionAreaBytes)
+    const CheckedBytes area = m_Stream.sub(offset, extensionAreaBytes);
+    if (area.wordAt(0) != extensionAreaBytes)
         return true;
     // 3 useful alpha, 4 premultiplied; 0 to 2 say the alpha bits mean nothing.
-    return area[extensionAttributesAt] > 2;
+    return area.byteAt(extensionAttributesAt) > 2;
 }
 
 void cTGAparser::convertPixels(const uint8_t* source, uint8_t* target, int64_t count, PixelFormat format,
@@ -225,7 +255,7 @@ bool cTGAparser::fitsMinimumInput(int64_t dataPosition, int64_t bytesPerPixel) c
     // header byte and one pixel.
     const int64_t packetsPerRow = (int64_t(m_Header.width) + pixelsPerPacket - 1) / pixelsPerPacket;
     const int64_t least = int64_t(m_Header.height) * packetsPerRow * (1 + bytesPerPixel);
-    return m_Length - dataPosition >= least;
+    return m_Stream.size() - dataPosition >= least;
 }
 
 void cTGAparser::storeRow(const uint8_t* row, int64_t fileRow) const
@@ -244,13 +274,31 @@ void cTGAparser::storeRow(const uint8_t* row, int64_t fileRow) const
 
 void cTGAparser::finishImage() const
 {
-    ByteView view;
-    modParsers::OverlayByteArray(view, m_Host->BitsPointer(), size_t(m_Host->scanWidth()), size_t(m_Host->Height()));
-    bool hasAlpha = false;
-    int32_t kind = 0;
-    modParsers::ValidateAlphaChannel(view, true, hasAlpha, kind);
-    m_Host->Alpha(hasAlpha);
+    m_Host->Alpha(HostAlpha::classify(*m_Host).hasAlpha);
     c32bppDIBInternals::ImageType(*m_Host, itcTga);
+}
+
+template <typename ReadRows>
+bool cTGAparser::ReadImage(int64_t position, int64_t storedPixelBytes, ReadRows readRows)
+{
+    if (isRunLength(m_Header.imageType) && !fitsMinimumInput(position, storedPixelBytes))
+        return false;
+    // Zero at the start and kept from row to row.
+    std::vector<uint8_t> row(size_t(m_Header.width) * 4, 0);
+    if (!m_Host->InitializeDIB(m_Header.width, m_Header.height))
+        return false;
+    bool complete = false;
+    try {
+        complete = readRows(position, row.data());
+    } catch (const CheckedBytes::Overrun&) {
+        complete = false;
+    }
+    if (!complete) {
+        m_Host->DestroyDIB();
+        return false;
+    }
+    finishImage();
+    return true;
 }
 
 bool cTGAparser::ParseTrueColor()
@@ -277,42 +325,31 @@ bool cTGAparser::ParseTrueColor()
     case 24: format = PixelFormat::color24; break;
     default: format = PixelFormat::color32; break;
     }
-    int64_t position = headerBytes + header.idLength;
+    int64_t dataPosition = headerBytes + header.idLength;
     if (header.colorMapType == 1)
-        position += int64_t(header.colorMapLength) * entryBytes(header.colorMapEntrySize);
+        dataPosition += int64_t(header.colorMapLength) * entryBytes(header.colorMapEntrySize);
 
-    const bool runLength = isRunLength(header.imageType);
-    if (runLength && !fitsMinimumInput(position, p))
-        return false;
     const int64_t width = header.width;
     const int64_t height = header.height;
-    std::vector<uint8_t> row(size_t(width) * 4, 0);
-    if (!m_Host->InitializeDIB(header.width, header.height))
-        return false;
-
-    try {
-        if (runLength) {
+    return ReadImage(dataPosition, p, [&](int64_t position, uint8_t* row) {
+        if (isRunLength(header.imageType)) {
             for (int64_t r = 0; r < height; ++r) {
-                if (!DecodeRLERow(position, row.data(), p, format, alphaFromTopBit))
-                    throw ParseError{};
-                storeRow(row.data(), r);
+                if (!DecodeRLERow(position, row, p, format, alphaFromTopBit))
+                    return false;
+                storeRow(row, r);
             }
         } else if (p == 4 && !(header.descriptor & (topFirst | rightToLeft))) {
             // Stored exactly as the host keeps it.
-            std::memcpy(m_Host->BitsPointer(), streamAt(position, width * height * 4), size_t(width * height * 4));
+            std::memcpy(m_Host->BitsPointer(), m_Stream.at(position, width * height * 4), size_t(width * height * 4));
         } else {
             for (int64_t r = 0; r < height; ++r) {
-                convertPixels(streamAt(position, width * p), row.data(), width, format, alphaFromTopBit);
-                storeRow(row.data(), r);
+                convertPixels(m_Stream.at(position, width * p), row, width, format, alphaFromTopBit);
+                storeRow(row, r);
                 position += width * p;
             }
         }
-    } catch (const ParseError&) {
-        m_Host->DestroyDIB();
-        return false;
-    }
-    finishImage();
-    return true;
+        return true;
+    });
 }
 
 bool cTGAparser::ParseColorMapped()
@@ -331,8 +368,8 @@ bool cTGAparser::ParseColorMapped()
 
     // Stored entries land from the first index on; those past 255 are never addressed.
     std::vector<uint8_t> palette(size_t(paletteEntries) * 4, 0);
-    int64_t position = headerBytes + header.idLength;
-    const uint8_t* stored = streamAt(position, int64_t(header.colorMapLength) * m);
+    const int64_t mapPosition = headerBytes + header.idLength;
+    const uint8_t* stored = m_Stream.at(mapPosition, int64_t(header.colorMapLength) * m);
     for (int64_t i = 0; i < header.colorMapLength; ++i) {
         const int64_t index = int64_t(header.firstEntryIndex) + i;
         if (index >= paletteEntries)
@@ -342,105 +379,38 @@ bool cTGAparser::ParseColorMapped()
         if (format == PixelFormat::color32 && !alpha)
             entry[3] = 0;
     }
-    position += int64_t(header.colorMapLength) * m;
+    const int64_t dataPosition = mapPosition + int64_t(header.colorMapLength) * m;
 
-    const bool runLength = isRunLength(header.imageType);
-    if (runLength && !fitsMinimumInput(position, 1))
-        return false;
     const int64_t width = header.width;
     const int64_t height = header.height;
-    std::vector<uint8_t> row(size_t(width) * 4, 0);
-    if (!m_Host->InitializeDIB(header.width, header.height))
-        return false;
-
-    try {
+    return ReadImage(dataPosition, 1, [&](int64_t position, uint8_t* row) {
         for (int64_t r = 0; r < height; ++r) {
-            if (runLength) {
-                if (!DecodeRLERowMapped(position, row.data(), palette.data()))
-                    throw ParseError{};
+            if (isRunLength(header.imageType)) {
+                if (!DecodeRLERowMapped(position, row, palette.data()))
+                    return false;
             } else {
-                const uint8_t* indexes = streamAt(position, width);
-                for (int64_t x = 0; x < width; ++x)
-                    std::memcpy(row.data() + x * 4, palette.data() + size_t(indexes[x]) * 4, 4);
+                mapIndexes(m_Stream.at(position, width), row, width, palette.data());
                 position += width;
             }
-            storeRow(row.data(), r);
+            storeRow(row, r);
         }
-    } catch (const ParseError&) {
-        m_Host->DestroyDIB();
-        return false;
-    }
-    finishImage();
-    return true;
+        return true;
+    });
 }
-
-namespace {
-
-// Repeats the first 4-byte pixel at target over count pixels, doubling the copied block.
-void replicatePixel(uint8_t* target, int64_t count)
-{
-    int64_t filled = 1;
-    while (filled < count) {
-        const int64_t block = std::min(filled, count - filled);
-        std::memcpy(target + filled * 4, target, size_t(block) * 4);
-        filled += block;
-    }
-}
-
-} // namespace
 
 bool cTGAparser::DecodeRLERow(int64_t& position, uint8_t* row, int32_t bytesPerPixel, PixelFormat format,
                               bool alphaFromTopBit)
 {
-    const int64_t width = m_Header.width;
-    int64_t n = 0;
-    while (n < width) {
-        if (!inStream(position, 1))
-            return false;
-        const uint8_t packet = *streamAt(position, 1);
-        const int64_t count = (packet & 127) + 1;
-        if (n + count > width)
-            return false;
-        const int64_t dataBytes = packet < 128 ? count * bytesPerPixel : bytesPerPixel;
-        if (!inStream(position + 1, dataBytes))
-            return false;
-        const uint8_t* source = streamAt(position + 1, dataBytes);
-        if (packet < 128) {
-            convertPixels(source, row + n * 4, count, format, alphaFromTopBit);
-        } else {
-            convertPixels(source, row + n * 4, 1, format, alphaFromTopBit);
-            replicatePixel(row + n * 4, count);
-        }
-        position += 1 + dataBytes;
-        n += count;
-    }
-    return true;
+    return decodeRunLengthRow(m_Stream, position, row, m_Header.width, bytesPerPixel,
+                              [&](const uint8_t* source, uint8_t* target, int64_t count) {
+                                  convertPixels(source, target, count, format, alphaFromTopBit);
+                              });
 }
 
 bool cTGAparser::DecodeRLERowMapped(int64_t& position, uint8_t* row, const uint8_t* palette)
 {
-    const int64_t width = m_Header.width;
-    int64_t n = 0;
-    while (n < width) {
-        if (!inStream(position, 1))
-            return false;
-        const uint8_t packet = *streamAt(position, 1);
-        const int64_t count = (packet & 127) + 1;
-        if (n + count > width)
-            return false;
-        const int64_t dataBytes = packet < 128 ? count : 1;
-        if (!inStream(position + 1, dataBytes))
-            return false;
-        const uint8_t* indexes = streamAt(position + 1, dataBytes);
-        if (packet < 128) {
-            for (int64_t i = 0; i < count; ++i)
-                std::memcpy(row + (n + i) * 4, palette + size_t(indexes[i]) * 4, 4);
-        } else {
-            std::memcpy(row + n * 4, palette + size_t(indexes[0]) * 4, 4);
-            replicatePixel(row + n * 4, count);
-        }
-        position += 1 + dataBytes;
-        n += count;
-    }
-    return true;
+    return decodeRunLengthRow(m_Stream, position, row, m_Header.width, 1,
+                              [palette](const uint8_t* indexes, uint8_t* target, int64_t count) {
+                                  mapIndexes(indexes, target, count, palette);
+                              });
 }

@@ -2,6 +2,8 @@
 // TGA reader (and, in imaging/output, writer): true-colour, colour-mapped and grey images, raw or
 // run-length encoded.
 
+#include "imaging/readers/CheckedBytes.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -43,20 +45,21 @@ private:
         uint8_t pixelDepth = 0;
         uint8_t descriptor = 0;
     };
-    struct ParseError {};
 
     bool ValidateTGAHeader(bool& headerValid);
     bool ParseTrueColor();
     bool ParseColorMapped();
+    // The host allocated, its rows read by readRows(position, row buffer) and the host finished;
+    // when readRows fails or reads past the stream, the host is left without an image.
+    template <typename ReadRows>
+    bool ReadImage(int64_t position, int64_t storedPixelBytes, ReadRows readRows);
+    // False when a run crosses the end of the row; a read past the stream throws.
     bool DecodeRLERow(int64_t& position, uint8_t* row, int32_t bytesPerPixel, PixelFormat format,
                       bool alphaFromTopBit);
     bool DecodeRLERowMapped(int64_t& position, uint8_t* row, const uint8_t* palette);
     void Init5BitTable();
     bool AlphaFromExtension() const;
 
-    bool inStream(int64_t position, int64_t count) const;
-    // The checked view over the stream: a range outside it throws ParseError.
-    const uint8_t* streamAt(int64_t position, int64_t count) const;
     bool hasSignature(int64_t windowBytes, int64_t minimumLead, int64_t& signatureAt) const;
     void convertPixels(const uint8_t* source, uint8_t* target, int64_t count, PixelFormat format,
                        bool alphaFromTopBit) const;
@@ -66,8 +69,7 @@ private:
 
     // v * 8 + (v mod 8); the last entry is 0 until the table is filled.
     std::array<uint8_t, 32> m_5bit{};
-    const uint8_t* m_Data = nullptr;   // the stream's first byte, during one call
-    int64_t m_Length = 0;
+    CheckedBytes m_Stream;   // during one call
     c32bppDIB* m_Host = nullptr;
     ReadHeader m_Header;
 };

@@ -11,6 +11,8 @@
 #include "app/TFor.h"
 #include "forms/TextBox.h"
 #include "imaging/c32bppDIB.h"
+#include "platform/gdi_bitmap.h"
+#include "platform/gdi_dc.h"
 
 #include <QFile>
 #include <QTest>
@@ -207,6 +209,7 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     EXPECT_FLOAT_EQ(window->L->Width(), 2085);
     EXPECT_NEAR(window->L->Height(), 2564.55, 0.01);
     window->L->Move(3915, 3742.5f, 1500, 1845);
+    screenshot(*window, "B2_photo_with_frame");
 
     window->Cropcom_Click();
     EXPECT_FALSE(window->L->Visible());
@@ -252,7 +255,8 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     ASSERT_TRUE(decodeJpeg(out, saved));
     EXPECT_EQ(saved.width, 358);
     EXPECT_EQ(saved.height, 441);
-    if (window->PhotoDIB->Handle() != 0) {
+    ASSERT_NE(window->PhotoDIB->Handle(), 0u);
+    {
         // The crop's top-left lies at photo pixel (1678, 1104); the output is 358/643 of it.
         const double scale = 643.0 / 358.0;
         for (const QPoint probe : {QPoint(40, 40), QPoint(300, 400), QPoint(200, 100)}) {

@@ -530,16 +530,6 @@ TEST(ButtonCaption, IconIsRenderedFromItsFileOnEveryPaint)
     red.fill(QColor(255, 0, 0));
     ASSERT_TRUE(red.save(path));
 
-    // The icon goes through the image surface's loading and Render; where those cannot draw a
-    // picture onto a device context yet, there is no icon to look at.
-    {
-        c32bppDIB probe;
-        forms::DrawingSurface scratch(forms::RGB(255, 255, 255));
-        ASSERT_TRUE(scratch.resize(20, 20));
-        if (!probe.LoadPicture_File(path.toStdString(), 256, 256, false, 32)
-            || !probe.Render(scratch.hDC(), 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr, -1, 0, 0, false))
-            GTEST_SKIP() << "the image surface cannot load and render a picture yet";
-    }
 
     struct Row {
         int alignment;

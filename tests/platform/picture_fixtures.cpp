@@ -1,17 +1,19 @@
 #include "picture_fixtures.h"
 
+#include "support/gif_reference.h"
+#include "support/jpeg_reference.h"
+#include "support/little_endian.h"
+
 #include <QBuffer>
 #include <QImage>
-
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
-
 using namespace winstub;
+using littleendian::putDword;
+using littleendian::putWord;
 
 namespace fixtures {
 
@@ -117,62 +119,18 @@ void SurfaceDC::fill(uint8_t value) const
 
 Bytes encodeJpeg(int width, int height, int components, const Bytes& pixels, int quality)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + size_t(info.next_scanline) * size_t(width * components);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    free(buffer);
-    return out;
+    const size_t rowBytes = size_t(width) * size_t(components);
+    return jpegreference::encode(width, height, components, quality, false, [&](int y, uint8_t* row) {
+        std::memcpy(row, pixels.data() + size_t(y) * rowBytes, rowBytes);
+    });
 }
 
 Bytes decodeJpegReference(const Bytes& jpeg, int& width, int& height)
 {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    info.dct_method = JDCT_ISLOW;
-    jpeg_start_decompress(&info);
-    width = int(info.output_width);
-    height = int(info.output_height);
-    Bytes out(size_t(width) * size_t(height) * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.data() + size_t(info.output_scanline) * size_t(width) * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return out;
+    return jpegreference::decode(jpeg, JCS_RGB, width, height);
 }
 
 namespace {
-
-int gifWrite(GifFileType* gif, const GifByteType* data, int count)
-{
-    auto* out = static_cast<Bytes*>(gif->UserData);
-    out->insert(out->end(), data, data + count);
-    return count;
-}
 
 ColorMapObject* makeMap(const std::vector<Rgb>& colours)
 {
@@ -185,18 +143,6 @@ ColorMapObject* makeMap(const std::vector<Rgb>& colours)
     return GifMakeMapObject(size, entries.data());
 }
 
-void appendWord(Bytes& out, uint32_t value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-void appendLong(Bytes& out, uint32_t value)
-{
-    appendWord(out, value & 0xFFFF);
-    appendWord(out, value >> 16);
-}
-
 } // namespace
 
 Bytes encodeGif(int screenWidth, int screenHeight, const std::vector<Rgb>& globalColours,
@@ -204,7 +150,7 @@ Bytes encodeGif(int screenWidth, int screenHeight, const std::vector<Rgb>& globa
 {
     Bytes out;
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, gifWrite, &error);
+    GifFileType* gif = EGifOpen(&out, gifreference::appendOutput, &error);
     EGifSetGifVersion(gif, true);
     ColorMapObject* global = globalColours.empty() ? nullptr : makeMap(globalColours);
     EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, global);
@@ -218,16 +164,8 @@ Bytes encodeGif(int screenWidth, int screenHeight, const std::vector<Rgb>& globa
         }
         ColorMapObject* local = frame.localColours.empty() ? nullptr : makeMap(frame.localColours);
         EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlace, local);
-        if (frame.interlace) {
-            static constexpr int start[4] = {0, 4, 2, 1};
-            static constexpr int step[4] = {8, 8, 4, 2};
-            for (int pass = 0; pass < 4; ++pass)
-                for (int y = start[pass]; y < frame.height; y += step[pass])
-                    EGifPutLine(gif, const_cast<uint8_t*>(frame.indexes.data()) + y * frame.width, frame.width);
-        } else {
-            for (int y = 0; y < frame.height; ++y)
-                EGifPutLine(gif, const_cast<uint8_t*>(frame.indexes.data()) + y * frame.width, frame.width);
-        }
+        for (int y : gifreference::storedRowOrder(frame.height, frame.interlace))
+            EGifPutLine(gif, const_cast<uint8_t*>(frame.indexes.data()) + y * frame.width, frame.width);
         if (local)
             GifFreeMapObject(local);
     }
@@ -245,20 +183,20 @@ static Bytes bmpFileWithInfo(int width, int height, int bitCount, uint32_t compr
     const uint32_t offset = 14 + 40 + paletteBytes;
     out.push_back('B');
     out.push_back('M');
-    appendLong(out, offset + uint32_t(data.size()));
-    appendLong(out, 0);
-    appendLong(out, offset);
-    appendLong(out, 40);
-    appendLong(out, uint32_t(width));
-    appendLong(out, uint32_t(height));
-    appendWord(out, 1);
-    appendWord(out, uint32_t(bitCount));
-    appendLong(out, compression);
-    appendLong(out, uint32_t(data.size()));
-    appendLong(out, 2835);
-    appendLong(out, 2835);
-    appendLong(out, uint32_t(palette.size()));
-    appendLong(out, 0);
+    putDword(out, offset + uint32_t(data.size()));
+    putDword(out, 0);
+    putDword(out, offset);
+    putDword(out, 40);
+    putDword(out, uint32_t(width));
+    putDword(out, uint32_t(height));
+    putWord(out, 1);
+    putWord(out, uint32_t(bitCount));
+    putDword(out, compression);
+    putDword(out, uint32_t(data.size()));
+    putDword(out, 2835);
+    putDword(out, 2835);
+    putDword(out, uint32_t(palette.size()));
+    putDword(out, 0);
     for (const Rgb& c : palette) {
         out.push_back(c.b);
         out.push_back(c.g);
@@ -319,17 +257,17 @@ Bytes buildIcon(int width, int height, int bitCount, const std::vector<Rgb>& pal
                 const Bytes& andMask, int type, int hotspotX, int hotspotY)
 {
     Bytes image;
-    appendLong(image, 40);
-    appendLong(image, uint32_t(width));
-    appendLong(image, uint32_t(height * 2));
-    appendWord(image, 1);
-    appendWord(image, uint32_t(bitCount));
-    appendLong(image, 0);
-    appendLong(image, 0);
-    appendLong(image, 0);
-    appendLong(image, 0);
-    appendLong(image, uint32_t(palette.size()));
-    appendLong(image, 0);
+    putDword(image, 40);
+    putDword(image, uint32_t(width));
+    putDword(image, uint32_t(height * 2));
+    putWord(image, 1);
+    putWord(image, uint32_t(bitCount));
+    putDword(image, 0);
+    putDword(image, 0);
+    putDword(image, 0);
+    putDword(image, 0);
+    putDword(image, uint32_t(palette.size()));
+    putDword(image, 0);
     for (const Rgb& c : palette) {
         image.push_back(c.b);
         image.push_back(c.g);
@@ -345,17 +283,17 @@ Bytes buildIcon(int width, int height, int bitCount, const std::vector<Rgb>& pal
         image.insert(image.end(), row.begin(), row.end());
     }
     Bytes out;
-    appendWord(out, 0);
-    appendWord(out, uint32_t(type));
-    appendWord(out, 1);
+    putWord(out, 0);
+    putWord(out, uint32_t(type));
+    putWord(out, 1);
     out.push_back(uint8_t(width));
     out.push_back(uint8_t(height));
     out.push_back(uint8_t(bitCount < 8 ? 1 << bitCount : 0));
     out.push_back(0);
-    appendWord(out, type == 1 ? 1 : uint32_t(hotspotX));
-    appendWord(out, type == 1 ? uint32_t(bitCount) : uint32_t(hotspotY));
-    appendLong(out, uint32_t(image.size()));
-    appendLong(out, 22);
+    putWord(out, type == 1 ? 1 : uint32_t(hotspotX));
+    putWord(out, type == 1 ? uint32_t(bitCount) : uint32_t(hotspotY));
+    putDword(out, uint32_t(image.size()));
+    putDword(out, 22);
     out.insert(out.end(), image.begin(), image.end());
     return out;
 }

@@ -2,6 +2,7 @@
 // Hand-made DEFLATE streams for the decoder's tests: bits least significant first, Huffman codes
 // most significant bit first, as the format has them.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>

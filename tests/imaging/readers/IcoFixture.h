@@ -3,11 +3,16 @@
 // AND mask) from random samples, PNG entries from given bytes, and the host pixels each BMP entry
 // stands for (premultiplied with truncation, blue, green, red, alpha, bottom row first).
 
+#include "support/little_endian.h"
+
 #include <cstdint>
 #include <random>
 #include <vector>
 
 namespace icofixture {
+
+using littleendian::putDword;
+using littleendian::putWord;
 
 struct BmpSpec {
     int width = 16;
@@ -36,18 +41,6 @@ struct DirEntry {
 
 inline int rowBytes(int bits, int width) { return ((bits * width + 31) & ~31) / 8; }
 
-inline void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-inline void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 inline BmpEntry bmpEntry(const BmpSpec& spec)
 {
     std::mt19937 random(spec.seed);
@@ -55,17 +48,17 @@ inline BmpEntry bmpEntry(const BmpSpec& spec)
     const int tableSize = b <= 8 ? (spec.colorsUsed ? spec.colorsUsed : 1 << b) : 0;
     BmpEntry entry;
     std::vector<uint8_t>& out = entry.data;
-    put32(out, 40);
-    put32(out, uint32_t(w));
-    put32(out, uint32_t(2 * h));
-    put16(out, 1);
-    put16(out, uint32_t(spec.headerBitCount < 0 ? b : spec.headerBitCount));
-    put32(out, 0);
-    put32(out, 0);
-    put32(out, 0);
-    put32(out, 0);
-    put32(out, uint32_t(b <= 8 ? spec.colorsUsed : 0));
-    put32(out, 0);
+    putDword(out, 40);
+    putDword(out, uint32_t(w));
+    putDword(out, uint32_t(2 * h));
+    putWord(out, 1);
+    putWord(out, uint32_t(spec.headerBitCount < 0 ? b : spec.headerBitCount));
+    putDword(out, 0);
+    putDword(out, 0);
+    putDword(out, 0);
+    putDword(out, 0);
+    putDword(out, uint32_t(b <= 8 ? spec.colorsUsed : 0));
+    putDword(out, 0);
     std::vector<uint8_t> table;
     for (int i = 0; i < tableSize; ++i)
         for (int c = 0; c < 4; ++c)
@@ -131,19 +124,19 @@ inline DirEntry dirEntry(const std::vector<uint8_t>& data, int width, int height
 inline std::vector<uint8_t> iconFile(const std::vector<DirEntry>& entries, int type = 1)
 {
     std::vector<uint8_t> out;
-    put16(out, 0);
-    put16(out, uint32_t(type));
-    put16(out, uint32_t(entries.size()));
+    putWord(out, 0);
+    putWord(out, uint32_t(type));
+    putWord(out, uint32_t(entries.size()));
     uint32_t offset = uint32_t(6 + 16 * entries.size());
     for (const DirEntry& e : entries) {
         out.push_back(uint8_t(e.width));
         out.push_back(uint8_t(e.height));
         out.push_back(0);
         out.push_back(0);
-        put16(out, uint32_t(e.planes));
-        put16(out, uint32_t(e.bitCount));
-        put32(out, uint32_t(e.data.size()));
-        put32(out, offset);
+        putWord(out, uint32_t(e.planes));
+        putWord(out, uint32_t(e.bitCount));
+        putDword(out, uint32_t(e.data.size()));
+        putDword(out, offset);
         offset += uint32_t(e.data.size());
     }
     for (const DirEntry& e : entries)

@@ -4,11 +4,11 @@
 // are compared with, and a reader of a host image's pixels.
 
 #include "imaging/c32bppDIB.h"
+#include "support/little_endian.h"
 
 #include <QByteArray>
 #include <QImage>
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,27 +19,16 @@
 #include <functional>
 #include <vector>
 
-#include <jpeglib.h>
+#include "support/gif_reference.h"
+#include "support/jpeg_reference.h"
 
 namespace readerfixtures {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void putWord(Bytes& out, uint32_t value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-inline void putDword(Bytes& out, uint32_t value)
-{
-    putWord(out, value & 0xFFFF);
-    putWord(out, value >> 16);
-}
-inline void setDword(Bytes& out, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = uint8_t(value >> (8 * i));
-}
+using littleendian::putDword;
+using littleendian::putWord;
+using littleendian::setDword;
 
 // 0xAARRGGBB of the host's pixel at column x of image row y (0 = top).
 inline uint32_t hostPixel(const c32bppDIB& host, int32_t x, int32_t y)
@@ -132,24 +121,7 @@ inline QImage qtDecode(const Bytes& bytes, const char* format)
 inline Bytes jpegFile(int width, int height, int components, int quality, bool progressive,
                       const std::function<uint32_t(int, int)>& rgb)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(width) * size_t(components));
-    for (int y = 0; y < height; ++y) {
+    return jpegreference::encode(width, height, components, quality, progressive, [&](int y, uint8_t* row) {
         for (int x = 0; x < width; ++x) {
             const uint32_t c = rgb(x, y);
             if (components == 1) {
@@ -160,37 +132,15 @@ inline Bytes jpegFile(int width, int height, int components, int quality, bool p
                 row[size_t(x) * 3 + 2] = uint8_t(c);
             }
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    });
 }
 
 // libjpeg's own decode (accurate integer DCT) as 0x00RRGGBB, top row first.
 inline std::vector<uint32_t> libjpegDecode(const Bytes& bytes, int& width, int& height)
 {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRX;
-    info.dct_method = JDCT_ISLOW;
-    jpeg_start_decompress(&info);
-    width = int(info.output_width);
-    height = int(info.output_height);
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels.data() + size_t(info.output_scanline) * size_t(width));
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    const Bytes bgrx = jpegreference::decode(bytes, JCS_EXT_BGRX, width, height);
+    std::vector<uint32_t> pixels(bgrx.size() / 4);
+    std::memcpy(pixels.data(), bgrx.data(), pixels.size() * 4);
     for (uint32_t& p : pixels)
         p &= 0x00FFFFFFu;
     return pixels;
@@ -234,19 +184,12 @@ inline ColorMapObject* gifMap(const Bytes& palette)
     return GifMakeMapObject(count, colours.data());
 }
 
-inline int gifWrite(GifFileType* gif, const GifByteType* data, int count)
-{
-    auto* out = static_cast<Bytes*>(gif->UserData);
-    out->insert(out->end(), data, data + count);
-    return count;
-}
-
 // Encoded by giflib (GIF89a), so the LZW data is what real files carry.
 inline Bytes gifFile(const GifSpec& spec)
 {
     Bytes out;
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, gifWrite, &error);
+    GifFileType* gif = EGifOpen(&out, gifreference::appendOutput, &error);
     EGifSetGifVersion(gif, true);
     ColorMapObject* global = gifMap(spec.globalPalette);
     EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, global);
@@ -266,19 +209,7 @@ inline Bytes gifFile(const GifSpec& spec)
         ColorMapObject* local = gifMap(frame.localPalette);
         EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlace, local);
         GifFreeMapObject(local);
-        // Interlaced frames are stored in four passes.
-        std::vector<int> order;
-        if (frame.interlace) {
-            static constexpr int passStart[4] = {0, 4, 2, 1};
-            static constexpr int passStep[4] = {8, 8, 4, 2};
-            for (int pass = 0; pass < 4; ++pass)
-                for (int y = passStart[pass]; y < frame.height; y += passStep[pass])
-                    order.push_back(y);
-        } else {
-            for (int y = 0; y < frame.height; ++y)
-                order.push_back(y);
-        }
-        for (int y : order) {
+        for (int y : gifreference::storedRowOrder(frame.height, frame.interlace)) {
             Bytes line(frame.indexes.begin() + ptrdiff_t(y) * frame.width,
                        frame.indexes.begin() + ptrdiff_t(y + 1) * frame.width);
             EGifPutLine(gif, line.data(), frame.width);

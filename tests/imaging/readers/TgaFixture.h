@@ -2,12 +2,17 @@
 // TGA files built byte by byte from a picture given top row first: any type, origin and
 // encoding, with an optional image ID, colour map, and TGA 2.0 extension area and footer.
 
+#include "support/little_endian.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace tgafixture {
+
+using littleendian::putDword;
+using littleendian::putWord;
 
 struct TgaSpec {
     int imageType = 2;
@@ -29,18 +34,6 @@ struct TgaSpec {
 };
 
 inline int bytesPerPixel(int depth) { return depth == 15 ? 2 : depth / 8; }
-
-inline void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-inline void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
 
 // Runs of two or more equal pixels become run packets, the rest raw packets; no packet crosses
 // a row or holds more than 128 pixels.
@@ -73,14 +66,14 @@ inline std::vector<uint8_t> tgaFile(const TgaSpec& spec)
     out.push_back(uint8_t(spec.id.size()));
     out.push_back(uint8_t(spec.mapType));
     out.push_back(uint8_t(spec.imageType));
-    put16(out, uint32_t(spec.firstIndex));
+    putWord(out, uint32_t(spec.firstIndex));
     const int entryBytes = spec.entrySize == 15 ? 2 : spec.entrySize / 8;
-    put16(out, entryBytes ? uint32_t(spec.map.size() / size_t(entryBytes)) : 0);
+    putWord(out, entryBytes ? uint32_t(spec.map.size() / size_t(entryBytes)) : 0);
     out.push_back(uint8_t(spec.entrySize));
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, uint32_t(spec.width));
-    put16(out, uint32_t(spec.height));
+    putWord(out, 0);
+    putWord(out, 0);
+    putWord(out, uint32_t(spec.width));
+    putWord(out, uint32_t(spec.height));
     out.push_back(uint8_t(spec.depth));
     out.push_back(spec.descriptor);
     out.insert(out.end(), spec.id.begin(), spec.id.end());
@@ -113,8 +106,8 @@ inline std::vector<uint8_t> tgaFile(const TgaSpec& spec)
         out.insert(out.end(), area.begin(), area.end());
     }
     if (spec.footer) {
-        put32(out, extensionOffset);
-        put32(out, 0);
+        putDword(out, extensionOffset);
+        putDword(out, 0);
         const std::string signature = spec.lowerCaseSignature ? "truevision-xfile." : "TRUEVISION-XFILE.";
         out.insert(out.end(), signature.begin(), signature.end());
         out.push_back(0);

@@ -228,6 +228,8 @@ TEST(PngReader, Outcomes)
          false},
         {"width x 32 x height reaches 2^31",
          PngBuilder().ihdr(1 << 16, 1 << 10, 1, 0).idat({0}).iend().bytes(), true, false},
+        {"width x 32 x height beyond 64 bits",
+         PngBuilder().ihdr(0x7FFFFFFF, 0x40000000, 1, 0).idat({0}).iend().bytes(), true, false},
         {"width 0", PngBuilder().ihdr(0, 2, 8, 2).idat(rgbRows()).iend().bytes(), true, false},
         {"interlace 2", PngBuilder().ihdr(2, 2, 8, 2, 2).idat(rgbRows()).iend().bytes(), true,
          false},
@@ -321,6 +323,10 @@ TEST(PngReader, HeaderSizesAreCheckedAgainstTheCap)
     EXPECT_EQ(host.Handle(), 0u);
     EXPECT_TRUE(loadStream(PngBuilder().ihdr(300, 300, 8, 0).idat({0}).iend().bytes(), host));
     EXPECT_NE(host.Handle(), 0u);
+    // The largest header the format allows: its size check must not overflow on the way.
+    c32bppDIB largest;
+    EXPECT_TRUE(loadStream(PngBuilder().ihdr(0x7FFFFFFF, 0x7FFFFFFF, 8, 0).idat({0}).iend().bytes(), largest));
+    EXPECT_EQ(largest.Handle(), 0u);
 }
 
 // Files of 56 bytes or fewer get no signature check, and the result stays False.

@@ -1,0 +1,46 @@
+#pragma once
+// The environment every reader target runs in, set once per process: pixel memory capped at
+// 64 MiB, so that a hostile size is refused well inside the fuzzer's memory limit, and for the
+// targets that reach PNG data the reader's own path (GDI+ off, no zlib library: the own inflate
+// runs without CRC checks, so mutations reach the chunk and row code).
+
+#include "imaging/c32bppDIB.h"
+#include "platform/environment.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzzsetup {
+
+enum class PngPath { system, own };
+
+inline void configureOnce(PngPath png = PngPath::system)
+{
+    static const bool configured = [png] {
+        winstub::Environment& environment = winstub::Environment::current();
+        if (png == PngPath::own) {
+            environment.gdiplusPresent = false;
+            environment.hideModule("zlib1.dll");
+            environment.hideModule("zlib.dll");
+        }
+        environment.pixelMemoryCap = uint64_t(64) << 20;
+        return true;
+    }();
+    (void)configured;
+}
+
+// Hands the whole input to a reader whose LoadStream takes (bytes, host, offset, length), the way
+// the picture loader does.
+template <typename Reader>
+int loadWhole(const uint8_t* data, size_t size)
+{
+    if (size > size_t(INT32_MAX))
+        return 0;
+    c32bppDIB host;
+    Reader reader;
+    reader.LoadStream({data, size}, host, 0, int32_t(size));
+    return 0;
+}
+
+} // namespace fuzzsetup

@@ -1,0 +1,357 @@
+// The first stages of the software drawing pipeline: scaling a rectangle by nearest-neighbour or
+// bilinear sampling, brightening or darkening premultiplied pixels, and mirrored copies. They
+// read pixel memory in place and write only their result.
+
+#include "imaging/PixelRows.h"
+#include "imaging/c32bppDIB.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// The floor of a non-negative weighted sum as a byte; truncation is the floor here, and is one
+// instruction where floor() would be a call.
+inline uint8_t flooredByte(double sum)
+{
+    const int32_t whole = int32_t(sum);
+    return uint8_t(whole > 255 ? 255 : whole);
+}
+
+// The source of a resampling: a buffer handed in holds the rectangle's width per row; without
+// one the image's own memory is read.
+PixelRows resampleSource(Bytes& inBits, uint8_t* imageBits, int32_t imageWidth, int32_t imageHeight,
+                         int32_t srcWidth)
+{
+    if (!inBits.empty())
+        return PixelRows::overBuffer(inBits, srcWidth);
+    return PixelRows::over(imageBits, imageWidth, imageHeight);
+}
+
+int32_t floorToColumn(double position, int32_t first, int32_t last)
+{
+    const double floored = std::floor(position);
+    // Clamped as a double first so that no value outside the rectangle is ever converted.
+    if (!(floored >= first))
+        return first;
+    if (floored >= last)
+        return last;
+    return int32_t(floored);
+}
+
+void resampleNearest(const PixelRows& source, uint8_t* out, int32_t outWidth, int32_t outHeight, int32_t ox,
+                     int32_t oy, double xs, double ys, int32_t SrcX, int32_t srcWidth, int32_t bottom,
+                     int32_t srcHeight)
+{
+    std::vector<uint32_t> columnOffsets(static_cast<size_t>(outWidth));
+    for (int32_t x = 0; x < outWidth; ++x)
+        columnOffsets[size_t(x)] =
+            uint32_t(floorToColumn((double(x) + ox) * xs + SrcX, SrcX, SrcX + srcWidth - 1)) * 4u;
+    const size_t outStride = size_t(outWidth) * 4;
+    for (int32_t y = 0; y < outHeight; ++y) {
+        const int32_t sy = bottom + floorToColumn((double(y) + oy) * ys, 0, srcHeight - 1);
+        const uint8_t* from = source.memoryRow(sy);
+        uint8_t* to = out + size_t(y) * outStride;
+        const uint32_t* offsets = columnOffsets.data();
+        for (int32_t x = 0; x < outWidth; ++x)
+            std::memcpy(to + size_t(x) * 4, from + offsets[x], 4);
+    }
+}
+
+// Per output column: the first source column's byte offset, whether it stands alone, and the
+// two column weights as the sampling formula gives them.
+struct BilinearColumn {
+    uint32_t offset;
+    bool alone;
+    double weight0;
+    double weight1;
+};
+
+void resampleBilinear(const PixelRows& source, uint8_t* out, int32_t outWidth, int32_t outHeight, int32_t ox,
+                      int32_t oy, double xs, double ys, int32_t SrcX, int32_t srcWidth, int32_t bottom,
+                      int32_t srcHeight)
+{
+    const int32_t lastColumn = SrcX + srcWidth - 1;
+    std::vector<BilinearColumn> columns(static_cast<size_t>(outWidth));
+    for (int32_t x = 0; x < outWidth; ++x) {
+        const double px = (double(x) + ox) * xs + SrcX;
+        const int32_t ix = floorToColumn(px, SrcX, lastColumn);
+        BilinearColumn& column = columns[size_t(x)];
+        column.offset = uint32_t(ix) * 4u;
+        column.alone = ix == lastColumn;
+        const double fx = px - ix;
+        column.weight0 = column.alone ? 1.0 : 1.0 - std::fabs(fx - 0.0);
+        column.weight1 = column.alone ? 0.0 : 1.0 - std::fabs(fx - 1.0);
+    }
+
+    const size_t outStride = size_t(outWidth) * 4;
+    const int32_t topRow = bottom + srcHeight - 1;
+    for (int32_t y = 0; y < outHeight; ++y) {
+        const double fy = (double(y) + oy) * ys + bottom;
+        const int32_t iy = floorToColumn(fy, bottom, topRow);
+        uint8_t* to = out + size_t(y) * outStride;
+        const uint8_t* upper = source.memoryRow(iy);
+        // The pairing takes row iy with the row below it; the rectangle's bottom row has none
+        // inside the rectangle and stands alone.
+        if (iy == bottom) {
+            for (int32_t x = 0; x < outWidth; ++x) {
+                const BilinearColumn& column = columns[size_t(x)];
+                const uint8_t* p = upper + column.offset;
+                uint8_t* q = to + size_t(x) * 4;
+                if (column.alone) {
+                    std::memcpy(q, p, 4);
+                    continue;
+                }
+                for (int channel = 0; channel < 4; ++channel) {
+                    const double sum = double(p[channel]) * column.weight0 * 1.0
+                                     + double(p[channel + 4]) * column.weight1 * 1.0;
+                    q[channel] = flooredByte(sum);
+                }
+            }
+            continue;
+        }
+        const double wy = std::fabs(1.0 - (fy - iy));
+        const double upperWeight = 1.0 - std::fabs(0.0 - wy);
+        const double lowerWeight = 1.0 - std::fabs(1.0 - wy);
+        const uint8_t* lower = source.memoryRow(iy - 1);
+        for (int32_t x = 0; x < outWidth; ++x) {
+            const BilinearColumn& column = columns[size_t(x)];
+            const uint8_t* p = upper + column.offset;
+            const uint8_t* r = lower + column.offset;
+            uint8_t* q = to + size_t(x) * 4;
+            if (column.alone) {
+                for (int channel = 0; channel < 4; ++channel) {
+                    const double sum = double(p[channel]) * 1.0 * upperWeight + double(r[channel]) * 1.0 * lowerWeight;
+                    q[channel] = flooredByte(sum);
+                }
+                continue;
+            }
+            for (int channel = 0; channel < 4; ++channel) {
+                const double sum = double(p[channel]) * column.weight0 * upperWeight
+                                 + double(p[channel + 4]) * column.weight1 * upperWeight
+                                 + double(r[channel]) * column.weight0 * lowerWeight
+                                 + double(r[channel + 4]) * column.weight1 * lowerWeight;
+                q[channel] = flooredByte(sum);
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool c32bppDIB::ResampleImage(Bytes& outBits, Bytes& inBits, c32bppDIB* destDIB, int32_t SrcX, int32_t SrcY,
+                              int32_t srcWidth, int32_t srcHeight, int32_t destX, int32_t destY,
+                              int32_t& destWidth, int32_t& destHeight, float& LightAdjustment)
+{
+    try {
+        if (srcWidth == 0)
+            srcWidth = m_Width;
+        if (srcHeight == 0)
+            srcHeight = m_Height;
+
+        int64_t dW = 0;
+        int64_t dH = 0;
+        int64_t ox = 0;
+        int64_t oy = 0;
+        double xs = 0;
+        double ys = 0;
+        if (destDIB) {
+            if (!destDIB->m_Handle || !destDIB->m_BitsPointer)
+                return false;
+            dW = destDIB->m_Width;
+            dH = destDIB->m_Height;
+            xs = double(srcWidth) / double(dW);
+            ys = double(srcHeight) / double(dH);
+            ox = destX;
+            oy = destY;
+        } else {
+            dW = std::llabs(int64_t(destWidth));
+            dH = std::llabs(int64_t(destHeight));
+            if (dW == 0 || dH == 0)
+                return false;
+            // The factors come from the whole destination; only its visible part is made.
+            xs = double(srcWidth) / double(dW);
+            ys = double(srcHeight) / double(dH);
+            if (destX < 0) {
+                dW += destX;
+                ox = -int64_t(destX);
+            }
+            if (destY < 0)
+                dH += destY;
+        }
+        if (dW < 1 || dH < 1)
+            return false;
+        // Target-mode offsets only move the sampling positions, which are clamped to the
+        // rectangle; offsets beyond the 32-bit range would place every sample on its edge.
+        ox = std::clamp<int64_t>(ox, -int64_t(INT32_MAX), INT32_MAX);
+        oy = std::clamp<int64_t>(oy, -int64_t(INT32_MAX), INT32_MAX);
+
+        const PixelRows source = resampleSource(inBits, m_BitsPointer, m_Width, m_Height, srcWidth);
+        if (!source.holds(SrcX, SrcY, srcWidth, srcHeight))
+            return false;
+        const int32_t bottom = source.rows - srcHeight - SrcY;
+
+        Bytes result;
+        uint8_t* out = nullptr;
+        if (destDIB) {
+            out = destDIB->m_BitsPointer;
+        } else {
+            if (!makeWorkingBuffer(result, dW, dH))
+                return false;
+            out = result.data();
+        }
+
+        if (m_HighQualityInterpolation)
+            resampleBilinear(source, out, int32_t(dW), int32_t(dH), int32_t(ox), int32_t(oy), xs, ys, SrcX,
+                             srcWidth, bottom, srcHeight);
+        else
+            resampleNearest(source, out, int32_t(dW), int32_t(dH), int32_t(ox), int32_t(oy), xs, ys, SrcX,
+                            srcWidth, bottom, srcHeight);
+
+        destWidth = int32_t(dW);
+        destHeight = int32_t(dH);
+        releaseWorkingBuffer(inBits);
+        if (!destDIB) {
+            outBits.swap(result);
+            if (LightAdjustment != 0) {
+                int32_t x = 0;
+                int32_t y = 0;
+                ApplyLightAdjustment(nullptr, LightAdjustment, outBits, x, y, destWidth, destHeight);
+                LightAdjustment = 0;
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void c32bppDIB::ApplyLightAdjustment(const c32bppDIB* sourceImage, float Percent, Bytes& bits, int32_t& X,
+                                     int32_t& Y, int32_t Width, int32_t Height)
+{
+    // A non-finite change has no brightness meaning; it is treated as none.
+    if (Percent == 0 || !std::isfinite(Percent))
+        return;
+    if (sourceImage && !sourceImage->m_Handle)
+        return;
+    try {
+        const float p = float(double(Percent) / 100.0 * 255.0);
+        // The change depends on alpha alone: d = nearbyint(a x p) \ 255, truncating toward zero.
+        int32_t change[256];
+        for (int a = 0; a < 256; ++a) {
+            const double product = std::clamp(std::nearbyint(double(a) * double(p)), -65025.0, 65025.0);
+            change[a] = int32_t(product) / 255;
+        }
+        const bool brighten = p > 0;
+
+        uint8_t* to = nullptr;
+        size_t pixelCount = 0;
+        if (sourceImage) {
+            const PixelRows image = PixelRows::over(sourceImage->m_BitsPointer, sourceImage->m_Width,
+                                                    sourceImage->m_Height);
+            if (!image.holds(X, Y, Width, Height)) {
+                bits.clear();
+                return;
+            }
+            Bytes result;
+            if (!makeWorkingBuffer(result, Width, Height)) {
+                bits.clear();
+                return;
+            }
+            const size_t rowBytes = size_t(Width) * 4;
+            for (int32_t r = 0; r < Height; ++r)
+                std::memcpy(result.data() + size_t(Height - 1 - r) * rowBytes, image.topRow(Y + r) + size_t(X) * 4,
+                            rowBytes);
+            bits.swap(result);
+        }
+        to = bits.data();
+        pixelCount = bits.size() / 4;
+
+        for (size_t i = 0; i < pixelCount; ++i, to += 4) {
+            const unsigned a = to[3];
+            if (a == 0)
+                continue;
+            const int32_t d = change[a];
+            for (int channel = 0; channel < 3; ++channel) {
+                const int32_t c = int32_t(to[channel]) + d;
+                to[channel] = uint8_t(brighten ? std::min<int32_t>(c, int32_t(a)) : std::max<int32_t>(c, 0));
+            }
+        }
+        X = 0;
+        Y = 0;
+    } catch (...) {
+    }
+}
+
+bool c32bppDIB::MirrorImageBits(int32_t& SrcX, int32_t& SrcY, int32_t srcWidth, int32_t srcHeight,
+                                int32_t& destWidth, int32_t& destHeight, Bytes& outBits, c32bppDIB* destDIB,
+                                float& LightAdjustment)
+{
+    try {
+        if (destWidth > 0 && destHeight > 0)
+            return false;
+        // The most negative size has no positive counterpart to hand back.
+        if (destWidth == std::numeric_limits<int32_t>::min() || destHeight == std::numeric_limits<int32_t>::min())
+            return false;
+        if (srcWidth == 0)
+            srcWidth = m_Width;
+        if (srcHeight == 0)
+            srcHeight = m_Height;
+        const PixelRows image = PixelRows::over(m_BitsPointer, m_Width, m_Height);
+        if (!image.holds(SrcX, SrcY, srcWidth, srcHeight))
+            return false;
+
+        Bytes result;
+        PixelRows out;
+        if (destDIB) {
+            if (destDIB->m_Width != srcWidth || destDIB->m_Height != srcHeight || !destDIB->m_BitsPointer)
+                return false;
+            out = PixelRows::over(destDIB->m_BitsPointer, srcWidth, srcHeight);
+        } else {
+            if (!makeWorkingBuffer(result, srcWidth, srcHeight))
+                return false;
+            out = PixelRows::over(result.data(), srcWidth, srcHeight);
+        }
+
+        // Left-right reverses the rectangle itself; the other two read it from the picture turned
+        // upside down or by 180 degrees, so SrcX and SrcY then count from the right and bottom.
+        const size_t rowBytes = size_t(srcWidth) * 4;
+        for (int32_t r = 0; r < srcHeight; ++r) {
+            uint8_t* to = out.topRow(r);
+            if (destHeight >= 0) {
+                const uint32_t* from = reinterpret_cast<const uint32_t*>(image.topRow(int64_t(SrcY) + r)) + SrcX
+                                     + srcWidth - 1;
+                for (int32_t u = 0; u < srcWidth; ++u)
+                    std::memcpy(to + size_t(u) * 4, from - u, 4);
+            } else if (destWidth > 0) {
+                std::memcpy(to, image.topRow(int64_t(m_Height) - 1 - SrcY - r) + size_t(SrcX) * 4, rowBytes);
+            } else {
+                const uint8_t* row = image.topRow(int64_t(m_Height) - 1 - SrcY - r);
+                const uint32_t* from = reinterpret_cast<const uint32_t*>(row) + (m_Width - 1 - SrcX);
+                for (int32_t u = 0; u < srcWidth; ++u)
+                    std::memcpy(to + size_t(u) * 4, from - u, 4);
+            }
+        }
+
+        SrcX = 0;
+        SrcY = 0;
+        destWidth = std::abs(destWidth);
+        destHeight = std::abs(destHeight);
+        if (!destDIB) {
+            outBits.swap(result);
+            if (LightAdjustment != 0) {
+                int32_t x = 0;
+                int32_t y = 0;
+                ApplyLightAdjustment(nullptr, LightAdjustment, outBits, x, y, srcWidth, srcHeight);
+                LightAdjustment = 0;
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

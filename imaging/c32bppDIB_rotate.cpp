@@ -1,0 +1,212 @@
+// Drawing turned by an angle: through GDI+ when it is on and draws, otherwise by the library's
+// own inverse mapping from a square working buffer back into the source, then the software blend.
+
+#include "imaging/PixelRows.h"
+#include "imaging/c32bppDIB.h"
+#include "imaging/cGDIPlus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+using namespace winstub;
+
+namespace {
+
+// The floor of a non-negative weighted sum as a byte; truncation is the floor here, and is one
+// instruction where floor() would be a call.
+inline uint8_t flooredByte(double sum)
+{
+    const int32_t whole = int32_t(sum);
+    return uint8_t(whole > 255 ? 255 : whole);
+}
+
+struct Turn {
+    double cosine = 1;
+    double sine = 0;
+};
+
+// The own rotation turns by whole degrees. At multiples of 90 degrees the cosine and sine are
+// taken exactly, so the turned picture is an exact permutation of its pixels (from pi, cos 90
+// is 6e-17 and the stepped positions lose a row or column and double another).
+Turn turnOf(float angle)
+{
+    const double degrees = std::isfinite(angle) ? std::fmod(std::nearbyint(double(angle)), 360.0) : 0.0;
+    Turn turn;
+    if (std::fmod(degrees, 90.0) == 0) {
+        // theta = -degrees; quarter turns counted clockwise on the screen.
+        const int quarter = ((int(degrees) / 90) % 4 + 4) % 4;
+        static constexpr double cosines[4] = {1, 0, -1, 0};
+        static constexpr double sines[4] = {0, -1, 0, 1};
+        turn.cosine = cosines[quarter];
+        turn.sine = sines[quarter];
+        return turn;
+    }
+    const double pi = 4 * std::atan(1.0);
+    const double theta = -degrees * pi / 180;
+    turn.cosine = std::cos(theta);
+    turn.sine = std::sin(theta);
+    return turn;
+}
+
+// Positions here are never negative (they lie inside the source rectangle), so truncation is
+// their floor.
+inline void sampleNearest(const PixelRows& source, double u, double v, uint8_t* to)
+{
+    std::memcpy(to, source.memoryRow(int64_t(v)) + size_t(int64_t(u)) * 4, 4);
+}
+
+// Bilinear as the resampler does it: row iy paired with the row below it, the rectangle's bottom
+// row and its last column standing alone, every byte the floor of its weighted sum.
+inline void sampleBilinear(const PixelRows& source, double u, double v, int32_t bottom, int32_t lastColumn,
+                           uint8_t* to)
+{
+    const int32_t iy = int32_t(v);
+    const int32_t ix = int32_t(u);
+    const uint8_t* upper = source.memoryRow(iy) + size_t(ix) * 4;
+    const bool columnAlone = ix == lastColumn;
+    const double fx = u - ix;
+    const double weight0 = columnAlone ? 1.0 : 1.0 - std::fabs(fx - 0.0);
+    const double weight1 = columnAlone ? 0.0 : 1.0 - std::fabs(fx - 1.0);
+    if (iy == bottom) {
+        if (columnAlone) {
+            std::memcpy(to, upper, 4);
+            return;
+        }
+        for (int channel = 0; channel < 4; ++channel) {
+            const double sum = double(upper[channel]) * weight0 * 1.0 + double(upper[channel + 4]) * weight1 * 1.0;
+            to[channel] = flooredByte(sum);
+        }
+        return;
+    }
+    const double wy = std::fabs(1.0 - (v - iy));
+    const double upperWeight = 1.0 - std::fabs(0.0 - wy);
+    const double lowerWeight = 1.0 - std::fabs(1.0 - wy);
+    const uint8_t* lower = source.memoryRow(iy - 1) + size_t(ix) * 4;
+    if (columnAlone) {
+        for (int channel = 0; channel < 4; ++channel) {
+            const double sum = double(upper[channel]) * 1.0 * upperWeight + double(lower[channel]) * 1.0 * lowerWeight;
+            to[channel] = flooredByte(sum);
+        }
+        return;
+    }
+    for (int channel = 0; channel < 4; ++channel) {
+        const double sum = double(upper[channel]) * weight0 * upperWeight
+                         + double(upper[channel + 4]) * weight1 * upperWeight
+                         + double(lower[channel]) * weight0 * lowerWeight
+                         + double(lower[channel + 4]) * weight1 * lowerWeight;
+        to[channel] = flooredByte(sum);
+    }
+}
+
+int32_t saturatedInt32(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int32_t destY, int32_t destWidth,
+                              int32_t destHeight, int32_t SrcX, int32_t SrcY, int32_t srcWidth, int32_t srcHeight,
+                              int32_t OpacityPercent, c32bppDIB* destHostDIB, int32_t grayScale,
+                              float LightAdjustment)
+{
+    try {
+        if (isGDIplusEnabled()) {
+            std::unique_ptr<cGDIPlus> ownBridge;
+            cGDIPlus* bridge = m_KeptGDIplus.get();
+            if (!bridge) {
+                ownBridge = std::make_unique<cGDIPlus>();
+                bridge = ownBridge.get();
+            }
+            if (bridge->RenderGDIplus(*this, destinationDC, angle, OpacityPercent, destX, destY, destWidth,
+                                      destHeight, SrcX, SrcY, srcWidth, srcHeight, m_HighQualityInterpolation,
+                                      grayScale, m_gdiToken, LightAdjustment))
+                return true;
+        }
+
+        // Source preparation: a mirrored copy, or a brightened or darkened copy, or the pixels
+        // themselves; the brightness change is applied here once.
+        Bytes prepared;
+        if (!MirrorImageBits(SrcX, SrcY, srcWidth, srcHeight, destWidth, destHeight, prepared, nullptr,
+                             LightAdjustment)
+            && LightAdjustment != 0) {
+            ApplyLightAdjustment(this, LightAdjustment, prepared, SrcX, SrcY, srcWidth, srcHeight);
+            if (prepared.empty())
+                return false;
+        }
+        const PixelRows source = prepared.empty() ? PixelRows::over(m_BitsPointer, m_Width, m_Height)
+                                                  : PixelRows::overBuffer(prepared, srcWidth);
+        if (!source.holds(SrcX, SrcY, srcWidth, srcHeight) || destWidth < 1 || destHeight < 1)
+            return false;
+
+        const double sx = double(destWidth) / double(srcWidth);
+        const double sy = double(destHeight) / double(srcHeight);
+        const Turn turn = turnOf(angle);
+        const double c1 = turn.cosine / sy;
+        const double s1 = turn.sine / sy;
+        const double c2 = turn.cosine / sx;
+        const double s2 = turn.sine / sx;
+
+        // The square holds the turned picture whatever the angle; its squared sides must stay in
+        // the 32-bit range and its memory under the pixel-memory cap.
+        const int64_t squared = int64_t(destWidth) * destWidth + int64_t(destHeight) * destHeight;
+        if (squared > std::numeric_limits<int32_t>::max())
+            return false;
+        const int64_t side = int64_t(std::nearbyint(std::sqrt(double(squared))));
+        Bytes turned;
+        if (!makeWorkingBuffer(turned, side, side))
+            return false;
+        const PixelRows target = PixelRows::over(turned.data(), int32_t(side), int32_t(side));
+
+        const int32_t bottom = source.rows - srcHeight - SrcY;
+        const double xEnd = double(SrcX) + srcWidth;
+        const double yEnd = double(bottom) + srcHeight;
+        const double left = SrcX;
+        const double floorRow = bottom;
+        const int64_t cx = srcWidth / 2 + SrcX;
+        const int64_t cy = srcHeight / 2 + bottom;
+        const int64_t ox = (side - srcWidth) / 2 - SrcX;
+        const int64_t oy = (side - srcHeight) / 2 - bottom;
+        const int32_t lastColumn = SrcX + srcWidth - 1;
+
+        // Each row starts from its own computed position and is stepped along, so rows can be
+        // turned in bands on several threads with the same bytes.
+        const bool bilinear = m_HighQualityInterpolation;
+        winstub::runInRowBands(side, side, [&](int64_t firstRow, int64_t endRow) {
+            for (int64_t by = firstRow; by < endRow; ++by) {
+                const double ry = double(by - oy);
+                const double rx = double(-ox);
+                double u = (rx - cx) * c2 + (ry - cy) * s2 + cx;
+                double v = (ry - cy) * c1 - (rx - cx) * s1 + cy;
+                uint8_t* to = target.memoryRow(by);
+                if (bilinear) {
+                    for (int64_t bx = 0; bx < side; ++bx, to += 4) {
+                        if (u >= left && u < xEnd && v >= floorRow && v < yEnd)
+                            sampleBilinear(source, u, v, bottom, lastColumn, to);
+                        u += c2;
+                        v -= s1;
+                    }
+                } else {
+                    for (int64_t bx = 0; bx < side; ++bx, to += 4) {
+                        if (u >= left && u < xEnd && v >= floorRow && v < yEnd)
+                            sampleNearest(source, u, v, to);
+                        u += c2;
+                        v -= s1;
+                    }
+                }
+            }
+        });
+        releaseWorkingBuffer(prepared);
+
+        const int32_t x0 = saturatedInt32(int64_t(destX) + destWidth / 2 - side / 2);
+        const int32_t y0 = saturatedInt32(int64_t(destY) + destHeight / 2 - side / 2);
+        return SoftwareAlphaBlend(destinationDC, turned, 0, 0, x0, y0, int32_t(side), int32_t(side),
+                                  OpacityPercent * 255 / 100, destHostDIB, grayScale, 0);
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,218 @@
+// The PNG reader's bridges under the profile's switches: GDI+ tried first whatever the host says,
+// zlib found as "zlib1.dll" then "zlib.dll", chunk CRCs checked and data decompressed by zlib when
+// one is found, and the own decoder otherwise; pixels compared with libpng.
+
+#include "imaging/readers/DeflateBitWriter.h"
+#include "imaging/readers/PngFixture.h"
+
+#include "imaging/c32bppDIB.h"
+#include "imaging/readers/cPNGparser.h"
+#include "platform/call_log.h"
+#include "platform/environment.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Zlib { both, onlySecondName, none };
+
+struct Switches {
+    bool gdiplus;
+    Zlib zlib;
+};
+
+class SwitchedProfile {
+public:
+    explicit SwitchedProfile(Switches switches)
+    {
+        m_profile->gdiplusPresent = switches.gdiplus;
+        if (switches.zlib != Zlib::both)
+            m_profile->hideModule("zlib1.dll");
+        if (switches.zlib == Zlib::none)
+            m_profile->hideModule("zlib.dll");
+    }
+
+private:
+    winstub::ScopedProfile m_profile;
+};
+
+void appendBigEndian(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int shift : {24, 16, 8, 0})
+        out.push_back(uint8_t(v >> shift));
+}
+
+void appendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data,
+                 bool crcOfZero = false)
+{
+    appendBigEndian(png, uint32_t(data.size()));
+    const size_t typeStart = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    appendBigEndian(png, crcOfZero ? 0u : uint32_t(crc32(0, png.data() + typeStart, uInt(png.size() - typeStart))));
+}
+
+// A 1 x 1 8-bit grey PNG around the given zlib stream.
+std::vector<uint8_t> greyPixelPng(const std::vector<uint8_t>& imageData)
+{
+    std::vector<uint8_t> png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    appendChunk(png, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0});
+    appendChunk(png, "IDAT", imageData);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+// Filter 0 and grey 0x40 in a dynamic block with one distance code of length 1: a code zlib
+// accepts and the own decoder refuses, so only a zlib decompression yields the pixel.
+std::vector<uint8_t> singleDistanceCodeStream()
+{
+    const std::vector<uint8_t> data = {0, 0x40};
+    DeflateBitWriter w;
+    w.blockHeader(true, 2);
+    w.bits(0, 5);        // 257 literal/length codes
+    w.bits(0, 5);        // 1 distance code
+    w.bits(19 - 4, 4);   // all 19 code-length code lengths follow
+    // Code-length code: lengths 0..14 in 4 bits, 15 and 16 in 5.
+    std::vector<int> lengthCode(19, 4);
+    lengthCode[15] = lengthCode[16] = 5;
+    lengthCode[17] = lengthCode[18] = 0;
+    static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (int j = 0; j < 19; ++j)
+        w.bits(uint32_t(lengthCode[size_t(order[j])]), 3);
+    const auto lengthCodes = DeflateBitWriter::canonical(lengthCode);
+    auto sendLength = [&](uint32_t length) {
+        const auto& [code, bits] = lengthCodes.at(length);
+        w.code(code, bits);
+    };
+    // Literals 0..254 in 8 bits, 255 and 256 in 9; one distance code of length 1.
+    std::vector<int> literalLengths(255, 8);
+    literalLengths.push_back(9);
+    literalLengths.push_back(9);
+    for (int length : literalLengths)
+        sendLength(uint32_t(length));
+    sendLength(1);
+    const auto literals = DeflateBitWriter::canonical(literalLengths);
+    for (uint32_t symbol : {uint32_t(data[0]), uint32_t(data[1]), 256u}) {
+        const auto& [code, bits] = literals.at(symbol);
+        w.code(code, bits);
+    }
+    return w.withAdler(data);
+}
+
+bool load(const std::vector<uint8_t>& png, c32bppDIB& host)
+{
+    cPNGparser parser;
+    return parser.LoadStream(png, host, 0, int32_t(png.size()));
+}
+
+std::vector<uint8_t> pixelsOf(const c32bppDIB& host)
+{
+    if (!host.Handle())
+        return {};
+    return {host.BitsPointer(), host.BitsPointer() + size_t(host.scanWidth()) * size_t(host.Height())};
+}
+
+} // namespace
+
+TEST(PngBridges, ZlibDecodingMatchesLibpngForEveryTypeAndDepth)
+{
+    for (Zlib zlib : {Zlib::both, Zlib::onlySecondName}) {
+        SwitchedProfile profile({false, zlib});
+        uint32_t seed = 500;
+        for (const auto& [colorType, depth] : pngfixture::allowedTypeDepths())
+            for (int interlace : {0, 1})
+                for (bool transparency : {false, true}) {
+                    if (transparency && colorType >= 4)
+                        continue;
+                    const PngSpec spec{13, 9, colorType, depth, interlace, transparency, seed++};
+                    const PngFixture fixture = pngfixture::make(spec);
+                    c32bppDIB host;
+                    ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
+                    EXPECT_EQ(host.ImageType(), itcPng);
+                    EXPECT_TRUE(pixelsOf(host) == fixture.expected) << pngfixture::describe(spec);
+                }
+    }
+}
+
+TEST(PngBridges, DecompressesThroughZlibWhenOneIsFound)
+{
+    const std::vector<uint8_t> png = greyPixelPng(singleDistanceCodeStream());
+    struct Row {
+        Zlib zlib;
+        bool image;
+    };
+    for (const Row& row : {Row{Zlib::both, true}, Row{Zlib::onlySecondName, true}, Row{Zlib::none, false}}) {
+        SwitchedProfile profile({false, row.zlib});
+        c32bppDIB host;
+        EXPECT_TRUE(load(png, host));
+        ASSERT_EQ(host.Handle() != 0, row.image) << int(row.zlib);
+        if (row.image) {
+            EXPECT_EQ(pixelsOf(host), (std::vector<uint8_t>{0x40, 0x40, 0x40, 255}));
+        }
+    }
+}
+
+TEST(PngBridges, ChunkCrcsAreCheckedOnlyWithZlib)
+{
+    std::vector<uint8_t> data = {0, 0x40};
+    std::vector<uint8_t> stream(64);
+    uLongf size = uLongf(stream.size());
+    compress2(stream.data(), &size, data.data(), uLong(data.size()), 9);
+    stream.resize(size);
+    const std::vector<uint8_t> good = greyPixelPng(stream);
+    // IHDR CRC at 29..32, IDAT CRC at the end of its chunk.
+    auto badIhdr = good;
+    badIhdr[30] ^= 0x10;
+    auto badIdat = good;
+    badIdat.at(badIdat.size() - 13) ^= 0x01;
+    auto badIend = good;
+    badIend.at(badIend.size() - 1) ^= 0x01;
+    // A stored CRC of 0 is never checked, even with zlib.
+    std::vector<uint8_t> zeroCrc = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    appendChunk(zeroCrc, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0}, true);
+    appendChunk(zeroCrc, "IDAT", stream, true);
+    appendChunk(zeroCrc, "IEND", {});
+
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> png;
+        bool imageWithZlib;
+    };
+    const Row rows[] = {
+        {"valid", good, true},
+        {"bad IHDR CRC", badIhdr, false},
+        {"bad IDAT CRC", badIdat, false},
+        {"bad IEND CRC (never checked)", badIend, true},
+        {"CRC fields of 0", zeroCrc, true},
+    };
+    for (Zlib zlib : {Zlib::both, Zlib::onlySecondName, Zlib::none}) {
+        SwitchedProfile profile({false, zlib});
+        for (const Row& row : rows) {
+            c32bppDIB host;
+            EXPECT_TRUE(load(row.png, host)) << row.name;
+            const bool image = zlib == Zlib::none || row.imageWithZlib;
+            EXPECT_EQ(host.Handle() != 0, image) << row.name << " zlib " << int(zlib);
+        }
+    }
+}
+
+TEST(PngBridges, GdiplusDecodesFirstWhateverTheHostSays)
+{
+    const PngFixture fixture = pngfixture::make({5, 4, 2, 8, 0, false, 9});
+    for (bool gdiplus : {true, false}) {
+        SwitchedProfile profile({gdiplus, Zlib::both});
+        winstub::CallLog::reset();
+        c32bppDIB host;
+        host.isGDIplusEnabled(false);
+        ASSERT_TRUE(load(fixture.file, host));
+        EXPECT_EQ(winstub::CallLog::current().gdipDrawImage > 0, gdiplus);
+        EXPECT_EQ(host.ImageType(), itcPng);
+        EXPECT_FALSE(host.Alpha());
+        // Opaque 8-bit colour decodes the same on both roads.
+        EXPECT_TRUE(pixelsOf(host) == fixture.expected) << gdiplus;
+    }
+}
