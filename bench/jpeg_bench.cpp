@@ -1,6 +1,6 @@
 // A 6000 x 4000 JPEG photo through the library's loader (the road every photo takes) against a
-// plain libjpeg-turbo decode of the same file to blue, green, red, alpha, into fresh memory as a
-// program opening a file has.
+// plain libjpeg-turbo decode of the same file to blue, green, red, alpha, into fresh memory of the
+// kind the library's bitmaps get.
 // Each pair runs for a fixed time of its own, long enough for a few whole decodes on a busy machine.
 
 #include "bench/BenchPhoto.h"
@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,9 +65,58 @@ const std::string& photoPath()
     return photo.path;
 }
 
+// A plain decode to blue, green, red, alpha rows, top row first; empty when it fails.
+benchphoto::ImageMemory decodeWithLibjpeg(const std::string& path, size_t& stride,
+                                             size_t& height)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return benchphoto::ImageMemory(nullptr, benchphoto::Unmap{0});
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    stride = size_t(info.output_width) * 4;
+    height = info.output_height;
+    auto pixels = benchphoto::imageMemory(stride * height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.get() + size_t(info.output_scanline) * stride;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return pixels;
+}
+
+// The main road's pixels (bottom row first) against the plain decode's.
+bool samePixels(const c32bppDIB& dib, const std::string& path)
+{
+    size_t stride = 0, height = 0;
+    const auto pixels = decodeWithLibjpeg(path, stride, height);
+    if (!pixels || size_t(dib.scanWidth()) != stride || size_t(dib.Height()) != height)
+        return false;
+    for (size_t y = 0; y < height; ++y)
+        if (std::memcmp(dib.BitsPointer() + (height - 1 - y) * stride, pixels.get() + y * stride,
+                        stride) != 0)
+            return false;
+    return true;
+}
+
 void jpegMainRoad(benchmark::State& state)
 {
     const std::string& path = photoPath();
+    {
+        c32bppDIB dib;
+        if (!dib.LoadPicture_File(path, 256, 256, false, 32) || !samePixels(dib, path)) {
+            state.SkipWithError("LoadPicture_File did not load the photo as libjpeg decodes it");
+            return;
+        }
+    }
     for (auto _ : state) {
         c32bppDIB dib;
         if (!dib.LoadPicture_File(path, 256, 256, false, 32) || dib.Width() != photoWidth) {
@@ -81,28 +131,12 @@ void jpegLibjpeg(benchmark::State& state)
 {
     const std::string& path = photoPath();
     for (auto _ : state) {
-        FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) {
+        size_t stride = 0, height = 0;
+        const auto pixels = decodeWithLibjpeg(path, stride, height);
+        if (!pixels) {
             state.SkipWithError("the photo file is missing");
             return;
         }
-        jpeg_decompress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_decompress(&info);
-        jpeg_stdio_src(&info, file);
-        jpeg_read_header(&info, TRUE);
-        info.out_color_space = JCS_EXT_BGRA;
-        jpeg_start_decompress(&info);
-        const size_t stride = size_t(info.output_width) * 4;
-        const std::unique_ptr<uint8_t[]> pixels(new uint8_t[stride * info.output_height]);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = pixels.get() + size_t(info.output_scanline) * stride;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
         benchmark::DoNotOptimize(pixels.get());
     }
 }

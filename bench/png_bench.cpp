@@ -1,6 +1,7 @@
 // The PNG reader's own path (GDI+ off; with zlib's uncompress, and with its own DEFLATE decoder)
 // against libpng and libspng decoding the same 4000 x 3000 RGB photo file to RGBA. Every decode
-// gets fresh memory for its image, as a program opening a file does.
+// gets fresh memory for its image, as a program opening a file does, of the kind the library's
+// bitmaps get.
 // Each pair runs for a fixed time of its own, long enough for a few whole decodes on a busy machine.
 
 #include "bench/BenchPhoto.h"
@@ -63,7 +64,7 @@ void pngLibpng(benchmark::State& state)
             return;
         }
         image.format = PNG_FORMAT_RGBA;
-        const std::unique_ptr<uint8_t[]> pixels(new uint8_t[PNG_IMAGE_SIZE(image)]);
+        const auto pixels = benchphoto::imageMemory(PNG_IMAGE_SIZE(image));
         png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr);
         benchmark::DoNotOptimize(pixels.get());
     }
@@ -78,7 +79,7 @@ void pngLibspng(benchmark::State& state)
         spng_set_png_buffer(context, file.data(), file.size());
         size_t size = 0;
         spng_decoded_image_size(context, SPNG_FMT_RGBA8, &size);
-        const std::unique_ptr<uint8_t[]> pixels(new uint8_t[size]);
+        const auto pixels = benchphoto::imageMemory(size);
         const int result = spng_decode_image(context, pixels.get(), size, SPNG_FMT_RGBA8, 0);
         spng_ctx_free(context);
         if (result != 0) {
