@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <vector>
 
 using namespace winstub;
@@ -492,7 +490,8 @@ TEST(SourceIconSizes, ReadsTheRangeTheIconWasLoadedFrom)
     ScopedProfile profile;
     const Bytes icon = iconFile({{16, 16, 4}, {32, 32, 32}});
     Bytes padded(10 + icon.size() + 7, 0xEE);
-    std::copy(icon.begin(), icon.end(), padded.begin() + 10);
+    for (size_t i = 0; i < icon.size(); ++i)
+        padded[10 + i] = icon[i];
     ByteArray bytes(padded);
     c32bppDIB image;
     ASSERT_TRUE(image.LoadPicture_Stream(bytes, 0, 0, 10, int32_t(icon.size()), true));
