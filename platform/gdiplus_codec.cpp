@@ -102,26 +102,30 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
     const char* format = sniffFormat(bytes);
     if (!format)
         return UnknownImageFormat;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return GenericError;
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(false);
-    const QSize announced = reader.size();
-    if (announced.isValid() && !sizeAllowed(announced.width(), announced.height()))
-        return OutOfMemory;
-    raiseReaderLimitToCap();
+    if (std::strcmp(format, "jpeg") == 0) {
+        // The header is read now, so a file that is no JPEG still fails here; the pixels wait
+        // for their first use, which may need only a reduced scale of them.
+        QBuffer buffer;
+        buffer.setData(bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return GenericError;
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
+        reader.setAutoTransform(false);
+        const bool readable = reader.canRead();
+        const QSize announced = reader.size();
+        if (announced.isValid() && !sizeAllowed(announced.width(), announced.height()))
+            return OutOfMemory;
+        if (readable && announced.isValid()) {
+            *image = addEncodedGdiplusImage(bytes, format, announced);
+            return *image ? Ok : OutOfMemory;
+        }
+    }
     QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull())
-        return OutOfMemory;
-    if (!sizeAllowed(decoded.width(), decoded.height()))
-        return OutOfMemory;
-    QImage premultiplied = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (premultiplied.isNull())
-        return OutOfMemory;
-    *image = addGdiplusImage(std::move(premultiplied));
+    const GpStatus status = decodeEncodedPicture(bytes, format, QSize(), decoded);
+    if (status != Ok)
+        return status;
+    *image = addGdiplusImage(std::move(decoded));
     return *image ? Ok : OutOfMemory;
 }
 
@@ -150,7 +154,7 @@ GpStatus encodePicture(GpImage image, const CLSID* clsid, const EncoderParameter
 {
     if (!gdiplusRunning())
         return GdiplusNotInitialized;
-    const GdiplusImageObject* object = gdiplusImage(image);
+    GdiplusImageObject* object = gdiplusImage(image);
     const Encoder* encoder = encoderFor(clsid);
     if (!object || !encoder)
         return InvalidParameter;
@@ -161,6 +165,9 @@ GpStatus encodePicture(GpImage image, const CLSID* clsid, const EncoderParameter
     if (!jpeg && parameters && parameters->Count != 0)
         return InvalidParameter;
 
+    const GpStatus decoded = object->decodeFully();
+    if (decoded != Ok)
+        return decoded;
     const QImage presented = object->orientedCopy();
     if (presented.isNull())
         return OutOfMemory;
@@ -188,6 +195,34 @@ GpStatus encodePicture(GpImage image, const CLSID* clsid, const EncoderParameter
 }
 
 } // namespace
+
+GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize scaledSize, QImage& result)
+{
+    result = QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return GenericError;
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+    const QSize announced = reader.size();
+    if (announced.isValid() && !sizeAllowed(announced.width(), announced.height()))
+        return OutOfMemory;
+    if (scaledSize.isValid()) {
+        if (!sizeAllowed(scaledSize.width(), scaledSize.height()))
+            return OutOfMemory;
+        reader.setScaledSize(scaledSize);
+    }
+    raiseReaderLimitToCap();
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return OutOfMemory;
+    if (!sizeAllowed(decoded.width(), decoded.height()))
+        return OutOfMemory;
+    result = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return result.isNull() ? OutOfMemory : Ok;
+}
 
 GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size)
 {

@@ -25,6 +25,9 @@ GpStatus GdipSaveImageToStream(GpImage image, IStream* stream, const CLSID* enco
 // The format is told from the bytes, never from a name; EXIF orientation is not applied and no
 // size limit below the pixel-memory cap applies. The result holds premultiplied ARGB; 0 on
 // failure. A stream is read from its current position to its end.
+// A JPEG's header is read here and its pixels at their first use (a thumbnail-sized draw decodes
+// only a reduced scale of them); pixels that fail to decode after a sound header fail that use
+// with the status the load gives for an unreadable picture.
 GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image);
 GpStatus GdipLoadImageFromStream(IStream* stream, GpImage* image);
 

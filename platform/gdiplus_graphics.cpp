@@ -209,7 +209,7 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
     if (!gdiplusRunning())
         return GdiplusNotInitialized;
     const GdiplusGraphicsObject* context = gdiplusGraphics(graphics);
-    const GdiplusImageObject* picture = gdiplusImage(image);
+    GdiplusImageObject* picture = gdiplusImage(image);
     const GdiplusImageAttributesObject* adjustments =
         attributes ? gdiplusImageAttributes(attributes) : nullptr;
     if (!context || !picture || (attributes && !adjustments))
@@ -233,8 +233,8 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
     const int64_t sourceHeight = std::abs(int64_t(srcHeight));
 
     // The part of the source rectangle that lies on the presented picture.
-    const int64_t pictureWidth = picture->pixels.width();
-    const int64_t pictureHeight = picture->pixels.height();
+    const int64_t pictureWidth = picture->width();
+    const int64_t pictureHeight = picture->height();
     const int64_t clipLeft = std::max<int64_t>(sourceLeft, 0);
     const int64_t clipTop = std::max<int64_t>(sourceTop, 0);
     const int64_t clipWidth = std::min(sourceLeft + sourceWidth, pictureWidth) - clipLeft;
@@ -271,8 +271,29 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
         : QTransform(1, 0, 0, -1, 0, double(surface->height));
     const QTransform full = toDestination * context->world * toMemory;
 
-    QImage source = picture->pixels;
+    // A picture still encoded is decoded at a reduced scale when the draw shrinks it enough, and
+    // the stored part is mapped into the reduced pixels (the reductions offered divide the size
+    // whole). The steps that cut a part out need it on whole reduced pixels.
+    const bool cutsPart = shrinksFirst(context->interpolation)
+        || (adjustments && adjustments->colorMatrixEnabled && !isIdentity(adjustments->colorMatrix));
+    int denominator = picture->reductionFor(clipWidth, clipHeight, axisLength(full, double(clipWidth), 0),
+                                            axisLength(full, 0, double(clipHeight)));
+    if (cutsPart && (stored.x() % denominator != 0 || stored.y() % denominator != 0
+                     || stored.width() % denominator != 0 || stored.height() % denominator != 0))
+        denominator = 1;
+    const QImage* decoded = nullptr;
+    const GpStatus decodeStatus = picture->pixelsAtReduction(denominator, decoded);
+    if (decodeStatus != Ok)
+        return decodeStatus;
+    QImage source = *decoded;
     QRectF sourceRect(stored);
+    QRect sourcePart = stored;
+    if (denominator > 1) {
+        sourcePart = QRect(stored.x() / denominator, stored.y() / denominator, stored.width() / denominator,
+                           stored.height() / denominator);
+        sourceRect = QRectF(stored.x() / double(denominator), stored.y() / double(denominator),
+                            stored.width() / double(denominator), stored.height() / double(denominator));
+    }
     const bool nearest = context->interpolation == InterpolationModeNearestNeighbor;
     bool sourceIsCopy = false;
     if (shrinksFirst(context->interpolation)) {
@@ -285,7 +306,7 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
                 return OutOfMemory;
             // The whole picture is shrunk straight from the memory it lies over; only a part of
             // it is cut out first.
-            const QImage part = stored == source.rect() ? source : source.copy(stored);
+            const QImage part = sourcePart == source.rect() ? source : source.copy(sourcePart);
             source = part.scaled(int(shrunkWidth), int(shrunkHeight), Qt::IgnoreAspectRatio,
                                  Qt::SmoothTransformation);
             if (source.isNull())
@@ -299,7 +320,7 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
         if (!sourceIsCopy) {
             if (!imageAllowed(clipWidth, clipHeight))
                 return OutOfMemory;
-            source = source.copy(stored);
+            source = source.copy(sourcePart);
             sourceRect = QRectF(source.rect());
         }
         if (source.isNull())

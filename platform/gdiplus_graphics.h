@@ -19,7 +19,9 @@ GpStatus GdipTranslateWorldTransform(GpGraphics graphics, float dx, float dy, in
 // Premultiplied source-over of the source rectangle (taken from the picture as it is presented)
 // into the destination rectangle, alpha written. A negative destination or source size mirrors
 // along that axis; parts of the source rectangle outside the picture are not drawn. Only
-// UnitPixel is offered; the abort callback is not called.
+// UnitPixel is offered; the abort callback is not called. A JPEG not decoded yet is decoded here,
+// at libjpeg's reduced scale 1/2, 1/4 or 1/8 when the draw shrinks it to half or less and that
+// scale still keeps twice the drawn size; OutOfMemory when its pixels cannot be decoded.
 GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX, int32_t dstY,
                                 int32_t dstWidth, int32_t dstHeight, int32_t srcX, int32_t srcY,
                                 int32_t srcWidth, int32_t srcHeight, int32_t srcUnit,

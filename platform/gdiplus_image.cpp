@@ -2,12 +2,106 @@
 
 #include "platform/gdiplus_objects.h"
 
+#include <cstring>
 #include <memory>
 
 namespace winstub {
 
-QImage GdiplusImageObject::orientedCopy() const
+namespace {
+
+// The reader decodes at libjpeg's own reduced scale only when the size asked for is exactly the
+// one libjpeg gives (the size divided and rounded up) and the picture holds the denominator whole
+// times that size, that is when the denominator divides the size; otherwise it resamples a larger
+// decode, which would cost the full decode and blur the result.
+QSize reducedSize(QSize size, int denominator)
 {
+    return QSize((size.width() + denominator - 1) / denominator,
+                 (size.height() + denominator - 1) / denominator);
+}
+
+bool readerReducesExactly(QSize size, int denominator)
+{
+    const QSize reduced = reducedSize(size, denominator);
+    return size.width() / reduced.width() >= denominator && size.height() / reduced.height() >= denominator;
+}
+
+} // namespace
+
+GpStatus GdiplusImageObject::decodeFully()
+{
+    if (!isEncoded())
+        return pixels.isNull() ? OutOfMemory : Ok;
+    if (decodeFailure != Ok)
+        return decodeFailure;
+    QImage decoded;
+    GpStatus status = decodeEncodedPicture(encoded, format, QSize(), decoded);
+    // The size was announced to the caller already; a decode of another size is no decode of it.
+    if (status == Ok && decoded.size() != announced)
+        status = OutOfMemory;
+    if (status != Ok) {
+        decodeFailure = status;
+        return status;
+    }
+    pixels = std::move(decoded);
+    encoded = QByteArray();
+    reduced = QImage();
+    reducedDenominator = 1;
+    return Ok;
+}
+
+int GdiplusImageObject::reductionFor(int64_t clipWidth, int64_t clipHeight, double drawnWidth,
+                                     double drawnHeight) const
+{
+    if (!isEncoded() || std::strcmp(format, "jpeg") != 0 || clipWidth <= 0 || clipHeight <= 0)
+        return 1;
+    if (drawnWidth * 2 > double(clipWidth) || drawnHeight * 2 > double(clipHeight))
+        return 1;
+    for (const int denominator : {8, 4, 2}) {
+        const QSize size = reducedSize(announced, denominator);
+        // The drawn part keeps at least two reduced pixels for every drawn one on each axis.
+        const double keptWidth = double(clipWidth) * size.width() / announced.width();
+        const double keptHeight = double(clipHeight) * size.height() / announced.height();
+        if (keptWidth >= drawnWidth * 2 && keptHeight >= drawnHeight * 2
+            && readerReducesExactly(announced, denominator))
+            return denominator;
+    }
+    return 1;
+}
+
+GpStatus GdiplusImageObject::pixelsAtReduction(int& denominator, const QImage*& result)
+{
+    result = nullptr;
+    if (denominator <= 1 || !isEncoded()) {
+        denominator = 1;
+        const GpStatus status = decodeFully();
+        if (status == Ok)
+            result = &pixels;
+        return status;
+    }
+    if (decodeFailure != Ok)
+        return decodeFailure;
+    if (reduced.isNull() || reducedDenominator > denominator) {
+        QImage decoded;
+        const QSize size = reducedSize(announced, denominator);
+        GpStatus status = decodeEncodedPicture(encoded, format, size, decoded);
+        if (status == Ok && decoded.size() != size)
+            status = OutOfMemory;
+        if (status != Ok) {
+            decodeFailure = status;
+            return status;
+        }
+        reduced = std::move(decoded);
+        reducedDenominator = denominator;
+    }
+    denominator = reducedDenominator;
+    result = &reduced;
+    return Ok;
+}
+
+QImage GdiplusImageObject::orientedCopy()
+{
+    if (decodeFully() != Ok)
+        return QImage();
     // mirrored() shares the data when nothing flips, and the copy must not alias caller memory.
     if (!flipsX() && !flipsY())
         return pixels.copy();
@@ -23,6 +117,15 @@ GpImage addGdiplusImage(QImage pixels)
 {
     auto object = std::make_unique<GdiplusImageObject>();
     object->pixels = std::move(pixels);
+    return HandleTable::instance().add(ObjectKind::GdiplusImage, std::move(object));
+}
+
+GpImage addEncodedGdiplusImage(QByteArray encoded, const char* format, QSize announced)
+{
+    auto object = std::make_unique<GdiplusImageObject>();
+    object->encoded = std::move(encoded);
+    object->format = format;
+    object->announced = announced;
     return HandleTable::instance().add(ObjectKind::GdiplusImage, std::move(object));
 }
 
@@ -76,7 +179,7 @@ GpStatus GdipGetImageBounds(GpImage image, RectF* bounds, int32_t* unit)
     GdiplusImageObject* object = gdiplusImage(image);
     if (!object || !bounds || !unit)
         return InvalidParameter;
-    *bounds = RectF{0, 0, float(object->pixels.width()), float(object->pixels.height())};
+    *bounds = RectF{0, 0, float(object->width()), float(object->height())};
     *unit = UnitPixel;
     return Ok;
 }

@@ -5,22 +5,48 @@
 #include "platform/gdiplus_types.h"
 #include "platform/handle_table.h"
 
+#include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QTransform>
 
 namespace winstub {
 
 // A bitmap over caller memory or a decoded picture. The pixels are premultiplied ARGB; the
 // orientation is how GDI+ presents them and never touches the bytes.
+//
+// A JPEG stays encoded until its pixels are needed: a thumbnail-sized first draw decodes it at a
+// reduced scale only, and any use that needs every pixel decodes the whole picture once.
 class GdiplusImageObject : public StandInObject {
 public:
     QImage pixels;            // row 0 is the row GDI+ sees first before any orientation
     int32_t orientation = RotateNoneFlipNone;
 
+    // While still encoded: the file's bytes, its reader format and the size its header announces.
+    QByteArray encoded;
+    const char* format = nullptr;
+    QSize announced;
+    // The picture at 1 / reducedDenominator of its size, from a shrinking draw.
+    QImage reduced;
+    int reducedDenominator = 1;
+    GpStatus decodeFailure = Ok;
+
+    bool isEncoded() const { return pixels.isNull() && !encoded.isEmpty(); }
+    int width() const { return isEncoded() ? announced.width() : pixels.width(); }
+    int height() const { return isEncoded() ? announced.height() : pixels.height(); }
     bool flipsX() const { return orientation == RotateNoneFlipX || orientation == Rotate180FlipNone; }
     bool flipsY() const { return orientation == Rotate180FlipX || orientation == Rotate180FlipNone; }
+    // Decodes the whole picture into pixels when it is still encoded; the status of the decode.
+    GpStatus decodeFully();
+    // The largest reduction (2, 4 or 8) whose pixels keep at least twice the drawn size of a part
+    // clipWidth x clipHeight drawn at drawnWidth x drawnHeight; 1 when none does, or when the
+    // picture is not an encoded JPEG.
+    int reductionFor(int64_t clipWidth, int64_t clipHeight, double drawnWidth, double drawnHeight) const;
+    // Pixels at 1 / denominator of the size, or finer; the reduction they have is returned in
+    // denominator. Null with the status on failure.
+    GpStatus pixelsAtReduction(int& denominator, const QImage*& result);
     // The picture as GDI+ presents it, as a new image; null when it cannot be had.
-    QImage orientedCopy() const;
+    QImage orientedCopy();
 };
 
 class GdiplusGraphicsObject : public StandInObject {
@@ -43,5 +69,10 @@ GdiplusGraphicsObject* gdiplusGraphics(GpGraphics graphics);
 GdiplusImageAttributesObject* gdiplusImageAttributes(GpImageAttributes attributes);
 // Wraps a decoded picture (premultiplied ARGB) in a new image handle.
 GpImage addGdiplusImage(QImage pixels);
+// Wraps a picture that stays encoded until its pixels are needed.
+GpImage addEncodedGdiplusImage(QByteArray encoded, const char* format, QSize announced);
+// Decodes encoded bytes of the given reader format, at scaledSize when that is valid, into
+// premultiplied ARGB; the status the platform gives for a picture it cannot decode otherwise.
+GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize scaledSize, QImage& result);
 
 } // namespace winstub

@@ -1,6 +1,7 @@
 #include "platform/call_log.h"
 #include "platform/environment.h"
 #include "platform/gdiplus_codec.h"
+#include "platform/gdiplus_graphics.h"
 #include "platform/gdiplus_image.h"
 #include "support/gdiplus_fixtures.h"
 
@@ -60,6 +61,30 @@ Decoded presentedPixels(GpImage image)
     Decoded decoded;
     EXPECT_TRUE(decodePng(saved(image, u"image/png"), decoded));
     return decoded;
+}
+
+
+// The JPEG without its quantization tables: the header still reads, the pixels cannot be decoded.
+Bytes withoutQuantizationTables(const Bytes& jpeg)
+{
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] != 0xDB)
+            out.insert(out.end(), jpeg.begin() + long(at), jpeg.begin() + long(at + 2 + length));
+        at += 2 + length;
+    }
+    out.insert(out.end(), jpeg.begin() + long(at), jpeg.end());
+    return out;
+}
+
+size_t startOfScan(const Bytes& jpeg)
+{
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            return i;
+    return 0;
 }
 
 } // namespace
@@ -302,4 +327,45 @@ TEST(GdiplusCodec, OnlyThePixelMemoryCapLimitsSize)
     loadBytes(png, refused);
     EXPECT_NE(refused.status, Ok);
     EXPECT_EQ(refused.image, 0u);
+}
+
+TEST(GdiplusCodec, JpegHeaderIsReadAtLoadAndItsPixelsAtFirstUse)
+{
+    Session gdiplus;
+    const Bytes jpeg = withQt(fixturePicture(), "jpeg");
+    // Cut inside the header: refused at the load, as any unreadable picture.
+    for (const size_t length : {size_t(20), size_t(100), startOfScan(jpeg)}) {
+        Loaded loaded;
+        loadBytes(Bytes(jpeg.begin(), jpeg.begin() + long(length)), loaded);
+        EXPECT_EQ(loaded.status, OutOfMemory) << length;
+        EXPECT_EQ(loaded.image, 0u);
+    }
+    // Cut inside the scan: the decoder fills the rest, as it always has.
+    {
+        Loaded loaded;
+        loadBytes(Bytes(jpeg.begin(), jpeg.begin() + long(startOfScan(jpeg) + 40)), loaded);
+        ASSERT_EQ(loaded.status, Ok);
+        EXPECT_EQ(presentedPixels(loaded.image).width, 48);
+    }
+    // A header that reads over pixels that do not decode: the size is known without them, and
+    // every use of the pixels fails as the load used to.
+    Loaded broken;
+    loadBytes(withoutQuantizationTables(jpeg), broken);
+    ASSERT_EQ(broken.status, Ok);
+    RectF bounds;
+    int32_t unit = 0;
+    ASSERT_EQ(GdipGetImageBounds(broken.image, &bounds, &unit), Ok);
+    EXPECT_EQ(bounds.Width, 48.0f);
+    EXPECT_EQ(bounds.Height, 32.0f);
+    Surface surface(4, 4);
+    GpGraphics graphics = 0;
+    ASSERT_EQ(GdipCreateFromHDC(surface.dc, &graphics), Ok);
+    for (const int side : {2, 48}) {
+        EXPECT_EQ(GdipDrawImageRectRectI(graphics, broken.image, 0, 0, side, side, 0, 0, 48, 32, UnitPixel, 0,
+                                         nullptr, nullptr), OutOfMemory) << side;
+    }
+    GdipDeleteGraphics(graphics);
+    MemoryStream stream;
+    const CLSID png = encoderClsid(u"image/png");
+    EXPECT_EQ(GdipSaveImageToStream(broken.image, &stream, &png, nullptr), OutOfMemory);
 }

@@ -1,5 +1,6 @@
 #include "platform/call_log.h"
 #include "platform/gdiplus_attributes.h"
+#include "platform/gdiplus_codec.h"
 #include "platform/gdiplus_graphics.h"
 #include "platform/gdiplus_image.h"
 #include "support/gdiplus_fixtures.h"
@@ -44,6 +45,59 @@ struct Graphics {
     }
     ~Graphics() { GdipDeleteGraphics(handle); }
 };
+
+
+// A photo-sized picture with nothing finer than a thumbnail keeps: gradients and slow waves.
+QImage smoothPhoto(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height,
+                                      int(127.5 + 120 * std::sin(x * 0.02) * std::cos(y * 0.015))));
+    return image;
+}
+
+GpImage loadedBytes(const Bytes& bytes)
+{
+    MemoryStream stream;
+    stream.data = bytes;
+    GpImage image = 0;
+    EXPECT_EQ(GdipLoadImageFromStream(&stream, &image), Ok);
+    return image;
+}
+
+// libjpeg's full decode of a JPEG as an opaque bitmap over top-down memory.
+struct ReferenceDecode {
+    std::vector<uint8_t> memory;
+    GpBitmap bitmap = 0;
+    explicit ReferenceDecode(const Bytes& jpeg)
+    {
+        Decoded decoded;
+        EXPECT_TRUE(decodeJpeg(jpeg, decoded));
+        memory.resize(size_t(decoded.width) * decoded.height * 4);
+        for (size_t i = 0; i < size_t(decoded.width) * decoded.height; ++i) {
+            const uint8_t* rgb = decoded.pixels.data() + i * 3;
+            memory[i * 4 + 0] = rgb[2];
+            memory[i * 4 + 1] = rgb[1];
+            memory[i * 4 + 2] = rgb[0];
+            memory[i * 4 + 3] = 255;
+        }
+        GdipCreateBitmapFromScan0(decoded.width, decoded.height, decoded.width * 4, PixelFormat32bppPARGB,
+                                  memory.data(), &bitmap);
+    }
+    ~ReferenceDecode() { GdipDisposeImage(bitmap); }
+};
+
+int largestDifference(Surface& a, Surface& b, int width, int height)
+{
+    int largest = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (size_t i = 0; i < 4; ++i)
+                largest = std::max(largest, std::abs(a.pixel(x, y)[i] - b.pixel(x, y)[i]));
+    return largest;
+}
 
 } // namespace
 
@@ -253,4 +307,81 @@ TEST(GdiplusGraphics, NeedsADcWithA32BitSurface)
     Graphics valid(surface.dc);
     EXPECT_EQ(GdipSetInterpolationMode(valid.handle, 8), InvalidParameter);
     EXPECT_EQ(GdipRotateWorldTransform(valid.handle, 10, 2), InvalidParameter);
+}
+
+TEST(GdiplusGraphics, ThumbnailDrawOfALargeJpegMatchesTheFullPicture)
+{
+    Session gdiplus;
+    const Bytes jpeg = withQt(smoothPhoto(1600, 1200), "jpeg");
+    const ReferenceDecode reference(jpeg);
+    struct Row {
+        const char* name;
+        int32_t orientation;
+        int32_t mode;
+        int32_t srcX, srcY, srcWidth, srcHeight;
+        int32_t dstX, dstY, dstWidth, dstHeight;
+    };
+    const Row rows[] = {
+        {"whole picture into a thumbnail box", RotateNoneFlipNone, InterpolationModeDefault,
+         0, 0, 1600, 1200, 3, 0, 96, 72},
+        {"a part, not on whole reduced pixels", RotateNoneFlipNone, InterpolationModeDefault,
+         803, 597, 797, 603, 0, 0, 60, 45},
+        {"turned half round", Rotate180FlipNone, InterpolationModeDefault, 0, 0, 1600, 1200, 0, 0, 100, 75},
+        {"a part shrunk first", RotateNoneFlipX, InterpolationModeHighQualityBicubic,
+         400, 304, 800, 600, 10, 5, 80, 60},
+        {"a part shrunk first, off whole reduced pixels", RotateNoneFlipNone,
+         InterpolationModeHighQualityBicubic, 401, 305, 799, 601, 0, 0, 80, 60},
+    };
+    for (const Row& row : rows) {
+        const GpImage lazy = loadedBytes(jpeg);
+        ASSERT_NE(lazy, 0u);
+        Surface drawn(100, 75);
+        Surface expected(100, 75);
+        ASSERT_EQ(GdipImageRotateFlip(lazy, row.orientation), Ok);
+        ASSERT_EQ(GdipImageRotateFlip(reference.bitmap, row.orientation), Ok);
+        {
+            Graphics graphics(drawn.dc, row.mode);
+            EXPECT_EQ(GdipDrawImageRectRectI(graphics.handle, lazy, row.dstX, row.dstY, row.dstWidth,
+                                             row.dstHeight, row.srcX, row.srcY, row.srcWidth, row.srcHeight,
+                                             UnitPixel, 0, nullptr, nullptr), Ok) << row.name;
+            Graphics full(expected.dc, InterpolationModeHighQuality);
+            EXPECT_EQ(GdipDrawImageRectRectI(full.handle, reference.bitmap, row.dstX, row.dstY,
+                                             row.dstWidth, row.dstHeight, row.srcX, row.srcY, row.srcWidth,
+                                             row.srcHeight, UnitPixel, 0, nullptr, nullptr), Ok);
+        }
+        ASSERT_EQ(GdipImageRotateFlip(reference.bitmap, row.orientation), Ok);
+        EXPECT_LE(largestDifference(drawn, expected, 100, 75), 6) << row.name;
+        EXPECT_EQ(drawn.pixel(row.dstX + row.dstWidth / 2, row.dstY + row.dstHeight / 2)[3], 255) << row.name;
+        GdipDisposeImage(lazy);
+    }
+}
+
+TEST(GdiplusGraphics, FullSizeUseAfterAThumbnailDrawSeesEveryPixel)
+{
+    Session gdiplus;
+    const Bytes jpeg = withQt(smoothPhoto(1600, 1200), "jpeg");
+    const ReferenceDecode reference(jpeg);
+    const GpImage lazy = loadedBytes(jpeg);
+    Surface thumbnail(100, 75);
+    Surface drawn(64, 48);
+    Surface expected(64, 48);
+    {
+        Graphics graphics(thumbnail.dc, InterpolationModeDefault);
+        ASSERT_EQ(GdipDrawImageRectRectI(graphics.handle, lazy, 0, 0, 100, 75, 0, 0, 1600, 1200, UnitPixel, 0,
+                                         nullptr, nullptr), Ok);
+        // Pixel for pixel, then a draw that shrinks too little for any reduction.
+        Graphics again(drawn.dc, InterpolationModeNearestNeighbor);
+        ASSERT_EQ(GdipDrawImageRectRectI(again.handle, lazy, 0, 0, 64, 48, 777, 555, 64, 48, UnitPixel, 0,
+                                         nullptr, nullptr), Ok);
+        Graphics full(expected.dc, InterpolationModeNearestNeighbor);
+        ASSERT_EQ(GdipDrawImageRectRectI(full.handle, reference.bitmap, 0, 0, 64, 48, 777, 555, 64, 48,
+                                         UnitPixel, 0, nullptr, nullptr), Ok);
+    }
+    EXPECT_LE(largestDifference(drawn, expected, 64, 48), 1);
+    RectF bounds;
+    int32_t unit = 0;
+    ASSERT_EQ(GdipGetImageBounds(lazy, &bounds, &unit), Ok);
+    EXPECT_EQ(bounds.Width, 1600.0f);
+    EXPECT_EQ(bounds.Height, 1200.0f);
+    GdipDisposeImage(lazy);
 }

@@ -312,8 +312,7 @@ TEST(PixelEffects, LighterDarkerAdjustsTheWholeImage)
     putPixel(image, 0, 0, {100, 100, 100, 255});
     putPixel(image, 1, 0, {64, 64, 64, 128});
     putPixel(image, 2, 0, {0, 0, 0, 0});
-    if (!image.MakeLighterDarker(50))
-        GTEST_SKIP() << "the light adjustment of the drawing pipeline is not built in this tree yet";
+    ASSERT_TRUE(image.MakeLighterDarker(50));
     EXPECT_EQ(pixelAt(image, 0, 0), (Pixel{227, 227, 227, 255}));
     EXPECT_EQ(pixelAt(image, 1, 0), (Pixel{128, 128, 128, 128}));   // gains 64, kept at its alpha
     EXPECT_EQ(pixelAt(image, 2, 0), (Pixel{0, 0, 0, 0}));
@@ -332,8 +331,7 @@ TEST(PixelEffects, MirrorAlongEitherAxisOrBoth)
     ASSERT_TRUE(image.InitializeDIB(3, 2));
     fillPattern(image);
     EXPECT_FALSE(image.MirrorImage(false, false));
-    if (!image.MirrorImage(true, false))
-        GTEST_SKIP() << "the mirror copy of the drawing pipeline is not built in this tree yet";
+    ASSERT_TRUE(image.MirrorImage(true, false));
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 3; ++x)
             ASSERT_EQ(pixelAt(image, x, y), patternPixel(2 - x, y)) << "left-right, x " << x << ", y " << y;
@@ -351,8 +349,7 @@ TEST(PixelEffects, MirrorAlongEitherAxisOrBoth)
 TEST(PixelEffects, DropShadowDrawnAtOnce)
 {
     ScopedProfile profile;
-    if (!renderIntoImageWorks())
-        GTEST_SKIP() << "Render is not built in this tree yet";
+    ASSERT_TRUE(renderIntoImageWorks());
     c32bppDIB source;
     ASSERT_TRUE(source.InitializeDIB(2, 2));
     fill(source, {0, 0, 0, 255});

@@ -241,8 +241,7 @@ TEST(Resize, NegativeSizesMirror)
     profile->gdiplusPresent = false;
     c32bppDIB probe;
     ASSERT_TRUE(probe.InitializeDIB(1, 1));
-    if (!probe.MirrorImage(true, false))
-        GTEST_SKIP() << "the mirror copy of the drawing pipeline is not built in this tree yet";
+    ASSERT_TRUE(probe.MirrorImage(true, false));
     c32bppDIB image;
     ASSERT_TRUE(image.InitializeDIB(4, 3));
     fillPattern(image);
@@ -260,8 +259,7 @@ TEST(Resize, ANegativeSizeOfAnotherMagnitudeScalesThenMirrors)
 {
     ScopedProfile profile;
     profile->gdiplusPresent = false;
-    if (!renderIntoImageWorks())
-        GTEST_SKIP() << "Render is not built in this tree yet";
+    ASSERT_TRUE(renderIntoImageWorks());
     for (const bool alphaBlendFriendly : {true, false}) {
         c32bppDIB scaledThenMirrored, expected;
         ASSERT_TRUE(scaledThenMirrored.InitializeDIB(4, 3));
@@ -314,8 +312,7 @@ TEST(TileImage, RefusesWhatCannotBeTiled)
 TEST(TileImage, WholeTilesAndTheCutLastOne)
 {
     ScopedProfile profile;
-    if (!renderIntoImageWorks())
-        GTEST_SKIP() << "Render is not built in this tree yet";
+    ASSERT_TRUE(renderIntoImageWorks());
     c32bppDIB image;
     ASSERT_TRUE(image.InitializeDIB(32, 32));
     fillPattern(image);
@@ -329,8 +326,7 @@ TEST(TileImage, WholeTilesAndTheCutLastOne)
 TEST(TileImage, GapsStayTransparentAndRowsRepeatDownwards)
 {
     ScopedProfile profile;
-    if (!renderIntoImageWorks())
-        GTEST_SKIP() << "Render is not built in this tree yet";
+    ASSERT_TRUE(renderIntoImageWorks());
     c32bppDIB image;
     ASSERT_TRUE(image.InitializeDIB(4, 2));
     fillPattern(image);
@@ -348,8 +344,7 @@ TEST(TileImage, GapsStayTransparentAndRowsRepeatDownwards)
 TEST(TileImage, AlternateTilesFlipped)
 {
     ScopedProfile profile;
-    if (!renderIntoImageWorks())
-        GTEST_SKIP() << "Render is not built in this tree yet";
+    ASSERT_TRUE(renderIntoImageWorks());
     c32bppDIB image;
     ASSERT_TRUE(image.InitializeDIB(4, 2));
     fillPattern(image);
@@ -375,8 +370,7 @@ TEST(TileImage, AlternateTilesFlipped)
 TEST(TileImage, StaggeredRowsStartWithTheTilesRightHalf)
 {
     ScopedProfile profile;
-    if (!renderIntoImageWorks())
-        GTEST_SKIP() << "Render is not built in this tree yet";
+    ASSERT_TRUE(renderIntoImageWorks());
     c32bppDIB image;
     ASSERT_TRUE(image.InitializeDIB(40, 3));
     fillPattern(image);
@@ -398,8 +392,7 @@ TEST(TileImage, StaggeredRowsStartWithTheTilesRightHalf)
 TEST(TileImage, ATileLargerThanTheDestinationIsScaledIntoIt)
 {
     ScopedProfile profile;
-    if (!renderIntoImageWorks())
-        GTEST_SKIP() << "Render is not built in this tree yet";
+    ASSERT_TRUE(renderIntoImageWorks());
     c32bppDIB image;
     ASSERT_TRUE(image.InitializeDIB(8, 8));
     fill(image, opaqueRed);
@@ -484,28 +477,24 @@ TEST(SourceIconSizes, EntriesOfTheKeptIconFile)
     const Bytes file = iconFile({{16, 16, 1}, {16, 16, 4}, {32, 32, 8}, {48, 48, 16}, {24, 24, 24}, {256, 256, 32}});
     c32bppDIBInternalsTestAccess::setOriginalFormat(image, file);
     std::vector<int32_t> sizes;
-    const int32_t count = image.SourceIconSizes(sizes);
-    if (count == 0)
-        GTEST_SKIP() << "the icon reader is not built in this tree yet";
-    EXPECT_EQ(count, 6);
+    EXPECT_EQ(image.SourceIconSizes(sizes), 6);
     EXPECT_EQ(sizes, (std::vector<int32_t>{16, 16, 1, 2, 16, 16, 4, 16, 32, 32, 8, 256, 48, 48, 16, 65536,
                                            24, 24, 24, 16777216, 256, 256, 32, -1}));
     Bytes kept;
-    if (image.GetOrginalFormat(kept))
-        EXPECT_EQ(kept, file);   // the reader's patches went into a copy
+    ASSERT_TRUE(image.GetOrginalFormat(kept));
+    EXPECT_EQ(kept, file);   // the reader's patches went into a copy
 }
 
 TEST(SourceIconSizes, ReadsTheRangeTheIconWasLoadedFrom)
 {
     ScopedProfile profile;
     const Bytes icon = iconFile({{16, 16, 4}, {32, 32, 32}});
-    Bytes padded(10, 0xEE);
-    padded.insert(padded.end(), icon.begin(), icon.end());
-    padded.insert(padded.end(), 7, 0xEE);
+    Bytes padded(10 + icon.size() + 7, 0xEE);
+    for (size_t i = 0; i < icon.size(); ++i)
+        padded[10 + i] = icon[i];
     ByteArray bytes(padded);
     c32bppDIB image;
-    if (!image.LoadPicture_Stream(bytes, 0, 0, 10, int32_t(icon.size()), true))
-        GTEST_SKIP() << "the central loader is not built in this tree yet";
+    ASSERT_TRUE(image.LoadPicture_Stream(bytes, 0, 0, 10, int32_t(icon.size()), true));
     std::vector<int32_t> sizes;
     ASSERT_EQ(image.SourceIconSizes(sizes), 2);
     EXPECT_EQ(sizes, (std::vector<int32_t>{16, 16, 4, 16, 32, 32, 32, -1}));

@@ -271,8 +271,7 @@ TEST(TextIntoImages, NothingToDrawChangesNothing)
 TEST(TextIntoImages, OnAnImageTheTextIsBlendedInWhereItIsPlaced)
 {
     ScopedProfile profile;
-    if (!renderIntoImageWorks())
-        GTEST_SKIP() << "Render is not built in this tree yet";
+    ASSERT_TRUE(renderIntoImageWorks());
     const HFONT font = makeFont(-16);
     c32bppDIB text;
     ASSERT_TRUE(text.DrawText_hFont(font, "AB"));

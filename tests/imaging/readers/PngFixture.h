@@ -162,8 +162,8 @@ inline void writeWithLibpng(std::vector<uint8_t>& file, const PngSpec& spec,
     png_destroy_write_struct(&png, &info);
 }
 
-// Random samples of the spec, written by libpng with its adaptive filter choice so that every
-// filter type occurs.
+// Random samples in the layout the description asks for, written by libpng with its adaptive
+// filter choice so that every filter type occurs.
 inline PngFixture make(const PngSpec& spec)
 {
     std::mt19937 random(spec.seed);

@@ -121,8 +121,9 @@ TEST(IcoReader, BmpEntriesOfEveryDepth)
             std::to_string(spec.width) + "x" + std::to_string(spec.height) + "@" + std::to_string(spec.bitCount);
         // Qt's icon decoder agrees with the format up to 8 bits; at 24 bits it ignores the AND
         // mask and its 32-bit rows are displaced, so there the fixture's own pixels decide.
-        if (spec.bitCount <= 8)
+        if (spec.bitCount <= 8) {
             ASSERT_EQ(qtHostPixels(file), entry.expected) << name;
+        }
         c32bppDIB host;
         ASSERT_TRUE(loadIcon(file, &host).result) << name;
         ASSERT_NE(host.Handle(), 0u) << name;
