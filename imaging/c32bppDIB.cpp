@@ -228,7 +228,9 @@ bool c32bppDIB::InitializeDIB(int32_t Width, int32_t Height)
     }
     m_Width = static_cast<int32_t>(width);
     m_Height = static_cast<int32_t>(height);
-    EraseDIB();
+    // A new DIB section's memory is zeroed already: a photo-sized image need not be cleared twice.
+    m_ImageType = itcBlank;
+    m_Alpha = true;
     return true;
 }
 

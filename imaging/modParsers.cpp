@@ -6,6 +6,7 @@
 #include "platform/kernel_modules.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 
 using namespace winstub;
@@ -84,10 +85,19 @@ AlphaOutcome classifyAlpha(const ByteView& pixels)
 
 void makeOpaque(const ByteView& pixels)
 {
+    // Every photo that arrives without alpha passes here, so two pixels at a time.
+    constexpr uint64_t alphaBytes = 0xFF000000FF000000u;
     const size_t pixelsPerRow = pixels.rowBytes() / 4;
     for (size_t row = 0; row < pixels.rows(); ++row) {
         uint8_t* pixel = pixels.row(row).data();
-        for (size_t x = 0; x < pixelsPerRow; ++x, pixel += 4)
+        size_t x = 0;
+        for (; x + 2 <= pixelsPerRow; x += 2, pixel += 8) {
+            uint64_t pair;
+            std::memcpy(&pair, pixel, sizeof pair);
+            pair |= alphaBytes;
+            std::memcpy(pixel, &pair, sizeof pair);
+        }
+        if (x < pixelsPerRow)
             pixel[3] = 255;
     }
 }
