@@ -6,9 +6,9 @@
 #include "app/PSFor.h"
 #include "app/ProgramFolder.h"
 #include "forms/ScriptedServices.h"
+#include "tests/support/jpeg_reference.h"
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <QApplication>
 #include <QDir>
@@ -49,28 +49,16 @@ QImage photoLike(int width, int height)
 
 std::vector<uint8_t> decodeWithLibjpeg(const std::string& path)
 {
-    std::vector<uint8_t> pixels;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
-        return pixels;
-    jpeg_decompress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&info);
-    const size_t stride = size_t(info.output_width) * 4;
-    pixels.resize(stride * info.output_height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.data() + size_t(info.output_scanline) * stride;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
-    return pixels;
+        return {};
+    std::vector<uint8_t> jpeg(size_t(file.tellg()));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(jpeg.data()), std::streamsize(jpeg.size())))
+        return {};
+    int width = 0;
+    int height = 0;
+    return jpegreference::decode(jpeg, JCS_EXT_BGRA, width, height);
 }
 
 // A program folder with TmpPho and the input photos, shared by every benchmark of the run.

@@ -3,20 +3,16 @@
 // same bytes to BGRX, into a fresh buffer as a program decoding a photo does, and into a reused one
 // (decoding alone).
 
+#include "bench/GuiBenchmarkMain.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/readers/cBMPparser.h"
-
-#include <QGuiApplication>
+#include "tests/support/jpeg_reference.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace {
 
@@ -27,23 +23,8 @@ constexpr int photoHeight = 4000;
 const std::vector<uint8_t>& photo()
 {
     static const std::vector<uint8_t> bytes = [] {
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = photoWidth;
-        info.image_height = photoHeight;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 90, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        std::vector<uint8_t> row(size_t(photoWidth) * 3);
         uint32_t noise = 12345;
-        for (int y = 0; y < photoHeight; ++y) {
+        return jpegreference::encode(photoWidth, photoHeight, 3, 90, false, [&](int y, uint8_t* row) {
             for (int x = 0; x < photoWidth; ++x) {
                 noise = noise * 1664525u + 1013904223u;
                 const int grain = int(noise >> 28) - 8;
@@ -52,14 +33,7 @@ const std::vector<uint8_t>& photo()
                 row[size_t(x) * 3 + 1] = clamp(90 + y * 120 / photoHeight + grain);
                 row[size_t(x) * 3 + 2] = clamp(200 - (x + y) * 120 / (photoWidth + photoHeight) + grain);
             }
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_write_scanlines(&info, rows, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::vector<uint8_t> out(buffer, buffer + size);
-        std::free(buffer);
-        return out;
+        });
     }();
     return bytes;
 }
@@ -78,22 +52,7 @@ void jpeg_fallback_vs_libjpeg_ours(benchmark::State& state)
 
 void decodeToBgrx(const std::vector<uint8_t>& bytes, uint8_t* pixels)
 {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRX;
-    info.dct_method = JDCT_ISLOW;
-    jpeg_start_decompress(&info);
-    const size_t stride = size_t(info.output_width) * 4;
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels + stride * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    jpegreference::decodeInto(bytes.data(), bytes.size(), JCS_EXT_BGRX, [=](int, int, int) { return pixels; });
 }
 
 // A program decoding a photo: a fresh output buffer each time.
@@ -127,9 +86,5 @@ BENCHMARK(jpeg_fallback_vs_libjpeg_decode_only)->Name("jpeg_fallback_vs_libjpeg/
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }

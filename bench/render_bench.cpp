@@ -2,12 +2,12 @@
 // photo onto its 6000 x 6000 canvas, the fit into a 620 x 413 display box, and a 1-degree turn of
 // the display-size picture. Ours draws through Render onto a device context, as the tool does.
 
+#include "bench/GuiBenchmarkMain.h"
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -241,9 +241,5 @@ BENCHMARK(rotateQPainter)->Name("render_rotate1_gdiplus_vs_qpainter/peer")->Unit
 
 int main(int argc, char** argv)
 {
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks(argc, argv);
 }

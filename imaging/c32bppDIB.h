@@ -233,6 +233,9 @@ private:
                        int32_t& destWidth, int32_t& destHeight, float& LightAdjustment);
     void ApplyLightAdjustment(const c32bppDIB* sourceImage, float Percent, Bytes& bits, int32_t& X,
                               int32_t& Y, int32_t Width, int32_t Height);
+    // Hands a stage's own buffer to outBits and applies a pending light adjustment to it once.
+    void HandOverStageResult(Bytes& result, Bytes& outBits, float& LightAdjustment, int32_t Width,
+                             int32_t Height);
     bool MirrorImageBits(int32_t& SrcX, int32_t& SrcY, int32_t srcWidth, int32_t srcHeight,
                          int32_t& destWidth, int32_t& destHeight, Bytes& outBits, c32bppDIB* destDIB,
                          float& LightAdjustment);

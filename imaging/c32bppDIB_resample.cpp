@@ -215,18 +215,23 @@ bool c32bppDIB::ResampleImage(Bytes& outBits, Bytes& inBits, c32bppDIB* destDIB,
         destWidth = int32_t(dW);
         destHeight = int32_t(dH);
         releaseWorkingBuffer(inBits);
-        if (!destDIB) {
-            outBits.swap(result);
-            if (LightAdjustment != 0) {
-                int32_t x = 0;
-                int32_t y = 0;
-                ApplyLightAdjustment(nullptr, LightAdjustment, outBits, x, y, destWidth, destHeight);
-                LightAdjustment = 0;
-            }
-        }
+        if (!destDIB)
+            HandOverStageResult(result, outBits, LightAdjustment, destWidth, destHeight);
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+void c32bppDIB::HandOverStageResult(Bytes& result, Bytes& outBits, float& LightAdjustment, int32_t Width,
+                                    int32_t Height)
+{
+    outBits.swap(result);
+    if (LightAdjustment != 0) {
+        int32_t x = 0;
+        int32_t y = 0;
+        ApplyLightAdjustment(nullptr, LightAdjustment, outBits, x, y, Width, Height);
+        LightAdjustment = 0;
     }
 }
 
@@ -341,15 +346,8 @@ bool c32bppDIB::MirrorImageBits(int32_t& SrcX, int32_t& SrcY, int32_t srcWidth, 
         SrcY = 0;
         destWidth = std::abs(destWidth);
         destHeight = std::abs(destHeight);
-        if (!destDIB) {
-            outBits.swap(result);
-            if (LightAdjustment != 0) {
-                int32_t x = 0;
-                int32_t y = 0;
-                ApplyLightAdjustment(nullptr, LightAdjustment, outBits, x, y, srcWidth, srcHeight);
-                LightAdjustment = 0;
-            }
-        }
+        if (!destDIB)
+            HandOverStageResult(result, outBits, LightAdjustment, srcWidth, srcHeight);
         return true;
     } catch (...) {
         return false;

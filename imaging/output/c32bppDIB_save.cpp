@@ -5,6 +5,7 @@
 
 #include "imaging/cGDIPlus.h"
 #include "imaging/modParsers.h"
+#include "imaging/output/LittleEndian.h"
 #include "imaging/output/cPNGwriter.h"
 #include "imaging/readers/cTGAparser.h"
 #include "platform/environment.h"
@@ -26,18 +27,6 @@ constexpr UINT overwriteStyle = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
 constexpr size_t bmpHeaderBytes = 54;
 constexpr size_t infoHeaderBytes = 40;
 constexpr uint16_t bmpSignature = 19778;   // "BM"
-
-void putLittleEndian16(uint8_t* at, uint32_t value)
-{
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
-
-void putLittleEndian32(uint8_t* at, uint32_t value)
-{
-    putLittleEndian16(at, value);
-    putLittleEndian16(at + 2, value >> 16);
-}
 
 // The bridge a save uses: the kept one while the image keeps GDI+ active, else one made for this
 // call and held in own.
@@ -74,12 +63,12 @@ bool bmpLayout(int32_t width, int32_t height, bool alpha, BmpLayout& layout)
 void fillInfoHeader(uint8_t* header, int32_t width, int32_t height, const BmpLayout& layout)
 {
     std::memset(header, 0, infoHeaderBytes);
-    putLittleEndian32(header + 0, uint32_t(infoHeaderBytes));
-    putLittleEndian32(header + 4, uint32_t(width));
-    putLittleEndian32(header + 8, uint32_t(height));   // positive: rows bottom-up
-    putLittleEndian16(header + 12, 1);
-    putLittleEndian16(header + 14, layout.bitCount);
-    putLittleEndian32(header + 20, uint32_t(layout.imageBytes));
+    LittleEndian::put32(header + 0, uint32_t(infoHeaderBytes));
+    LittleEndian::put32(header + 4, uint32_t(width));
+    LittleEndian::put32(header + 8, uint32_t(height));   // positive: rows bottom-up
+    LittleEndian::put16(header + 12, 1);
+    LittleEndian::put16(header + 14, layout.bitCount);
+    LittleEndian::put32(header + 20, uint32_t(layout.imageBytes));
 }
 
 // The stored blue, green and red bytes of each pixel, bottom row first, each row padded with
@@ -145,9 +134,9 @@ bool c32bppDIB::SaveToFile(const std::string& filename, bool PromptOverwrite)
         const uint8_t reserved[4] = {0, 0, 0, 0};
         uint8_t offset[4];
         uint8_t infoHeader[infoHeaderBytes];
-        putLittleEndian16(signature, bmpSignature);
-        putLittleEndian32(fileSize, uint32_t(layout.fileBytes));
-        putLittleEndian32(offset, uint32_t(bmpHeaderBytes));
+        LittleEndian::put16(signature, bmpSignature);
+        LittleEndian::put32(fileSize, uint32_t(layout.fileBytes));
+        LittleEndian::put32(offset, uint32_t(bmpHeaderBytes));
         fillInfoHeader(infoHeader, m_Width, m_Height, layout);
         // A file whose writing fails stays as far as it was written: its old contents are gone.
         const bool written = writeAll(file, signature, 2) && writeAll(file, fileSize, 4)
@@ -173,9 +162,9 @@ bool c32bppDIB::SaveToStream(Bytes& outStream)
         }
         outStream.assign(size_t(layout.fileBytes), 0);
         uint8_t* bytes = outStream.data();
-        putLittleEndian16(bytes, bmpSignature);
-        putLittleEndian32(bytes + 2, uint32_t(layout.fileBytes));
-        putLittleEndian32(bytes + 10, uint32_t(bmpHeaderBytes));
+        LittleEndian::put16(bytes, bmpSignature);
+        LittleEndian::put32(bytes + 2, uint32_t(layout.fileBytes));
+        LittleEndian::put32(bytes + 10, uint32_t(bmpHeaderBytes));
         fillInfoHeader(bytes + 14, m_Width, m_Height, layout);
         if (m_Alpha)
             std::memcpy(bytes + bmpHeaderBytes, m_BitsPointer, size_t(layout.imageBytes));

@@ -33,6 +33,33 @@ void offerScore(int64_t sum, int64_t& score, uint8_t* typeByte, FilterType type)
     }
 }
 
+// One filter in both modes: score 0 writes raw minus predictor into the row, above 0 sums the
+// absolute differences. edge predicts the first pixel's bytes (no left neighbour), inner the rest.
+template <typename Row, typename Edge, typename Inner>
+void runFilter(const Row& row, int64_t& score, FilterType type, Edge edge, Inner inner)
+{
+    const uint8_t* x = row.raw;
+    const int32_t bpp = std::min(row.bpp, row.rowBytes);
+    if (score == 0) {
+        uint8_t* out = row.typeByte + 1;
+        for (int32_t k = 0; k < bpp; ++k)
+            out[k] = uint8_t(x[k] - edge(k));
+        for (int32_t k = bpp; k < row.rowBytes; ++k)
+            out[k] = uint8_t(x[k] - inner(k));
+        *row.typeByte = type;
+        return;
+    }
+    int64_t sum = 0;
+    for (int32_t k = 0; k < bpp; ++k)
+        sum += std::abs(int32_t(x[k]) - edge(k));
+    for (int32_t k = bpp; k < row.rowBytes; ++k) {
+        sum += std::abs(int32_t(x[k]) - inner(k));
+        if (sum > score)
+            return;
+    }
+    offerScore(sum, score, row.typeByte, type);
+}
+
 } // namespace
 
 int32_t cPNGwriter::PaethPredictor(int32_t left, int32_t up, int32_t upperLeft)
@@ -60,94 +87,36 @@ void cPNGwriter::FilterNone(const FilterRow& row, int64_t& score)
 void cPNGwriter::FilterSub(const FilterRow& row, int64_t& score)
 {
     const uint8_t* x = row.raw;
-    const int32_t bpp = std::min(row.bpp, row.rowBytes);
-    if (score == 0) {
-        uint8_t* out = row.typeByte + 1;
-        for (int32_t k = 0; k < bpp; ++k)
-            out[k] = x[k];
-        for (int32_t k = bpp; k < row.rowBytes; ++k)
-            out[k] = uint8_t(x[k] - x[k - bpp]);
-        *row.typeByte = filterSub;
-        return;
-    }
-    int64_t sum = 0;
-    for (int32_t k = 0; k < bpp; ++k)
-        sum += x[k];
-    for (int32_t k = bpp; k < row.rowBytes; ++k) {
-        sum += std::abs(int32_t(x[k]) - int32_t(x[k - bpp]));
-        if (sum > score)
-            return;
-    }
-    offerScore(sum, score, row.typeByte, filterSub);
+    const int32_t bpp = row.bpp;
+    runFilter(row, score, filterSub, [](int32_t) { return 0; }, [=](int32_t k) { return int32_t(x[k - bpp]); });
 }
 
 void cPNGwriter::FilterUp(const FilterRow& row, int64_t& score)
 {
-    const uint8_t* x = row.raw;
     const uint8_t* up = row.prior;
-    if (score == 0) {
-        uint8_t* out = row.typeByte + 1;
-        for (int32_t k = 0; k < row.rowBytes; ++k)
-            out[k] = uint8_t(x[k] - up[k]);
-        *row.typeByte = filterUp;
-        return;
-    }
-    int64_t sum = 0;
-    for (int32_t k = 0; k < row.rowBytes; ++k) {
-        sum += std::abs(int32_t(x[k]) - int32_t(up[k]));
-        if (sum > score)
-            return;
-    }
-    offerScore(sum, score, row.typeByte, filterUp);
+    const auto above = [=](int32_t k) { return int32_t(up[k]); };
+    runFilter(row, score, filterUp, above, above);
 }
 
 void cPNGwriter::FilterAverage(const FilterRow& row, int64_t& score)
 {
     const uint8_t* x = row.raw;
     const uint8_t* up = row.prior;
-    const int32_t bpp = std::min(row.bpp, row.rowBytes);
-    if (score == 0) {
-        uint8_t* out = row.typeByte + 1;
-        for (int32_t k = 0; k < bpp; ++k)
-            out[k] = uint8_t(x[k] - up[k] / 2);
-        for (int32_t k = bpp; k < row.rowBytes; ++k)
-            out[k] = uint8_t(x[k] - (x[k - bpp] + up[k]) / 2);
-        *row.typeByte = filterAverage;
-        return;
-    }
-    int64_t sum = 0;
-    for (int32_t k = 0; k < row.rowBytes; ++k) {
-        const int32_t left = k >= bpp ? x[k - bpp] : 0;
-        sum += std::abs(int32_t(x[k]) - (left + up[k]) / 2);
-        if (sum > score)
-            return;
-    }
-    offerScore(sum, score, row.typeByte, filterAverage);
+    const int32_t bpp = row.bpp;
+    runFilter(
+        row, score, filterAverage, [=](int32_t k) { return up[k] / 2; },
+        [=](int32_t k) { return (x[k - bpp] + up[k]) / 2; });
 }
 
 void cPNGwriter::FilterPaeth(const FilterRow& row, int64_t& score)
 {
     const uint8_t* x = row.raw;
     const uint8_t* up = row.prior;
-    const int32_t bpp = std::min(row.bpp, row.rowBytes);
-    if (score == 0) {
-        uint8_t* out = row.typeByte + 1;
-        // With left and upper-left 0 the predictor is the byte above.
-        for (int32_t k = 0; k < bpp; ++k)
-            out[k] = uint8_t(x[k] - up[k]);
-        for (int32_t k = bpp; k < row.rowBytes; ++k)
-            out[k] = uint8_t(x[k] - PaethPredictor(x[k - bpp], up[k], up[k - bpp]));
-        *row.typeByte = filterPaeth;
-        return;
-    }
-    int64_t sum = 0;
-    for (int32_t k = 0; k < row.rowBytes; ++k) {
-        const int32_t predictor = k >= bpp ? PaethPredictor(x[k - bpp], up[k], up[k - bpp]) : up[k];
-        sum += std::abs(int32_t(x[k]) - predictor);
-        if (sum > score)
-            return;
-    }
-    offerScore(sum, score, row.typeByte, filterPaeth);
+    const int32_t bpp = row.bpp;
+    // With left and upper-left 0 the predictor is the byte above.
+    runFilter(
+        row, score, filterPaeth, [=](int32_t k) { return int32_t(up[k]); },
+        [=](int32_t k) { return PaethPredictor(x[k - bpp], up[k], up[k - bpp]); });
 }
 
 bool cPNGwriter::BuildIDAT(winstub::FileHandle file, std::vector<uint8_t>& outStream, c32bppDIB& cHost,

@@ -7,6 +7,7 @@
 #include "imaging/c32bppDIB.h"
 #include "imaging/modParsers.h"
 #include "imaging/output/DateValue.h"
+#include "imaging/output/LittleEndian.h"
 #include "imaging/output/cPNGwriter.h"
 #include "platform/codepage.h"
 #include "platform/environment.h"
@@ -40,18 +41,6 @@ constexpr uint8_t softwareVersionLetter = 1;
 constexpr uint8_t attributesPremultiplied = 4;
 constexpr char footerSignature[] = "TRUEVISION-XFILE.";
 constexpr uint32_t opaqueAlpha = 0xFF000000u;
-
-void putLittleEndian16(uint8_t* at, uint32_t value)
-{
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
-
-void putLittleEndian32(uint8_t* at, uint32_t value)
-{
-    putLittleEndian16(at, value);
-    putLittleEndian16(at + 2, value >> 16);
-}
 
 bool allowedBuffer(int64_t bytes)
 {
@@ -156,11 +145,11 @@ bool cTGAparser::BuildTGA(std::vector<uint8_t>& outStream, c32bppDIB& cHost, boo
     header[1] = colorMap.empty() ? 0 : 1;
     header[2] = imageType;
     if (!colorMap.empty()) {
-        putLittleEndian16(header + 5, uint32_t(colorMap.size() / 3));
+        LittleEndian::put16(header + 5, uint32_t(colorMap.size() / 3));
         header[7] = 24;
     }
-    putLittleEndian16(header + 12, uint32_t(width));
-    putLittleEndian16(header + 14, uint32_t(height));
+    LittleEndian::put16(header + 12, uint32_t(width));
+    LittleEndian::put16(header + 14, uint32_t(height));
     header[16] = depth;
     header[17] = hasAlpha ? eightAttributeBits : 0;
 
@@ -173,7 +162,7 @@ bool cTGAparser::BuildTGA(std::vector<uint8_t>& outStream, c32bppDIB& cHost, boo
     std::copy(extension.begin(), extension.end(), file.begin() + position);
     position += extension.size();
     uint8_t* footer = file.data() + position;
-    putLittleEndian32(footer, uint32_t(extensionOffset));
+    LittleEndian::put32(footer, uint32_t(extensionOffset));
     std::memcpy(footer + 8, footerSignature, sizeof footerSignature);   // with its 0 byte
 
     outStream = std::move(file);
@@ -346,16 +335,16 @@ size_t cTGAparser::EncodeRLE(std::span<const uint8_t> pixels, int32_t bytesPerPi
 int32_t cTGAparser::BuildExtensionArea(std::vector<uint8_t>& area)
 {
     area.assign(size_t(extensionAreaBytes), 0);
-    putLittleEndian16(area.data(), uint32_t(extensionAreaBytes));
+    LittleEndian::put16(area.data(), uint32_t(extensionAreaBytes));
     const DateValue::Parts now = DateValue::now().parts();
     const int32_t stamp[6] = {now.month, now.day, now.year, now.hour, now.minute, now.second};
     for (int k = 0; k < 6; ++k)
-        putLittleEndian16(area.data() + 367 + 2 * k, uint32_t(stamp[k]));
+        LittleEndian::put16(area.data() + 367 + 2 * k, uint32_t(stamp[k]));
     std::string narrowId;
     if (!utf8ToNarrow(softwareId, narrowId))
         narrowId = softwareId;
     std::memcpy(area.data() + 426, narrowId.data(), std::min<size_t>(narrowId.size(), 40));
-    putLittleEndian16(area.data() + 467, softwareVersion);
+    LittleEndian::put16(area.data() + 467, softwareVersion);
     area[469] = softwareVersionLetter;
     std::memset(area.data() + 470, 255, 4);
     area[494] = attributesPremultiplied;

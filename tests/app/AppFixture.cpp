@@ -1,54 +1,19 @@
 #include "AppFixture.h"
 
+#include "support/jpeg_reference.h"
+
 #include <QCoreApplication>
 
-#include <jpeglib.h>
-
-#include <csetjmp>
-#include <cstdio>
 #include <filesystem>
-
-namespace {
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-void jpegFailed(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-} // namespace
+#include <fstream>
 
 bool decodeJpeg(const std::string& path, DecodedJpeg& out)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
-    jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpegFailed;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    out.width = int(info.output_width);
-    out.height = int(info.output_height);
-    out.rgb.assign(size_t(out.width) * size_t(out.height) * 3, 0);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.rgb.data() + size_t(info.output_scanline) * size_t(out.width) * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
-    return true;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return jpegreference::decode(bytes.data(), bytes.size(), JCS_RGB, out.width, out.height, out.rgb);
 }
 
 QColor blockColour(int x, int y)

@@ -5,6 +5,8 @@
 #include "platform/gdi_objects.h"
 #include "platform/gdiplus_startup.h"
 #include "platform/global_memory.h"
+#include "support/gif_reference.h"
+#include "support/jpeg_reference.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -14,9 +16,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <csetjmp>
 #include <cstdio>
-#include <jpeglib.h>
 
 #include <array>
 #include <cstring>
@@ -165,39 +165,10 @@ inline Bytes encodePng(int width, int height, const Bytes& rgba)
     return out;
 }
 
-struct JpegErrors {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
 inline bool decodeJpeg(const Bytes& bytes, Decoded& out)
 {
-    jpeg_decompress_struct info{};
-    JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = [](j_common_ptr common) {
-        std::longjmp(reinterpret_cast<JpegErrors*>(common->err)->jump, 1);
-    };
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    out.width = int(info.output_width);
-    out.height = int(info.output_height);
     out.channels = 3;
-    out.pixels.assign(size_t(out.width) * out.height * 3, 0);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.pixels.data() + size_t(info.output_scanline) * out.width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
+    return jpegreference::decode(bytes.data(), bytes.size(), JCS_RGB, out.width, out.height, out.pixels);
 }
 
 inline Bytes withQt(const QImage& image, const char* format)
@@ -215,11 +186,7 @@ inline Bytes gifOf(const QImage& image)
 {
     Bytes out;
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, [](GifFileType* file, const GifByteType* data, int length) {
-        auto* bytes = static_cast<Bytes*>(file->UserData);
-        bytes->insert(bytes->end(), data, data + length);
-        return length;
-    }, &error);
+    GifFileType* gif = EGifOpen(&out, gifreference::appendOutput, &error);
     GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
     ColorMapObject* map = GifMakeMapObject(4, colours);
     EGifPutScreenDesc(gif, image.width(), image.height(), 2, 0, map);

@@ -2,6 +2,7 @@
 // libjpeg as the independent reference: baseline or progressive files encoded from rows the
 // caller fills, and libjpeg's own decode (accurate integer DCT) in the colour space asked for.
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,29 +48,66 @@ inline Bytes encode(int width, int height, int components, int quality, bool pro
     return out;
 }
 
-// The decoded pixels, top row first, each the output space's components (4 for the JCS_EXT_*X
-// spaces).
-inline Bytes decode(const Bytes& jpeg, J_COLOR_SPACE space, int& width, int& height)
+// libjpeg's errors end the decode through a jump instead of ending the process.
+struct DecodeErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+// libjpeg's decode into memory the caller provides: destination(width, height, components) returns
+// room for the rows, top row first, each width x components bytes (4 for the JCS_EXT_*X spaces).
+// JCS_UNKNOWN keeps libjpeg's default output space. False when libjpeg rejects the stream.
+template <typename Destination>
+bool decodeInto(const uint8_t* jpeg, size_t size, J_COLOR_SPACE space, Destination destination)
 {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
+    jpeg_decompress_struct info{};
+    DecodeErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<DecodeErrors*>(common->err)->jump, 1);
+    };
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_mem_src(&info, jpeg, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = space;
+    if (space != JCS_UNKNOWN)
+        info.out_color_space = space;
     info.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&info);
-    width = int(info.output_width);
-    height = int(info.output_height);
-    const size_t rowBytes = size_t(width) * size_t(info.output_components);
-    Bytes out(rowBytes * size_t(height));
+    uint8_t* pixels = destination(int(info.output_width), int(info.output_height), int(info.output_components));
+    const size_t rowBytes = size_t(info.output_width) * size_t(info.output_components);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.data() + size_t(info.output_scanline) * rowBytes;
+        JSAMPROW row = pixels + size_t(info.output_scanline) * rowBytes;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// The decoded pixels, top row first, each the output space's components (4 for the JCS_EXT_*X
+// spaces); empty when libjpeg rejects the stream.
+inline bool decode(const uint8_t* jpeg, size_t size, J_COLOR_SPACE space, int& width, int& height, Bytes& out)
+{
+    out.clear();
+    const bool decoded = decodeInto(jpeg, size, space, [&](int w, int h, int components) {
+        width = w;
+        height = h;
+        out.assign(size_t(w) * size_t(components) * size_t(h), 0);
+        return out.data();
+    });
+    if (!decoded)
+        out.clear();
+    return decoded;
+}
+
+inline Bytes decode(const Bytes& jpeg, J_COLOR_SPACE space, int& width, int& height)
+{
+    Bytes out;
+    decode(jpeg.data(), jpeg.size(), space, width, height, out);
     return out;
 }
 

@@ -5,18 +5,17 @@
 #include "platform/call_log.h"
 #include "platform/environment.h"
 #include "platform/user32_messagebox.h"
+#include "support/jpeg_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <cstdio>
-#include <stdexcept>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <jpeglib.h>
 
 using namespace outputfixture;
 namespace fs = std::filesystem;
@@ -82,28 +81,12 @@ const std::vector<FileMember>& fileMembers()
 // libjpeg's own reading of a JPEG stream: its size, or 0 x 0 when it is not JPEG.
 std::pair<int, int> jpegSize(const Bytes& bytes)
 {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    errors.error_exit = [](j_common_ptr) { throw std::runtime_error("jpeg"); };
-    try {
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(&info, TRUE);
-        jpeg_start_decompress(&info);
-        std::vector<uint8_t> row(size_t(info.output_width) * size_t(info.output_components));
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_read_scanlines(&info, rows, 1);
-        }
-        jpeg_finish_decompress(&info);
-        const std::pair<int, int> size(int(info.output_width), int(info.output_height));
-        jpeg_destroy_decompress(&info);
-        return size;
-    } catch (const std::runtime_error&) {
-        jpeg_destroy_decompress(&info);
+    int width = 0;
+    int height = 0;
+    Bytes pixels;
+    if (!jpegreference::decode(bytes.data(), bytes.size(), JCS_UNKNOWN, width, height, pixels))
         return {0, 0};
-    }
+    return {width, height};
 }
 
 std::unique_ptr<c32bppDIB> gradient(int32_t width, int32_t height)
