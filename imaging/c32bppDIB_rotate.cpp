@@ -210,7 +210,10 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
         // Each row starts from its own computed position and is stepped along, so rows can be
         // turned in bands on several threads with the same bytes.
         const bool bilinear = m_HighQualityInterpolation;
-        winstub::runInRowBands(side, side, [&](int64_t firstRow, int64_t endRow) {
+        // A bilinear pixel costs about as much as eight copied ones, so a display-sized turn is
+        // already worth sharing out.
+        const int64_t costPerRow = bilinear ? side * 8 : side;
+        winstub::runInRowBands(side, costPerRow, [&](int64_t firstRow, int64_t endRow) {
             for (int64_t by = firstRow; by < endRow; ++by) {
                 const double ry = double(by - oy);
                 const double rx = double(-ox);
