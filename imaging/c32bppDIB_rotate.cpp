@@ -11,6 +11,10 @@
 #include <limits>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace winstub;
 
 namespace {
@@ -92,6 +96,35 @@ inline void sampleBilinear(const PixelRows& source, double u, double v, int32_t 
         }
         return;
     }
+#if defined(__SSE2__)
+    // Two channels per register, every product and sum the same double operation in the same
+    // order as one channel at a time, so the bytes are the same.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upperWords = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
+    const __m128i lowerWords = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower)), zero);
+    const __m128i upper0 = _mm_unpacklo_epi16(upperWords, zero);
+    const __m128i upper1 = _mm_unpackhi_epi16(upperWords, zero);
+    const __m128i lower0 = _mm_unpacklo_epi16(lowerWords, zero);
+    const __m128i lower1 = _mm_unpackhi_epi16(lowerWords, zero);
+    const __m128d w0 = _mm_set1_pd(weight0);
+    const __m128d w1 = _mm_set1_pd(weight1);
+    const __m128d wu = _mm_set1_pd(upperWeight);
+    const __m128d wl = _mm_set1_pd(lowerWeight);
+    const auto weighted = [&](__m128i u0, __m128i u1, __m128i l0, __m128i l1) {
+        __m128d sum = _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(u0), w0), wu);
+        sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(u1), w1), wu));
+        sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(l0), w0), wl));
+        sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(l1), w1), wl));
+        return _mm_cvttpd_epi32(sum);
+    };
+    const __m128i blueGreen = weighted(upper0, upper1, lower0, lower1);
+    const __m128i redAlpha = weighted(_mm_srli_si128(upper0, 8), _mm_srli_si128(upper1, 8),
+                                      _mm_srli_si128(lower0, 8), _mm_srli_si128(lower1, 8));
+    // The sums are never negative; saturating packs keep them to at most 255 as flooredByte does.
+    const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(blueGreen, redAlpha), zero);
+    const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
+    std::memcpy(to, &packed, 4);
+#else
     for (int channel = 0; channel < 4; ++channel) {
         const double sum = double(upper[channel]) * weight0 * upperWeight
                          + double(upper[channel + 4]) * weight1 * upperWeight
@@ -99,6 +132,7 @@ inline void sampleBilinear(const PixelRows& source, double u, double v, int32_t 
                          + double(lower[channel + 4]) * weight1 * lowerWeight;
         to[channel] = flooredByte(sum);
     }
+#endif
 }
 
 int32_t saturatedInt32(int64_t value)
@@ -176,7 +210,10 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
         // Each row starts from its own computed position and is stepped along, so rows can be
         // turned in bands on several threads with the same bytes.
         const bool bilinear = m_HighQualityInterpolation;
-        winstub::runInRowBands(side, side, [&](int64_t firstRow, int64_t endRow) {
+        // A bilinear pixel costs about as much as eight copied ones, so a display-sized turn is
+        // already worth sharing out.
+        const int64_t costPerRow = bilinear ? side * 8 : side;
+        winstub::runInRowBands(side, costPerRow, [&](int64_t firstRow, int64_t endRow) {
             for (int64_t by = firstRow; by < endRow; ++by) {
                 const double ry = double(by - oy);
                 const double rx = double(-ox);

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
+#include <random>
 #include <tuple>
 
 using namespace winstub;
@@ -280,4 +284,120 @@ TEST(RenderRotated, PhotoSizedQuarterTurnIsAnExactPermutation)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             ASSERT_EQ(pixel(host, x0 + height - 1 - y, y0 + x), pixel(image, x, y)) << x << "," << y;
+}
+
+namespace {
+
+// The turned square written plainly: every position computed and stepped one column at a time,
+// every byte summed channel by channel. Quarter turns take their exact cosines and sines, and the
+// rectangle's bottom row and last column stand alone, as the drawing does.
+Bytes plainTurn(const c32bppDIB& image, int angle, int destWidth, int destHeight, int SrcX, int SrcY, int srcWidth,
+                int srcHeight, bool bilinear, int& side)
+{
+    const double sx = double(destWidth) / srcWidth;
+    const double sy = double(destHeight) / srcHeight;
+    const int degrees = angle % 360;
+    double cosine, sine;
+    if (degrees % 90 == 0) {
+        const int quarter = ((degrees / 90) % 4 + 4) % 4;
+        cosine = std::array<double, 4>{1, 0, -1, 0}[quarter];
+        sine = std::array<double, 4>{0, -1, 0, 1}[quarter];
+    } else {
+        const double theta = -degrees * (4 * std::atan(1.0)) / 180;
+        cosine = std::cos(theta);
+        sine = std::sin(theta);
+    }
+    const double c1 = cosine / sy, s1 = sine / sy, c2 = cosine / sx, s2 = sine / sx;
+    side = int(std::nearbyint(std::sqrt(double(destWidth * destWidth + destHeight * destHeight))));
+    Bytes turned(size_t(side) * side * 4, 0);
+    const int rows = image.Height();
+    const int bottom = rows - srcHeight - SrcY;
+    const int xEnd = SrcX + srcWidth, yEnd = bottom + srcHeight;
+    const int cx = srcWidth / 2 + SrcX, cy = srcHeight / 2 + bottom;
+    const int ox = (side - srcWidth) / 2 - SrcX, oy = (side - srcHeight) / 2 - bottom;
+    const auto source = [&](int x, int memoryRow, int channel) {
+        return double(image.BitsPointer()[(size_t(memoryRow) * image.Width() + x) * 4 + channel]);
+    };
+    for (int by = 0; by < side; ++by) {
+        const double ry = by - oy, rx = -ox;
+        double u = (rx - cx) * c2 + (ry - cy) * s2 + cx;
+        double v = (ry - cy) * c1 - (rx - cx) * s1 + cy;
+        for (int bx = 0; bx < side; ++bx, u += c2, v -= s1) {
+            if (!(u >= SrcX && u < xEnd && v >= bottom && v < yEnd))
+                continue;
+            uint8_t* to = &turned[(size_t(by) * side + bx) * 4];
+            const int ix = int(std::floor(u)), iy = int(std::floor(v));
+            for (int c = 0; c < 4; ++c) {
+                if (!bilinear) {
+                    to[c] = uint8_t(source(ix, iy, c));
+                    continue;
+                }
+                const bool columnAlone = ix == xEnd - 1;
+                const double fx = u - ix;
+                const double w0 = columnAlone ? 1 : 1 - std::fabs(fx - 0);
+                const double w1 = columnAlone ? 0 : 1 - std::fabs(fx - 1);
+                double sum = 0;
+                if (iy == bottom) {
+                    sum = source(ix, iy, c) * w0 * 1.0 + (columnAlone ? 0 : source(ix + 1, iy, c) * w1 * 1.0);
+                } else {
+                    const double wy = std::fabs(1 - (v - iy));
+                    const double wu = 1 - std::fabs(0 - wy), wl = 1 - std::fabs(1 - wy);
+                    sum = source(ix, iy, c) * w0 * wu;
+                    if (!columnAlone)
+                        sum += source(ix + 1, iy, c) * w1 * wu;
+                    sum += source(ix, iy - 1, c) * w0 * wl;
+                    if (!columnAlone)
+                        sum += source(ix + 1, iy - 1, c) * w1 * wl;
+                }
+                to[c] = uint8_t(std::min(std::floor(sum), 255.0));
+            }
+        }
+    }
+    return turned;
+}
+
+} // namespace
+
+TEST(RenderRotated, MatchesThePlainTurnOnRandomPictures)
+{
+    // Random premultiplied pictures, rectangles, sizes and whole-degree angles, both samplings:
+    // blended at full opacity into a transparent host, every pixel of the square arrives unchanged.
+    ScopedProfile profile;
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 60; ++round) {
+        const int width = 2 + int(random() % 40), height = 2 + int(random() % 40);
+        c32bppDIB image;
+        ASSERT_TRUE(image.InitializeDIB(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t a = uint8_t(random() % 4 == 0 ? 255 : random() % 256);
+                put(image, x, y, {uint8_t(random() % (a + 1)), uint8_t(random() % (a + 1)),
+                                  uint8_t(random() % (a + 1)), a});
+            }
+        const int srcWidth = 1 + int(random() % width), srcHeight = 1 + int(random() % height);
+        const int SrcX = int(random() % (width - srcWidth + 1)), SrcY = int(random() % (height - srcHeight + 1));
+        const int destWidth = 1 + int(random() % 60), destHeight = 1 + int(random() % 60);
+        int angle = int(random() % 721) - 360;
+        if (angle % 360 == 0)
+            angle = 1;
+        const bool bilinear = round % 2 == 0;
+        image.isGDIplusEnabled(false);
+        image.HighQualityInterpolation(bilinear);
+        int side = 0;
+        const Bytes expected = plainTurn(image, angle, destWidth, destHeight, SrcX, SrcY, srcWidth,
+                                         srcHeight, bilinear, side);
+        const int destX = side, destY = side;
+        c32bppDIB host;
+        ASSERT_TRUE(host.InitializeDIB(3 * side, 3 * side));
+        ASSERT_TRUE(image.Render(0, destX, destY, destWidth, destHeight, SrcX, SrcY, srcWidth, srcHeight, 100, true,
+                                 true, &host, -1, 0, float(angle)));
+        const int x0 = destX + destWidth / 2 - side / 2, y0 = destY + destHeight / 2 - side / 2;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const uint8_t* e = &expected[(size_t(side - 1 - y) * side + x) * 4];
+                const Bgra want = e[3] == 0 ? Bgra{0, 0, 0, 0} : Bgra{e[0], e[1], e[2], e[3]};
+                ASSERT_EQ(pixel(host, x0 + x, y0 + y), want)
+                    << "round " << round << " angle " << angle << " at " << x << "," << y;
+            }
+    }
 }
