@@ -97,6 +97,30 @@ void raiseReaderLimitToCap()
     QImageReader::setAllocationLimit(int(std::clamp<uint64_t>(megabytes, 1, INT_MAX)));
 }
 
+// A reader over encoded bytes in the format their signature named, leaving orientation tags
+// unapplied, as the platform's decoders do.
+class EncodedReader {
+public:
+    EncodedReader(const QByteArray& bytes, const char* format)
+    {
+        m_buffer.setData(bytes);
+        if (!m_buffer.open(QIODevice::ReadOnly))
+            return;
+        m_reader.setDevice(&m_buffer);
+        m_reader.setFormat(format);
+        m_reader.setAutoDetectImageFormat(false);
+        m_reader.setAutoTransform(false);
+        m_open = true;
+    }
+    bool isOpen() const { return m_open; }
+    QImageReader& reader() { return m_reader; }
+
+private:
+    QBuffer m_buffer;   // outlives the reader that reads it
+    QImageReader m_reader;
+    bool m_open = false;
+};
+
 GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
 {
     const char* format = sniffFormat(bytes);
@@ -105,13 +129,10 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
     if (std::strcmp(format, "jpeg") == 0) {
         // The header is read now, so a file that is no JPEG still fails here; the pixels wait
         // for their first use, which may need only a reduced scale of them.
-        QBuffer buffer;
-        buffer.setData(bytes);
-        if (!buffer.open(QIODevice::ReadOnly))
+        EncodedReader encoded(bytes, format);
+        if (!encoded.isOpen())
             return GenericError;
-        QImageReader reader(&buffer, format);
-        reader.setAutoDetectImageFormat(false);
-        reader.setAutoTransform(false);
+        QImageReader& reader = encoded.reader();
         const bool readable = reader.canRead();
         const QSize announced = reader.size();
         if (announced.isValid() && !sizeAllowed(announced.width(), announced.height()))
@@ -199,13 +220,10 @@ GpStatus encodePicture(GpImage image, const CLSID* clsid, const EncoderParameter
 GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize scaledSize, QImage& result)
 {
     result = QImage();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
+    EncodedReader encoded(bytes, format);
+    if (!encoded.isOpen())
         return GenericError;
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(false);
+    QImageReader& reader = encoded.reader();
     const QSize announced = reader.size();
     if (announced.isValid() && !sizeAllowed(announced.width(), announced.height()))
         return OutOfMemory;
