@@ -4,6 +4,7 @@
 // and zlib for the filter bytes inside IDAT.
 
 #include "imaging/c32bppDIB.h"
+#include "support/png_reference.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -130,21 +131,6 @@ struct DecodedPng {
     std::vector<uint32_t> rgba;           // straight, top row first, bytes R, G, B, A
 };
 
-namespace detail {
-struct Source {
-    const std::vector<uint8_t>* bytes;
-    size_t position;
-};
-inline void readFromVector(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* source = static_cast<Source*>(png_get_io_ptr(png));
-    if (source->position + length > source->bytes->size())
-        png_error(png, "read past end");
-    std::memcpy(data, source->bytes->data() + source->position, length);
-    source->position += length;
-}
-} // namespace detail
-
 // libpng checks every CRC and the stream's structure; any complaint gives ok false.
 inline DecodedPng decodePng(const std::vector<uint8_t>& bytes)
 {
@@ -152,13 +138,13 @@ inline DecodedPng decodePng(const std::vector<uint8_t>& bytes)
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_infop endInfo = png_create_info_struct(png);
-    detail::Source source{&bytes, 0};
+    pngreference::ReadSource source{&bytes, 0};
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, &endInfo);
         return DecodedPng();
     }
-    png_set_read_fn(png, &source, detail::readFromVector);
+    png_set_read_fn(png, &source, pngreference::readFromVector);
     png_read_info(png, info);
     png_get_IHDR(png, info, &result.width, &result.height, &result.bitDepth, &result.colorType, &result.interlace,
                  nullptr, nullptr);

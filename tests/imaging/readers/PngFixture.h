@@ -2,6 +2,8 @@
 // PNG fixtures written by libpng from random samples, and libpng's own decoding of them turned
 // into the host's form (premultiplied with truncation, blue, green, red, alpha, bottom row first).
 
+#include "support/png_reference.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -47,25 +49,9 @@ inline std::string describe(const PngSpec& s)
            (s.interlace ? " interlaced" : "") + (s.transparency ? " tRNS" : "");
 }
 
-inline void writeToVector(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-struct ReadSource {
-    const std::vector<uint8_t>* bytes;
-    size_t position;
-};
-
-inline void readFromVector(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* source = static_cast<ReadSource*>(png_get_io_ptr(png));
-    if (source->position + length > source->bytes->size())
-        png_error(png, "read past the end");
-    std::memcpy(data, source->bytes->data() + source->position, length);
-    source->position += length;
-}
+using pngreference::ReadSource;
+using pngreference::readFromVector;
+using pngreference::writeToVector;
 
 inline std::vector<uint8_t> readRows(png_structp png, int width, int height)
 {
