@@ -176,6 +176,7 @@ void PSFor::buildLayout()
     BackColor(windowColour);
     Icon(QIcon(QPixmap::fromImage(ApplicationIcon::picture(32))));
     Move(0, 0, 15240, 11010);
+    MinButton(true);
     MaxButton(false);
     BorderStyle(forms::vbSizable);
 
@@ -187,25 +188,6 @@ void PSFor::buildLayout()
     makeLine(this, 45, 705, 2385, 705, white, 3);
     makeLine(this, 45, 10035, 2400, 10035, white, 3);
     makeLine(this, 12135, 675, 15180, 675, white, 3);
-
-    const auto button = [this](const char* name, float left, float top, float width, float height,
-                               const char* caption, int32_t theme, COLORREF disabled, bool enabled) {
-        return new CommandButton(this, {name, left, top, width, height, caption, theme, int32_t(disabled), enabled});
-    };
-    OPENcom = button("OPENcom", 135, 165, 2220, 480, "导入图片", 6, greyDisabled, true);
-    RLcom = button("RLcom", 2565, 165, 1470, 465, "逆时针旋转", 3, blueDisabled, false);
-    RRcom = button("RRcom", 4035, 165, 1470, 465, "顺时针旋转", 3, blueDisabled, false);
-    RL1 = button("RL1", 5505, 165, 1470, 465, "逆转1度", 3, blueDisabled, false);
-    RR1 = button("RR1", 6975, 165, 1470, 465, "顺转1度", 3, blueDisabled, false);
-    Command1 = button("Command1", 8955, 165, 1470, 450, "尺寸参考", 7, sandDisabled, true);
-    StylerButton3 = button("StylerButton3", 10440, 165, 1470, 450, "裁剪示范", 7, sandDisabled, true);
-    StylerButton1 = button("StylerButton1", 12240, 165, 2820, 450, "在下面列表选择裁剪框", 2, greyDisabled, false);
-    Lcom = button("Lcom", 150, 10110, 1035, 435, "上一页", 5, greyDisabled, true);
-    Rcom = button("Rcom", 1275, 10110, 1035, 435, "下一页", 5, greyDisabled, true);
-    Cropcom = button("Cropcom", 6540, 10080, 1800, 450, "裁 剪", 1, greyDisabled, false);
-    saveCom = button("saveCom", 8355, 10080, 1680, 450, "保 存", 1, greyDisabled, false);
-    Printcom = button("Printcom", 10050, 10080, 1680, 450, "排版打印", 1, greyDisabled, false);
-    Selcom = button("Selcom", 13275, 9930, 1575, 360, "指定尺寸", 1, greyDisabled, false);
 
     // Thumbnail strip.
     Picture3 = makePicture(this, 165, 795, 2130, 9135, viewportColour, 0);
@@ -291,6 +273,27 @@ void PSFor::buildLayout()
     }
 
     makeLabel(this, 2925, 10245, copyrightText, white);
+
+    // The buttons come last so that they lie above every panel they sit on: "指定尺寸" lies on the
+    // specification panel and must take its clicks.
+    const auto button = [this](const char* name, float left, float top, float width, float height,
+                               const char* caption, int32_t theme, COLORREF disabled, bool enabled) {
+        return new CommandButton(this, {name, left, top, width, height, caption, theme, int32_t(disabled), enabled});
+    };
+    OPENcom = button("OPENcom", 135, 165, 2220, 480, "导入图片", 6, greyDisabled, true);
+    RLcom = button("RLcom", 2565, 165, 1470, 465, "逆时针旋转", 3, blueDisabled, false);
+    RRcom = button("RRcom", 4035, 165, 1470, 465, "顺时针旋转", 3, blueDisabled, false);
+    RL1 = button("RL1", 5505, 165, 1470, 465, "逆转1度", 3, blueDisabled, false);
+    RR1 = button("RR1", 6975, 165, 1470, 465, "顺转1度", 3, blueDisabled, false);
+    Command1 = button("Command1", 8955, 165, 1470, 450, "尺寸参考", 7, sandDisabled, true);
+    StylerButton3 = button("StylerButton3", 10440, 165, 1470, 450, "裁剪示范", 7, sandDisabled, true);
+    StylerButton1 = button("StylerButton1", 12240, 165, 2820, 450, "在下面列表选择裁剪框", 2, greyDisabled, false);
+    Lcom = button("Lcom", 150, 10110, 1035, 435, "上一页", 5, greyDisabled, true);
+    Rcom = button("Rcom", 1275, 10110, 1035, 435, "下一页", 5, greyDisabled, true);
+    Cropcom = button("Cropcom", 6540, 10080, 1800, 450, "裁 剪", 1, greyDisabled, false);
+    saveCom = button("saveCom", 8355, 10080, 1680, 450, "保 存", 1, greyDisabled, false);
+    Printcom = button("Printcom", 10050, 10080, 1680, 450, "排版打印", 1, greyDisabled, false);
+    Selcom = button("Selcom", 13275, 9930, 1575, 360, "指定尺寸", 1, greyDisabled, false);
 }
 
 void PSFor::connectHandlers()

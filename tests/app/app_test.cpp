@@ -324,7 +324,8 @@ TEST_F(AppTest, RatioRoadWithExactSize)
         size.Sok_Click();
         return 0;
     });
-    window->Selcom->ClickHandler();
+    clickAtPlaceOf(*window->Selcom);
+    EXPECT_EQ(services->modalWindows, std::vector<std::string>{"SleFor"});
     EXPECT_NEAR(window->L->Width(), 933.13, 0.01);
     EXPECT_NEAR(window->L->Height(), 699.84, 0.01);
     EXPECT_EQ(window->Values[2]->Caption(), "400 x 300");
@@ -441,6 +442,20 @@ TEST_F(AppTest, UnwritableTargetShowsNoSuccess)
     window->saveCom->ClickHandler();
     EXPECT_EQ(services->messageBoxes.size(), boxes);
     EXPECT_THROW(SaveJPG::SavePictureJPG(window->Pout->imageHandle(), result.FileName, 80), SaveJPG::SaveError);
+}
+
+// The examples window closes only by its own "关 闭"; the main window can be minimised but not
+// maximised.
+TEST_F(AppTest, WindowDecorations)
+{
+    const IDfor examples(window.get());
+    EXPECT_TRUE(examples.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(examples.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    const Qt::WindowFlags main = window->windowFlags();
+    EXPECT_TRUE(main.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(main.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(main.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(main.testFlag(Qt::FramelessWindowHint));
 }
 
 TEST_F(AppTest, ReferenceWindows)
