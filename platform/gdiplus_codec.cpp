@@ -4,6 +4,7 @@
 #include "platform/environment.h"
 #include "platform/gdiplus_objects.h"
 #include "platform/global_memory.h"
+#include "platform/kernel_files.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -271,10 +272,8 @@ GpStatus GdipSaveImageToFile(GpImage image, const std::string& utf8Name, const C
     const GpStatus status = encodePicture(image, encoder, parameters, encoded);
     if (status != Ok)
         return status;
-    QFile file(QString::fromStdString(utf8Name));
-    if (utf8Name.empty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Win32Error;
-    return file.write(encoded) == encoded.size() ? Ok : Win32Error;
+    // A failed write, flush or close leaves an existing file as it was.
+    return WriteWholeFileW(utf8Name, encoded.constData(), size_t(encoded.size())) ? Ok : Win32Error;
 }
 
 GpStatus GdipSaveImageToStream(GpImage image, IStream* stream, const CLSID* encoder,
