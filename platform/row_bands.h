@@ -2,6 +2,8 @@
 // Photo-sized pixel loops shared out in bands of rows over a few threads. Used where every row is
 // computed on its own, so the bytes are the same however the rows are shared out.
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <system_error>
@@ -9,6 +11,15 @@
 #include <vector>
 
 namespace winstub {
+
+// The CPUs this thread may run on (threads it starts inherit them), at least 1.
+inline int64_t usableProcessors()
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+    return std::max<int64_t>(1, std::thread::hardware_concurrency());
+}
 
 // Runs band(first, end) over bands of rows [0, rows) of a photo-sized job on several threads;
 // small jobs run in one band on the calling thread. Rows must be independent of each other, so
@@ -23,7 +34,7 @@ void runInRowBands(int64_t rows, int64_t pixelsPerRow, const Band& band)
     const double pixels = double(std::max<int64_t>(rows, 0)) * double(std::max<int64_t>(pixelsPerRow, 0));
     const int64_t wanted = std::min<int64_t>(
         {maximumThreads, int64_t(std::min(pixels / double(pixelsPerBand), double(maximumThreads))), rows});
-    const int64_t bands = std::max<int64_t>(1, std::min<int64_t>(wanted, std::thread::hardware_concurrency()));
+    const int64_t bands = std::max<int64_t>(1, std::min<int64_t>(wanted, usableProcessors()));
     const auto run = [&](int64_t index) { band(rows * index / bands, rows * (index + 1) / bands); };
     std::vector<std::thread> helpers;
     int64_t next = 1;
