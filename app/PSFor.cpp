@@ -1,5 +1,7 @@
 #include "app/PSFor.h"
 
+#include "app/CropFrame.h"
+#include "app/CropOutput.h"
 #include "app/FrameCatalogue.h"
 #include "app/Hform.h"
 #include "app/IDfor.h"
@@ -53,9 +55,6 @@ constexpr float slotTop = 150;
 constexpr float slotLeft = 300;
 constexpr float slotLabelLeft = 700;
 constexpr float handleSize = 120;
-// The crop result's display box: its long side, and the side of a square result.
-constexpr float resultLongSide = 9000;
-constexpr float resultSquareSide = 8500;
 constexpr int16_t freeRatioRow = FrameCatalogue::freeRatioRow;
 
 constexpr const char* openDialogTitle = "选择文件";
@@ -700,55 +699,38 @@ void PSFor::List1_Click()
     centreFrame();
 }
 
+CropFrame PSFor::cropFrame() const
+{
+    return CropFrame(L->Left(), L->Top(), L->Width(), L->Height());
+}
+
+void PSFor::showCropFrame(const CropFrame& frame)
+{
+    L->Move(frame.Left(), frame.Top(), frame.Width(), frame.Height());
+}
+
 void PSFor::KeepFrameRatio()
 {
+    CropFrame frame = cropFrame();
     const int row = List1->ListIndex();
     if (row >= 0 && row < FrameCatalogue::rowCount) {
         const FrameCatalogue::Row& entry = FrameCatalogue::rows()[size_t(row)];
-        switch (entry.shape) {
-        case FrameCatalogue::Shape::Factor:
-            L->Height(float(double(L->Width()) * entry.factor));
-            break;
-        case FrameCatalogue::Shape::Square:
-            L->Height(L->Width());
-            break;
-        case FrameCatalogue::Shape::Free:
-        case FrameCatalogue::Shape::None:
-            break;
-        }
+        frame.keepShape(entry.shape, entry.factor);
+        showCropFrame(frame);
     }
-    if (RatioMode) {
-        // The frame's size in pixels of the full-resolution canvas, as 16-bit numbers.
-        const double width = std::nearbyint(double(L->Width()) * ViewScale / 15);
-        const double height = std::nearbyint(double(L->Height()) * ViewScale / 15);
-        if (std::fabs(width) <= 32767 && std::fabs(height) <= 32767)
-            Values[2]->Caption(std::to_string(int(width)) + " x " + std::to_string(int(height)));
-    }
+    int16_t width = 0;
+    int16_t height = 0;
+    if (RatioMode && CropOutput::framePixels(frame.Width(), frame.Height(), ViewScale, width, height))
+        Values[2]->Caption(std::to_string(width) + " x " + std::to_string(height));
 }
 
 void PSFor::PlaceHandles()
 {
-    const float left = L->Left();
-    const float top = L->Top();
-    const float width = L->Width();
-    const float height = L->Height();
-    for (size_t i = 0; i < Node.size() && i < 8; ++i) {
+    const CropFrame frame = cropFrame();
+    for (size_t i = 0; i < Node.size() && i < CropFrame::handleCount; ++i) {
         forms::Label& handle = *Node[i];
-        const float hw = handle.Width();
-        const float hh = handle.Height();
-        const float middleX = left + (width + hw) / 2 - hw;
-        const float middleY = top + (height - hh) / 2;
-        const std::array<std::pair<float, float>, 8> places = {{
-            {left - hw, top - hh},
-            {left - hw, middleY},
-            {left - hw, top + height},
-            {middleX, top - hh},
-            {middleX, top + height},
-            {left + width, top - hh},
-            {left + width, middleY},
-            {left + width, top + height},
-        }};
-        handle.Move(places[i].first, places[i].second);
+        const CropFrame::Point place = frame.handlePlaces(handle.Width(), handle.Height())[i];
+        handle.Move(place.x, place.y);
         handle.Visible(true);
     }
 }
@@ -769,111 +751,25 @@ void PSFor::deselectFrame()
 
 void PSFor::keepFrameInBounds()
 {
-    const float width = Pic->Width();
-    const float height = Pic->Height();
-    if (L->Left() > width - 500) {
-        L->Left(width - 1000);
-        PlaceHandles();
-    }
-    if (L->Width() + L->Left() < 300) {
-        L->Left(L->Left() + 1000);
-        PlaceHandles();
-    }
-    if (L->Top() > height - 300) {
-        L->Top(height - 1000);
-        PlaceHandles();
-    }
-    if (L->Height() + L->Top() < 500) {
-        L->Top(L->Top() + 1000);
+    CropFrame frame = cropFrame();
+    if (frame.keepInBounds(Pic->Width(), Pic->Height())) {
+        showCropFrame(frame);
         PlaceHandles();
     }
 }
 
 void PSFor::resizeFrameRelative(int16_t index, float X, float Y)
 {
-    forms::Image& f = *L;
-    switch (index) {
-    case 0:
-        f.Top(f.Top() + Y);
-        f.Left(f.Left() + X);
-        f.Width(f.Width() - X);
-        f.Height(f.Height() - Y);
-        break;
-    case 1:
-        f.Left(f.Left() + X);
-        f.Width(f.Width() - X);
-        break;
-    case 2:
-        f.Width(f.Width() - X);
-        f.Height(Y);
-        f.Left(f.Left() + X);
-        break;
-    case 3:
-        f.Height(f.Height() - Y);
-        f.Top(f.Top() + Y);
-        break;
-    case 4:
-        f.Height(Y);
-        break;
-    case 5:
-        f.Width(X);
-        f.Height(f.Height() - Y);
-        f.Top(f.Top() + Y);
-        break;
-    case 6:
-        f.Width(X);
-        break;
-    case 7:
-        f.Width(X);
-        f.Height(Y);
-        break;
-    default:
-        break;
-    }
+    CropFrame frame = cropFrame();
+    frame.resizeRelative(index, X, Y);
+    showCropFrame(frame);
 }
 
 void PSFor::ResizeFrameByHandle(int16_t index, float X, float Y)
 {
-    // A step that would make a size negative is refused by the frame and the next step still runs.
-    forms::Image& f = *L;
-    switch (index) {
-    case 0:
-        f.Width(f.Left() - X + f.Width());
-        f.Height(f.Top() - Y + f.Height());
-        f.Left(X);
-        f.Top(Y);
-        break;
-    case 1:
-        f.Width(f.Left() - X + f.Width());
-        f.Left(X);
-        break;
-    case 2:
-        f.Width(f.Left() - X + f.Width());
-        f.Height(Y - f.Top());
-        f.Left(X);
-        break;
-    case 3:
-        f.Height(f.Height() + f.Top() - Y);
-        f.Top(Y);
-        break;
-    case 4:
-        f.Height(Y - f.Top());
-        break;
-    case 5:
-        f.Width(X - f.Left());
-        f.Height(f.Height() + f.Top() - Y);
-        f.Top(Y);
-        break;
-    case 6:
-        f.Width(X - f.Left());
-        break;
-    case 7:
-        f.Width(X - f.Left());
-        f.Height(Y - f.Top());
-        break;
-    default:
-        break;
-    }
+    CropFrame frame = cropFrame();
+    frame.resizeByHandle(index, X, Y);
+    showCropFrame(frame);
     KeepFrameRatio();
 }
 
@@ -986,28 +882,9 @@ PSFor::CropEnd PSFor::writeCropFile(const std::string& cropFile, double& W, doub
     if (!forms::SavePicture(*Pic2, cropFile))
         return CropEnd::failed;
 
-    float outputWidth = float(TargetWidth);
-    float outputHeight = float(TargetHeight);
-    if (RatioMode && List1->ListIndex() == freeRatioRow) {
-        const double frameWidth = L->Width();
-        const double frameHeight = L->Height();
-        if (frameWidth > frameHeight) {
-            const float ratio = NumberFormat::roundTwoDecimals(frameWidth / frameHeight);
-            if (ratio == 0)
-                return CropEnd::failed;
-            outputWidth = float(TargetWidth);
-            outputHeight = float(12000.0 / ratio);
-        } else if (frameHeight > frameWidth) {
-            const float ratio = NumberFormat::roundTwoDecimals(frameHeight / frameWidth);
-            if (ratio == 0)
-                return CropEnd::failed;
-            outputHeight = float(TargetHeight);
-            outputWidth = float(12000.0 / ratio);
-        } else {
-            outputWidth = outputHeight = 12000;
-        }
-    }
-    Pout->Move(Pout->Left(), Pout->Top(), outputWidth, outputHeight);
+    const CropOutput::Size output = CropOutput::scaledCropSize(
+        TargetWidth, TargetHeight, RatioMode && List1->ListIndex() == freeRatioRow, L->Width(), L->Height());
+    Pout->Move(Pout->Left(), Pout->Top(), output.width, output.height);
     Pout->Picture(QImage());
     if (!Module1::DrawImageFile(*Pout, cropFile, roundPixels(Pout->ScaleWidth() / 15),
                                 roundPixels(Pout->ScaleHeight() / 15)))
@@ -1027,16 +904,11 @@ PSFor::CropEnd PSFor::writeCropFile(const std::string& cropFile, double& W, doub
 
 void PSFor::showCropResult(const std::string& cropFile, double W, double H)
 {
-    Picll->Move(Picll->Left(), Picll->Top(), float(W * 15), float(H * 15));
-    if (W > H) {
-        ResultRatio = NumberFormat::roundTwoDecimals(W / H);
-        Pic->Move(Pic->Left(), Pic->Top(), resultLongSide, float(resultLongSide / double(ResultRatio)));
-    } else if (W < H) {
-        ResultRatio = NumberFormat::roundTwoDecimals(H / W);
-        Pic->Move(Pic->Left(), Pic->Top(), float(resultLongSide / double(ResultRatio)), resultLongSide);
-    } else {
-        Pic->Move(Pic->Left(), Pic->Top(), resultSquareSide, resultSquareSide);
-    }
+    Picll->Move(Picll->Left(), Picll->Top(), float(W * forms::twipsPerPixel), float(H * forms::twipsPerPixel));
+    const CropOutput::ResultBox result = CropOutput::resultBox(W, H);
+    if (result.ratio != 0)
+        ResultRatio = result.ratio;
+    Pic->Move(Pic->Left(), Pic->Top(), result.box.width, result.box.height);
     Pic->forms::Control::Move((Pic1->Width() - Pic->Width()) / 2, (Pic1->Height() - Pic->Height()) / 2);
     ViewScale = NumberFormat::roundTwoDecimals(double(Picll->Width()) / Pic->Width());
     PhotoDIB->LoadPicture_File(cropFile, 256, 256, false, 32);

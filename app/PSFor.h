@@ -4,6 +4,7 @@
 // selection, frame, rotation, crop and save.
 
 #include "app/CommandButton.h"
+#include "app/CropFrame.h"
 #include "forms/Form.h"
 #include "forms/Frame.h"
 #include "forms/Image.h"
@@ -135,6 +136,8 @@ private:
     enum class CropEnd { finished, failed, failedAndReported };
 
     void buildLayout();
+    CropFrame cropFrame() const;
+    void showCropFrame(const CropFrame& frame);
     void connectHandlers();
     void formLoad();
     void formQueryUnload();
