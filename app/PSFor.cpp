@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 using forms::RGB;
@@ -55,6 +56,10 @@ constexpr float slotTop = 150;
 constexpr float slotLeft = 300;
 constexpr float slotLabelLeft = 700;
 constexpr float handleSize = 120;
+// The selection mark sits this far left of and above its thumbnail and is this much larger.
+constexpr float markLeftOffset = 15;
+constexpr float markTopOffset = 10;
+constexpr float markGrowth = 40;
 constexpr int16_t freeRatioRow = FrameCatalogue::freeRatioRow;
 
 constexpr const char* openDialogTitle = "选择文件";
@@ -67,9 +72,18 @@ constexpr int32_t dialogNameBuffer = 32767;
 
 constexpr const char* copyrightText = "© Snipwell 照片工坊";
 
+using forms::twipsPerPixel;
+using forms::twipsToPixels;
+
 int32_t roundPixels(double value)
 {
     return int32_t(std::nearbyint(value));
+}
+
+// A length in twips as whole pixels, halves to even, without first narrowing it to a float.
+int32_t pixelsOf(double twips)
+{
+    return roundPixels(twips / twipsPerPixel);
 }
 
 // No failure of a handler may leave the event handler; the failing command just ends.
@@ -148,6 +162,18 @@ void copyRectangle(forms::DrawingSurface& from, int sourceX, int sourceY, int wi
                           size_t(left - sourceX) * 4;
         std::memcpy(target, source, size_t(right - left) * 4);
     }
+}
+
+// Every window a button opens is modal: made when the button is pressed, gone when it closes.
+template <class Window, class Owner>
+std::function<void()> modalOpener(Owner owner)
+{
+    return [owner] {
+        guarded([&owner] {
+            Window window(owner);
+            window.Show(true);
+        });
+    };
 }
 
 QCursor busyCursor()
@@ -305,36 +331,11 @@ void PSFor::connectHandlers()
     RR1->ClickHandler = [this] { guarded([this] { rotate(*RR1, 1); }); };
     RL1->ClickHandler = [this] { guarded([this] { rotate(*RL1, -1); }); };
     Cropcom->ClickHandler = [this] { guarded([this] { Cropcom_Click(); }); };
-    saveCom->ClickHandler = [this] {
-        guarded([this] {
-            SaForm window(this);
-            window.Show(true);
-        });
-    };
-    Selcom->ClickHandler = [this] {
-        guarded([this] {
-            SleFor window(*this);
-            window.Show(true);
-        });
-    };
-    Command1->ClickHandler = [this] {
-        guarded([this] {
-            Hform window(this);
-            window.Show(true);
-        });
-    };
-    StylerButton3->ClickHandler = [this] {
-        guarded([this] {
-            IDfor window(this);
-            window.Show(true);
-        });
-    };
-    Printcom->ClickHandler = [this] {
-        guarded([this] {
-            TFor window(this);
-            window.Show(true);
-        });
-    };
+    saveCom->ClickHandler = modalOpener<SaForm>(this);
+    Selcom->ClickHandler = modalOpener<SleFor>(std::ref(*this));
+    Command1->ClickHandler = modalOpener<Hform>(this);
+    StylerButton3->ClickHandler = modalOpener<IDfor>(this);
+    Printcom->ClickHandler = modalOpener<TFor>(this);
     List1->Click = [this] { guarded([this] { List1_Click(); }); };
 
     const auto deselect = [this] { guarded([this] { deselectFrame(); }); };
@@ -515,8 +516,8 @@ void PSFor::OPENcom_Click()
         QApplication::processEvents();
         SlotPath[k] = copyName(k);
         Picv[k]->Picture(QImage());
-        Module1::DrawImageFileEx(*Picv[k], SlotPath[k], roundPixels(Picv[k]->ScaleWidth() / 15),
-                                 roundPixels(Picv[k]->ScaleHeight() / 15), *Wz, *Hz);
+        Module1::DrawImageFileEx(*Picv[k], SlotPath[k], twipsToPixels(Picv[k]->ScaleWidth()),
+                                 twipsToPixels(Picv[k]->ScaleHeight()), *Wz, *Hz);
         if (NumberFormat::leadingNumber(Wz->Caption()) == 0) {
             SlotPath[k].clear();
         } else {
@@ -569,7 +570,8 @@ void PSFor::ShowThumbMark(int index)
 {
     Sh1->Visible(false);
     const forms::PictureBox& slot = *Picv[size_t(index)];
-    Sh1->Move(slot.Left() - 15, slot.Top() - 10, slot.Width() + 40, slot.Height() + 40);
+    Sh1->Move(slot.Left() - markLeftOffset, slot.Top() - markTopOffset, slot.Width() + markGrowth,
+              slot.Height() + markGrowth);
     Sh1->Visible(true);
 }
 
@@ -579,7 +581,8 @@ void PSFor::LoadSelectedPhoto()
     Lop->Visible(true);
     const double width = NumberFormat::leadingNumber(selectedWidth);
     const double height = NumberFormat::leadingNumber(selectedHeight);
-    Picll->Move(Picll->Left(), Picll->Top(), float(15 * width), float(15 * height));
+    Picll->Move(Picll->Left(), Picll->Top(), float(twipsPerPixel * width),
+                float(twipsPerPixel * height));
     if (height > width)
         Picll->Width(Picll->Height());
     else if (height < width)
@@ -603,8 +606,8 @@ void PSFor::LoadSelectedPhoto()
 
 void PSFor::drawPhotoInto(forms::PictureBox& canvas, float angle)
 {
-    const double width = double(canvas.Width()) / 15;
-    const double height = double(canvas.Height()) / 15;
+    const double width = double(canvas.Width()) / twipsPerPixel;
+    const double height = double(canvas.Height()) / twipsPerPixel;
     PhotoDIB->ScaleImage(roundPixels(width), roundPixels(height), FitWidth, FitHeight, 0);
     OffsetX = roundPixels((width - FitWidth) / 2);
     OffsetY = roundPixels((height - FitHeight) / 2);
@@ -845,7 +848,7 @@ void PSFor::Cropcom_Click()
     const double cropHeight = double(L->Height()) * scale;
     // A frame that covers less than one source pixel (or a photo too small for the view scale)
     // has nothing to cut and would divide by zero further on.
-    if (cropWidth / 15 < 1 || cropHeight / 15 < 1)
+    if (cropWidth / twipsPerPixel < 1 || cropHeight / twipsPerPixel < 1)
         return;
     const ViewBeforeCrop before = viewBeforeCrop();
     Cropcom->Enabled(false);
@@ -876,8 +879,7 @@ PSFor::CropEnd PSFor::writeCropFile(const std::string& cropFile, double& W, doub
     const double scale = ViewScale;
     Pic2->Move(Pic2->Left(), Pic2->Top(), float(double(L->Width()) * scale), float(double(L->Height()) * scale));
     Pic2->Cls();
-    copyRectangle(Picll->surface(), roundPixels(double(L->Left()) * scale / 15),
-                  roundPixels(double(L->Top()) * scale / 15), Pic2->surface().width(), Pic2->surface().height(),
+    copyRectangle(Picll->surface(), pixelsOf(double(L->Left()) * scale), pixelsOf(double(L->Top()) * scale), Pic2->surface().width(), Pic2->surface().height(),
                   Pic2->surface());
     if (!forms::SavePicture(*Pic2, cropFile))
         return CropEnd::failed;
@@ -886,16 +888,16 @@ PSFor::CropEnd PSFor::writeCropFile(const std::string& cropFile, double& W, doub
         TargetWidth, TargetHeight, RatioMode && List1->ListIndex() == freeRatioRow, L->Width(), L->Height());
     Pout->Move(Pout->Left(), Pout->Top(), output.width, output.height);
     Pout->Picture(QImage());
-    if (!Module1::DrawImageFile(*Pout, cropFile, roundPixels(Pout->ScaleWidth() / 15),
-                                roundPixels(Pout->ScaleHeight() / 15)))
+    if (!Module1::DrawImageFile(*Pout, cropFile, twipsToPixels(Pout->ScaleWidth()),
+                                twipsToPixels(Pout->ScaleHeight())))
         return CropEnd::failed;
     Pout->Refresh();
     if (!forms::SavePicture(*Pout, cropFile))
         return CropEnd::failed;
 
     Picture1->Cls();
-    Module1::DrawImageFileEx(*Picture1, cropFile, roundPixels(Picture1->ScaleWidth() / 15),
-                             roundPixels(Picture1->ScaleHeight() / 15), *Wz, *Hz);
+    Module1::DrawImageFileEx(*Picture1, cropFile, twipsToPixels(Picture1->ScaleWidth()),
+                             twipsToPixels(Picture1->ScaleHeight()), *Wz, *Hz);
     W = NumberFormat::leadingNumber(Wz->Caption());
     H = NumberFormat::leadingNumber(Hz->Caption());
     // A file the measuring cannot read has already been reported by it.
@@ -958,8 +960,8 @@ void PSFor::Selin()
     const double width = NumberFormat::leadingNumber(sizeWindow->Tww->Text());
     const double height = NumberFormat::leadingNumber(sizeWindow->Thh->Text());
     if (ViewScale != 0) {
-        L->Width(float(width / ViewScale * 15));
-        L->Height(float(height / ViewScale * 15));
+        L->Width(float(width / ViewScale * twipsPerPixel));
+        L->Height(float(height / ViewScale * twipsPerPixel));
     }
     Cropcom->Enabled(false);
     HideHandles();
