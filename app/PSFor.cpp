@@ -8,6 +8,7 @@
 #include "app/ModDlgSelectFileInfo.h"
 #include "app/Module1.h"
 #include "app/NumberFormat.h"
+#include "app/PSForLayout.h"
 #include "app/ProgramFolder.h"
 #include "app/SaForm.h"
 #include "app/SaveJPG.h"
@@ -29,25 +30,11 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
-
-using forms::RGB;
-using winstub::COLORREF;
+#include <type_traits>
+#include <variant>
 
 namespace {
 
-constexpr COLORREF windowColour = RGB(255, 192, 255);
-constexpr COLORREF workAreaColour = RGB(255, 224, 192);
-constexpr COLORREF tooltipColour = RGB(255, 255, 225);
-constexpr COLORREF stripColour = 0xE0E0E0;
-constexpr COLORREF viewportColour = 0x808080;
-constexpr COLORREF captionTextColour = 0x404040;
-constexpr COLORREF white = 0xFFFFFF;
-constexpr COLORREF handleColour = 0x00FF00;
-constexpr COLORREF markColour = 0x0000FF;
-constexpr COLORREF loadingColour = 0xC00000;
-constexpr COLORREF greyDisabled = 0xBAB6B7;
-constexpr COLORREF blueDisabled = 0xC8B69A;
-constexpr COLORREF sandDisabled = 0xBAC7C9;
 
 constexpr float pageHeight = 9000;
 constexpr float stripHeight = 27405;
@@ -55,7 +42,6 @@ constexpr float slotPitch = 1500;
 constexpr float slotTop = 150;
 constexpr float slotLeft = 300;
 constexpr float slotLabelLeft = 700;
-constexpr float handleSize = 120;
 // The selection mark sits this far left of and above its thumbnail and is this much larger.
 constexpr float markLeftOffset = 15;
 constexpr float markTopOffset = 10;
@@ -69,8 +55,6 @@ constexpr const char* openDialogFilter =
 constexpr const char* saveDialogTitle = "模板文件另存为";
 constexpr const char* saveDialogFilter = "模板文件格式(*.JPG)|*.jpg";
 constexpr int32_t dialogNameBuffer = 32767;
-
-constexpr const char* copyrightText = "© Snipwell 照片工坊";
 
 using forms::twipsPerPixel;
 using forms::twipsToPixels;
@@ -96,51 +80,135 @@ void guarded(Action&& action)
     }
 }
 
-forms::Label* makeLabel(QWidget* parent, float left, float top, const std::string& caption, COLORREF colour,
-                        bool transparent = true)
+// "宋体" 9 point in the GB2312 character set: the window's labels and list.
+forms::StdFont standardFont()
 {
-    auto* label = new forms::Label(parent);
-    label->AutoSize(true);
-    label->BackStyle(transparent ? forms::vbTransparent : forms::vbOpaque);
-    label->ForeColor(colour);
     forms::StdFont font;
     font.Name = "宋体";
     font.Size = 9;
     font.Charset = 134;
-    label->Font(font);
-    label->Caption(caption);
-    label->Move(left, top);
-    return label;
+    return font;
 }
 
-forms::PictureBox* makePicture(QWidget* parent, float left, float top, float width, float height, COLORREF colour,
-                               int border, bool visible = true)
+QWidget* parentOf(PSFor& window, const PSForLayout::Parent& parent)
 {
-    auto* picture = new forms::PictureBox(parent);
-    picture->BorderStyle(border);
-    picture->Move(left, top, width, height);
-    picture->BackColor(colour);
-    picture->Visible(visible);
-    return picture;
+    return std::visit(
+        [&window](auto member) -> QWidget* {
+            if constexpr (std::is_same_v<decltype(member), std::monostate>)
+                return &window;
+            else
+                return window.*member;
+        },
+        parent);
 }
 
-forms::Shape* makeRectangle(QWidget* parent, float left, float top, float width, float height, COLORREF colour,
-                            int borderWidth)
+forms::Control* make(QWidget* parent, const PSForLayout::Row& row)
 {
-    auto* shape = new forms::Shape(parent);
-    shape->Move(left, top, width, height);
-    shape->BorderColor(colour);
-    shape->BorderWidth(borderWidth);
-    return shape;
+    using PSForLayout::Kind;
+    switch (row.kind) {
+    case Kind::button:
+        return new CommandButton(parent, {row.name, row.left, row.top, row.width, row.height, row.caption, row.style,
+                                          int32_t(row.disabledColour), row.on});
+    case Kind::rectangle: {
+        auto* shape = new forms::Shape(parent);
+        shape->Move(row.left, row.top, row.width, row.height);
+        shape->BorderColor(row.foreColour);
+        shape->BorderWidth(row.style);
+        return shape;
+    }
+    case Kind::line: {
+        auto* line = new forms::Line(parent);
+        line->BorderColor(row.foreColour);
+        line->BorderWidth(row.style);
+        line->setEnds(row.left, row.top, row.width, row.height);
+        return line;
+    }
+    case Kind::picture: {
+        auto* picture = new forms::PictureBox(parent);
+        picture->BorderStyle(row.style);
+        picture->Move(row.left, row.top, row.width, row.height);
+        picture->BackColor(row.backColour);
+        return picture;
+    }
+    case Kind::label: {
+        auto* label = new forms::Label(parent);
+        label->AutoSize(true);
+        label->BackStyle(forms::vbTransparent);
+        label->ForeColor(row.foreColour);
+        label->Font(standardFont());
+        label->Caption(row.caption);
+        label->Move(row.left, row.top);
+        return label;
+    }
+    case Kind::boxLabel: {
+        auto* label = new forms::Label(parent);
+        label->BorderStyle(row.style);
+        label->BackStyle(forms::vbOpaque);
+        label->BackColor(row.backColour);
+        label->Move(row.left, row.top, row.width, row.height);
+        return label;
+    }
+    case Kind::list: {
+        auto* list = new forms::ListBox(parent);
+        list->Move(row.left, row.top, row.width, row.height);
+        list->BackColor(row.backColour);
+        list->ForeColor(row.foreColour);
+        list->Font(standardFont());
+        return list;
+    }
+    case Kind::frame: {
+        auto* frame = new forms::Frame(parent);
+        frame->BorderStyle(row.style);
+        frame->Move(row.left, row.top, row.width, row.height);
+        frame->Caption(row.caption);
+        frame->BackColor(row.backColour);
+        return frame;
+    }
+    case Kind::image: {
+        auto* image = new forms::Image(parent);
+        image->Move(row.left, row.top, row.width, row.height);
+        return image;
+    }
+    case Kind::progress: {
+        auto* progress = new forms::ProgressBar(parent);
+        progress->Move(row.left, row.top, row.width, row.height);
+        return progress;
+    }
+    }
+    return nullptr;
 }
 
-forms::Line* makeLine(QWidget* parent, float x1, float y1, float x2, float y2, COLORREF colour, int borderWidth)
+// Keeps the control where the row says the window keeps it; a control array's row is its
+// template, index 0.
+void keep(PSFor& window, const PSForLayout::Member& member, forms::Control* control)
 {
-    auto* line = new forms::Line(parent);
-    line->BorderColor(colour);
-    line->BorderWidth(borderWidth);
-    line->setEnds(x1, y1, x2, y2);
-    return line;
+    std::visit(
+        [&](auto slot) {
+            using Slot = decltype(slot);
+            if constexpr (std::is_same_v<Slot, std::monostate>) {
+                return;
+            } else if constexpr (std::is_same_v<Slot, PSForLayout::PanelLabel>) {
+                (window.*slot.labels)[slot.index] = dynamic_cast<forms::Label*>(control);
+            } else if constexpr (requires { (window.*slot).push_back(nullptr); }) {
+                using Element = typename std::remove_reference_t<decltype(window.*slot)>::value_type;
+                control->Index = int16_t((window.*slot).size());
+                (window.*slot).push_back(dynamic_cast<Element>(control));
+            } else {
+                window.*slot = dynamic_cast<std::remove_reference_t<decltype(window.*slot)>>(control);
+            }
+        },
+        member);
+}
+
+void place(PSFor& window, const PSForLayout::Row& row)
+{
+    forms::Control* control = make(parentOf(window, row.parent), row);
+    if (row.kind != PSForLayout::Kind::button) {
+        control->Name = row.name;
+        control->Visible(row.on);
+    }
+    control->widget()->setObjectName(QString::fromUtf8(row.name));
+    keep(window, row.member, control);
 }
 
 // A plain copy of a rectangle of one surface into another at (0, 0): only the part inside both.
@@ -198,96 +266,23 @@ PSFor::~PSFor() = default;
 void PSFor::buildLayout()
 {
     Caption("Fotorra - 证照Snipwell");
-    BackColor(windowColour);
+    BackColor(PSForLayout::windowColour);
     Icon(QIcon(QPixmap::fromImage(ApplicationIcon::picture(32))));
     Move(0, 0, 15240, 11010);
     MinButton(true);
     MaxButton(false);
     BorderStyle(forms::vbSizable);
 
-    // The white borders around the three columns and the bottom band.
-    makeRectangle(this, 45, 90, 2370, 10515, white, 3);
-    makeRectangle(this, 2490, 90, 9540, 10515, white, 3);
-    makeRectangle(this, 12135, 90, 3060, 10515, white, 3);
-    makeRectangle(this, 15, 10695, 15225, 315, white, 2);
-    makeLine(this, 45, 705, 2385, 705, white, 3);
-    makeLine(this, 45, 10035, 2400, 10035, white, 3);
-    makeLine(this, 12135, 675, 15180, 675, white, 3);
+    for (const PSForLayout::Row& row : PSForLayout::rows())
+        place(*this, row);
 
-    // Thumbnail strip.
-    Picture3 = makePicture(this, 165, 795, 2130, 9135, viewportColour, 0);
-    Picload = makePicture(Picture3, 0, 0, 2130, 9135, stripColour, 0);
-    Picv.push_back(makePicture(Picload, slotLeft, slotTop, 1530, 1080, tooltipColour, 0, false));
-    Picv[0]->Index = 0;
-    Lwh.push_back(makeLabel(Picload, slotLabelLeft, slotTop + 1080 + 50, "", captionTextColour));
-    Lwh[0]->Visible(false);
-    Lwh[0]->Index = 0;
-    Sh1 = makeRectangle(Picload, 0, 0, 1570, 1120, markColour, 2);
-    Sh1->Visible(false);
-    PB1 = new forms::ProgressBar(Picload);
-    PB1->Move(105, 8865, 1935, 195);
-    PB1->Visible(false);
-    Labco = makeLabel(this, 180, 10755, "", captionTextColour);
-
-    // Work area.
-    Pic1 = makePicture(this, 2595, 660, 9330, 9330, workAreaColour, 1);
-    Picll = makePicture(Pic1, 0, 0, 0, 0, white, 0, false);
-    Pic2 = makePicture(Pic1, 0, 0, 0, 0, white, 0, false);
-    Pout = makePicture(Pic1, 0, 0, 0, 0, white, 0, false);
-    Pic = makePicture(Pic1, 0, 0, 9330, 9330, workAreaColour, 0, false);
-    L = new forms::Image(Pic);
-    L->Stretch(true);
-    L->Visible(false);
-    auto* handle = new forms::Label(Pic);
-    handle->BorderStyle(1);
-    handle->BackStyle(forms::vbOpaque);
-    handle->BackColor(handleColour);
-    handle->Move(0, 0, handleSize, handleSize);
-    handle->Visible(false);
-    handle->Index = 0;
-    Node.push_back(handle);
-    Lop = makeLabel(Pic1, 3825, 4395, "正在载入图像 ...", loadingColour);
-    forms::StdFont loadingFont;
+    // What a row does not say: the loading label's own font, and the frame pictures.
+    forms::StdFont loadingFont = standardFont();
     loadingFont.Name = "幼圆";
     loadingFont.Size = 14.25;
-    loadingFont.Charset = 134;
     Lop->Font(loadingFont);
     Lop->Caption("正在载入图像 ...");
-    Lop->Visible(false);
-    Picture1 = makePicture(this, 7320, 6195, 315, 285, white, 0, false);
-    Wz = makeLabel(Picture1, 0, 0, "", 0);
-    Hz = makeLabel(Picture1, 0, 120, "", 0);
-
-    // Catalogue and specification panel.
-    List1 = new forms::ListBox(this);
-    List1->Move(12270, 765, 2790, 6510);
-    List1->BackColor(tooltipColour);
-    List1->ForeColor(0);
-    forms::StdFont listFont;
-    listFont.Name = "宋体";
-    listFont.Size = 9;
-    listFont.Charset = 134;
-    List1->Font(listFont);
-    Frame2 = new forms::Frame(this);
-    Frame2->Move(12270, 7380, 2805, 3120);
-    Frame2->Caption(" 照片规格 ");
-    Frame2->BackColor(windowColour);
-    makeRectangle(Frame2, 165, 300, 2505, 2640, 0, 1);
-    makeLine(Frame2, 885, 300, 885, 2505, 0, 1);
-    for (const float y : {825.0f, 1245.0f, 1665.0f, 2085.0f})
-        makeLine(Frame2, 165, y, 2655, y, 0, 1);
-    makeLine(Frame2, 180, 2505, 2670, 2505, 0, 1);
-    const std::array<const char*, 5> captions = {"名 称", "尺 寸", "像 素", "DPI", "头部宽"};
-    const std::array<float, 5> captionLefts = {315, 315, 315, 360, 270};
-    const std::array<float, 5> tops = {510, 960, 1380, 1800, 2220};
-    for (size_t i = 0; i < 5; ++i) {
-        Labels[i] = makeLabel(Frame2, captionLefts[i], tops[i], captions[i], 0);
-        Values[i] = makeLabel(Frame2, 960, tops[i], "", 0);
-    }
-    Frame1 = new forms::Frame(this);
-    Frame1->BorderStyle(0);
-    Frame1->Move(12420, 5265, 240, 240);
-    Frame1->Visible(false);
+    L->Stretch(true);
     Im.push_back(nullptr);
     for (int n = 1; n <= FramePictures::count; ++n) {
         auto* image = new forms::Image(Frame1);
@@ -296,29 +291,6 @@ void PSFor::buildLayout()
         image->Picture(FramePictures::picture(n));
         Im.push_back(image);
     }
-
-    makeLabel(this, 2925, 10245, copyrightText, white);
-
-    // The buttons come last so that they lie above every panel they sit on: "指定尺寸" lies on the
-    // specification panel and must take its clicks.
-    const auto button = [this](const char* name, float left, float top, float width, float height,
-                               const char* caption, int32_t theme, COLORREF disabled, bool enabled) {
-        return new CommandButton(this, {name, left, top, width, height, caption, theme, int32_t(disabled), enabled});
-    };
-    OPENcom = button("OPENcom", 135, 165, 2220, 480, "导入图片", 6, greyDisabled, true);
-    RLcom = button("RLcom", 2565, 165, 1470, 465, "逆时针旋转", 3, blueDisabled, false);
-    RRcom = button("RRcom", 4035, 165, 1470, 465, "顺时针旋转", 3, blueDisabled, false);
-    RL1 = button("RL1", 5505, 165, 1470, 465, "逆转1度", 3, blueDisabled, false);
-    RR1 = button("RR1", 6975, 165, 1470, 465, "顺转1度", 3, blueDisabled, false);
-    Command1 = button("Command1", 8955, 165, 1470, 450, "尺寸参考", 7, sandDisabled, true);
-    StylerButton3 = button("StylerButton3", 10440, 165, 1470, 450, "裁剪示范", 7, sandDisabled, true);
-    StylerButton1 = button("StylerButton1", 12240, 165, 2820, 450, "在下面列表选择裁剪框", 2, greyDisabled, false);
-    Lcom = button("Lcom", 150, 10110, 1035, 435, "上一页", 5, greyDisabled, true);
-    Rcom = button("Rcom", 1275, 10110, 1035, 435, "下一页", 5, greyDisabled, true);
-    Cropcom = button("Cropcom", 6540, 10080, 1800, 450, "裁 剪", 1, greyDisabled, false);
-    saveCom = button("saveCom", 8355, 10080, 1680, 450, "保 存", 1, greyDisabled, false);
-    Printcom = button("Printcom", 10050, 10080, 1680, 450, "排版打印", 1, greyDisabled, false);
-    Selcom = button("Selcom", 13275, 9930, 1575, 360, "指定尺寸", 1, greyDisabled, false);
 }
 
 void PSFor::connectHandlers()
