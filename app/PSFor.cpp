@@ -102,6 +102,15 @@ QWidget* parentOf(PSFor& window, const PSForLayout::Parent& parent)
         parent);
 }
 
+// A control of the row's kind at the row's place and size.
+template <class Control>
+Control* placed(QWidget* parent, const PSForLayout::Row& row)
+{
+    auto* control = new Control(parent);
+    control->Move(row.left, row.top, row.width, row.height);
+    return control;
+}
+
 forms::Control* make(QWidget* parent, const PSForLayout::Row& row)
 {
     using PSForLayout::Kind;
@@ -110,8 +119,7 @@ forms::Control* make(QWidget* parent, const PSForLayout::Row& row)
         return new CommandButton(parent, {row.name, row.left, row.top, row.width, row.height, row.caption, row.style,
                                           int32_t(row.disabledColour), row.on});
     case Kind::rectangle: {
-        auto* shape = new forms::Shape(parent);
-        shape->Move(row.left, row.top, row.width, row.height);
+        auto* shape = placed<forms::Shape>(parent, row);
         shape->BorderColor(row.foreColour);
         shape->BorderWidth(row.style);
         return shape;
@@ -124,13 +132,13 @@ forms::Control* make(QWidget* parent, const PSForLayout::Row& row)
         return line;
     }
     case Kind::picture: {
-        auto* picture = new forms::PictureBox(parent);
+        auto* picture = placed<forms::PictureBox>(parent, row);
         picture->BorderStyle(row.style);
-        picture->Move(row.left, row.top, row.width, row.height);
         picture->BackColor(row.backColour);
         return picture;
     }
     case Kind::label: {
+        // Sized by its caption.
         auto* label = new forms::Label(parent);
         label->AutoSize(true);
         label->BackStyle(forms::vbTransparent);
@@ -141,39 +149,28 @@ forms::Control* make(QWidget* parent, const PSForLayout::Row& row)
         return label;
     }
     case Kind::boxLabel: {
-        auto* label = new forms::Label(parent);
+        auto* label = placed<forms::Label>(parent, row);
         label->BorderStyle(row.style);
         label->BackStyle(forms::vbOpaque);
         label->BackColor(row.backColour);
-        label->Move(row.left, row.top, row.width, row.height);
         return label;
     }
     case Kind::list: {
-        auto* list = new forms::ListBox(parent);
-        list->Move(row.left, row.top, row.width, row.height);
+        auto* list = placed<forms::ListBox>(parent, row);
         list->BackColor(row.backColour);
         list->ForeColor(row.foreColour);
         list->Font(standardFont());
         return list;
     }
     case Kind::frame: {
-        auto* frame = new forms::Frame(parent);
+        auto* frame = placed<forms::Frame>(parent, row);
         frame->BorderStyle(row.style);
-        frame->Move(row.left, row.top, row.width, row.height);
         frame->Caption(row.caption);
         frame->BackColor(row.backColour);
         return frame;
     }
-    case Kind::image: {
-        auto* image = new forms::Image(parent);
-        image->Move(row.left, row.top, row.width, row.height);
-        return image;
-    }
-    case Kind::progress: {
-        auto* progress = new forms::ProgressBar(parent);
-        progress->Move(row.left, row.top, row.width, row.height);
-        return progress;
-    }
+    case Kind::image: return placed<forms::Image>(parent, row);
+    case Kind::progress: return placed<forms::ProgressBar>(parent, row);
     }
     return nullptr;
 }

@@ -336,14 +336,8 @@ TEST_F(AppTest, RatioRoadWithExactSize)
     EXPECT_EQ(window->Pout->surface().width(), 800);
     EXPECT_EQ(window->Pout->surface().height(), 600);
     // A ratio entry saves the raw crop.
-    answerSave("ratio.jpg");
-    services->modalScripts.push_back([](QDialog& dialog) {
-        dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
-        return 0;
-    });
-    window->saveCom->ClickHandler();
     DecodedJpeg saved;
-    ASSERT_TRUE(decodeJpeg(folderPath() + "/ratio.jpg", saved));
+    ASSERT_TRUE(saveAndDecode("ratio.jpg", saved));
     EXPECT_EQ(saved.width, 400);
     EXPECT_EQ(saved.height, 300);
 }
@@ -375,14 +369,8 @@ TEST_F(AppTest, SaveUsesTheKindRememberedAtCropTime)
     selectRowAndFrame(1);
     window->Cropcom_Click();
     window->List1->ListIndex(26);
-    answerSave("kind.jpg");
-    services->modalScripts.push_back([](QDialog& dialog) {
-        dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
-        return 0;
-    });
-    window->saveCom->ClickHandler();
     DecodedJpeg saved;
-    ASSERT_TRUE(decodeJpeg(folderPath() + "/kind.jpg", saved));
+    ASSERT_TRUE(saveAndDecode("kind.jpg", saved));
     EXPECT_EQ(saved.width, 358);
     EXPECT_EQ(saved.height, 441);
 }
@@ -476,14 +464,8 @@ TEST_F(AppTest, ACropThatCannotWriteItsWorkingCopyKeepsTheView)
     EXPECT_FALSE(window->RRcom->Enabled());
     EXPECT_EQ(QSize(window->Pic2->surface().width(), window->Pic2->surface().height()), firstCrop);
 
-    answerSave("kept.jpg");
-    services->modalScripts.push_back([](QDialog& dialog) {
-        dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
-        return 0;
-    });
-    window->saveCom->ClickHandler();
     DecodedJpeg saved;
-    ASSERT_TRUE(decodeJpeg(folderPath() + "/kept.jpg", saved));
+    ASSERT_TRUE(saveAndDecode("kept.jpg", saved));
     EXPECT_EQ(QSize(saved.width, saved.height), firstCrop);
 
     // With the folder back the same crop goes through, and nothing more is said.
