@@ -131,8 +131,6 @@ void ValidateAlphaChannel(ByteView& pixels, bool Fix, bool& HasAlpha, int32_t& A
     case AlphaOutcome::none:
         AlphaKind = 1;
         HasAlpha = false;
-        if (Fix)
-            makeOpaque(pixels);
         break;
     case AlphaOutcome::premultiplied:
         AlphaKind = 7;
@@ -141,10 +139,18 @@ void ValidateAlphaChannel(ByteView& pixels, bool Fix, bool& HasAlpha, int32_t& A
     case AlphaOutcome::straight:
         AlphaKind = 6;
         HasAlpha = true;
-        if (Fix)
-            premultiply(pixels);
         break;
     }
+    if (Fix)
+        FixAlphaChannel(pixels, AlphaKind);
+}
+
+void FixAlphaChannel(ByteView& pixels, int32_t AlphaKind)
+{
+    if (AlphaKind == 1)
+        makeOpaque(pixels);
+    else if (AlphaKind == 6)
+        premultiply(pixels);
 }
 
 void GetGrayscaleWeights(int32_t formula, float& red, float& green, float& blue)

@@ -44,6 +44,9 @@ bool IsDllExportAvailable(const std::string& library, const std::string& entry);
 // The system-wide alpha classifier over a two-dimensional view of rows of B, G, R, A pixels.
 // AlphaKind -1 on entry means "no alpha" without a scan; it ends as 1, 6 or 7.
 void ValidateAlphaChannel(ByteView& pixels, bool Fix, bool& HasAlpha, int32_t& AlphaKind);
+// The fix ValidateAlphaChannel makes for an outcome, applied to any pixels: AlphaKind 1 sets every
+// alpha byte to 255, 6 premultiplies, anything else leaves the pixels alone.
+void FixAlphaChannel(ByteView& pixels, int32_t AlphaKind);
 void GetGrayscaleWeights(int32_t formula, float& red, float& green, float& blue);
 
 // UseUnicode False lets the routine choose: wide calls when the desktop window is a Unicode

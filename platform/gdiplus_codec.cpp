@@ -3,6 +3,7 @@
 #include "platform/call_log.h"
 #include "platform/environment.h"
 #include "platform/gdiplus_objects.h"
+#include "platform/gdiplus_png.h"
 #include "platform/global_memory.h"
 #include "platform/kernel_files.h"
 
@@ -143,8 +144,11 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
             return *image ? Ok : OutOfMemory;
         }
     }
+    // PNG goes to libpng itself: Qt's reader gets 16-bit colour with a transparency key wrong.
     QImage decoded;
-    const GpStatus status = decodeEncodedPicture(bytes, format, QSize(), decoded);
+    const GpStatus status = std::strcmp(format, "png") == 0
+        ? decodePngPicture(bytes, decoded)
+        : decodeEncodedPicture(bytes, format, QSize(), decoded);
     if (status != Ok)
         return status;
     *image = addGdiplusImage(std::move(decoded));

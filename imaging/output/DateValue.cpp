@@ -1,5 +1,6 @@
 #include "imaging/output/DateValue.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -102,6 +103,32 @@ DateValue::Parts DateValue::parts() const
     result.minute = int32_t(seconds / 60 % 60);
     result.second = int32_t(seconds % 60);
     return result;
+}
+
+bool DateValue::utcParts(Parts& utc) const
+{
+    const Parts local = parts();
+    std::tm fields{};
+    fields.tm_year = local.year - 1900;
+    fields.tm_mon = local.month - 1;
+    fields.tm_mday = local.day;
+    fields.tm_hour = local.hour;
+    fields.tm_min = local.minute;
+    fields.tm_sec = local.second;
+    fields.tm_isdst = -1;   // the zone's own rule for that date decides summer time
+    errno = 0;
+    const std::time_t clock = std::mktime(&fields);
+    std::tm converted{};
+    // -1 is also one second before 1970 in UTC; only errno tells a failure.
+    if ((clock == std::time_t(-1) && errno != 0) || !gmtime_r(&clock, &converted))
+        return false;
+    utc.year = converted.tm_year + 1900;
+    utc.month = converted.tm_mon + 1;
+    utc.day = converted.tm_mday;
+    utc.hour = converted.tm_hour;
+    utc.minute = converted.tm_min;
+    utc.second = converted.tm_sec > 59 ? 59 : converted.tm_sec;
+    return true;
 }
 
 std::string DateValue::toText() const

@@ -522,7 +522,11 @@ bool cPNGwriter::WriteTIME(FileHandle file, std::vector<uint8_t>& outStream)
     DateValue date;
     if (m_TextTable.size() <= size_t(timeStampSlot) || !DateValue::fromText(m_TextTable[timeStampSlot], date))
         return false;
-    const DateValue::Parts parts = date.parts();
+    // The stamp is kept in the machine's local time, as the system's dates are; the chunk holds
+    // UTC, as the PNG format requires.
+    DateValue::Parts parts;
+    if (!date.utcParts(parts))
+        return false;
     std::vector<uint8_t> chunk = chunkStart("tIME");
     appendBigEndian16(chunk, uint32_t(parts.year));
     chunk.insert(chunk.end(), {uint8_t(parts.month), uint8_t(parts.day), uint8_t(parts.hour), uint8_t(parts.minute),
