@@ -3,22 +3,9 @@
 #include "app/SaForm.h"
 #include "support/disk_faults.h"
 
-#include <QTest>
-
 #include <filesystem>
 
 namespace {
-
-// A press and release where the user would put the mouse: at the centre of the button, on
-// whatever widget of its window is on top there.
-void clickAsUser(QWidget& button)
-{
-    QWidget* window = button.window();
-    const QPoint centre = button.mapTo(window, button.rect().center());
-    QWidget* target = window->childAt(centre);
-    ASSERT_NE(target, nullptr);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, centre));
-}
 
 int successMessages(const forms::ScriptedServices& services)
 {
@@ -47,11 +34,11 @@ TEST_F(AppTest, AFailingJpegWriteShowsNoSuccessAndKeepsTheOldJpeg)
     const auto save = [&] {
         answerSave("id.jpg");
         services->messageBoxAnswers.push_back(forms::vbOK);   // replace it
-        services->modalScripts.push_back([](QDialog& dialog) {
-            clickAsUser(*dynamic_cast<SaForm&>(dialog).Sok);
+        services->modalScripts.push_back([this](QDialog& dialog) {
+            clickAtPlaceOf(*dynamic_cast<SaForm&>(dialog).Sok);
             return 0;
         });
-        clickAsUser(*window->saveCom);
+        clickAtPlaceOf(*window->saveCom);
     };
     // The tool's JPEG goes out in one write.
     for (const diskfaults::FaultCase& fault : diskfaults::faultCases()) {
