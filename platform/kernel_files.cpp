@@ -114,6 +114,10 @@ void setErrorFromErrno(int error)
     case ENOMEM:
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         break;
+    case ENOSPC:
+    case EDQUOT:
+        SetLastError(ERROR_DISK_FULL);
+        break;
     default:
         SetLastError(ERROR_ACCESS_DENIED);
         break;
