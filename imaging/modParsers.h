@@ -51,7 +51,13 @@ void GetGrayscaleWeights(int32_t formula, float& red, float& green, float& blue)
 
 // UseUnicode False lets the routine choose: wide calls when the desktop window is a Unicode
 // window, else the narrow calls with the name in the system code page.
+// For writing, the handle writes a replacement that reaches the file only through
+// FinishWrittenFile.
 winstub::FileHandle OpenFileHandle(const std::string& fileName, bool ForReading, bool UseUnicode);
+// Closes a handle OpenFileHandle opened for writing. Only a complete file whose flush, close and
+// replacement succeed takes the place of the old one (True); otherwise the old file stays as it
+// was and nothing new is left behind.
+bool FinishWrittenFile(winstub::FileHandle file, bool complete);
 bool DeleteFileForced(const std::string& fileName, bool UseUnicode);
 bool FileExists(const std::string& fileName, bool UseUnicode);
 

@@ -640,12 +640,8 @@ bool cPNGwriter::SavePNG(c32bppDIB& cHost, const std::string& filename, std::vec
     }
     releaseSaveState();
     if (file)
-        CloseHandle(file);
-    if (!saved) {
-        if (file)
-            modParsers::DeleteFileForced(filename, false);
-        else
-            outStream.clear();
-    }
+        return modParsers::FinishWrittenFile(file, saved);
+    if (!saved)
+        outStream.clear();
     return saved;
 }

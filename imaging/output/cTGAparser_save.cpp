@@ -73,12 +73,7 @@ bool cTGAparser::SaveAsTGA(const std::string& filename, std::vector<uint8_t>& ou
     DWORD written = 0;
     const bool complete = WriteFile(file, outStream.data(), DWORD(outStream.size()), &written, nullptr)
         && written == outStream.size();
-    CloseHandle(file);
-    if (!complete) {
-        modParsers::DeleteFileForced(filename, false);
-        return false;
-    }
-    return true;
+    return modParsers::FinishWrittenFile(file, complete);
 }
 
 bool cTGAparser::BuildTGA(std::vector<uint8_t>& outStream, c32bppDIB& cHost, bool allowPreMultipliedAlpha,
