@@ -134,8 +134,9 @@ inline void expectWholeOrNothing(const fs::path& folder, const std::string& writ
         winstub::ScopedProfile failing;
         failing->disk = fault.faults(writes);
         EXPECT_FALSE(write(file.path())) << fault.name;
-        if (failing->disk.failingWrite > 0)
+        if (failing->disk.failingWrite > 0) {
             EXPECT_GE(failing->disk.writesCounted, failing->disk.failingWrite) << fault.name << ": never reached";
+        }
         file.expectUntouched(fault.name);
     }
 }
