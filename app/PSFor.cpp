@@ -17,6 +17,7 @@
 #include "assets/ApplicationIcon.h"
 #include "assets/FramePictures.h"
 #include "assets/PointerPictures.h"
+#include "forms/FileCopy.h"
 #include "forms/SavePicture.h"
 #include "forms/Services.h"
 #include "imaging/c32bppDIB.h"
@@ -471,11 +472,7 @@ void PSFor::OPENcom_Click()
         return ProgramFolder::temporaryFile(std::to_string(ImportBatch) + "-" + std::to_string(slot));
     };
     for (int i = 1; i <= count; ++i) {
-        std::error_code error;
-        std::filesystem::copy_file(std::filesystem::u8path(info.Path + info.Files[size_t(i - 1)]),
-                                   std::filesystem::u8path(copyName(i)),
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        if (error)
+        if (!forms::FileCopy(info.Path + info.Files[size_t(i - 1)], copyName(i)))
             return;
         PB1->Value(i);
         QApplication::processEvents();
