@@ -721,8 +721,8 @@ PSFor::CropEnd PSFor::writeCropFile(const std::string& cropFile, double& W, doub
     const double scale = ViewScale;
     Pic2->Move(Pic2->Left(), Pic2->Top(), float(double(L->Width()) * scale), float(double(L->Height()) * scale));
     Pic2->Cls();
-    copyRectangle(Picll->surface(), pixelsOf(double(L->Left()) * scale), pixelsOf(double(L->Top()) * scale), Pic2->surface().width(), Pic2->surface().height(),
-                  Pic2->surface());
+    copyRectangle(Picll->surface(), pixelsOf(double(L->Left()) * scale), pixelsOf(double(L->Top()) * scale),
+                  Pic2->surface().width(), Pic2->surface().height(), Pic2->surface());
     if (!forms::SavePicture(*Pic2, cropFile))
         return CropEnd::failed;
 
