@@ -510,9 +510,15 @@ TEST_F(AppTest, ASelectedPhotoWhoseWorkingCopyCannotBeReadShowsNoPhoto)
 // maximised.
 TEST_F(AppTest, WindowDecorations)
 {
-    const IDfor examples(window.get());
+    IDfor examples(window.get());
     EXPECT_TRUE(examples.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_FALSE(examples.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    examples.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&examples));
+    QTest::keyClick(&examples, Qt::Key_Escape);
+    EXPECT_TRUE(examples.isVisible());
+    clickAtPlaceOf(*examples.Ccom);
+    EXPECT_FALSE(examples.isVisible());
     const Qt::WindowFlags main = window->windowFlags();
     EXPECT_TRUE(main.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(main.testFlag(Qt::WindowMaximizeButtonHint));
