@@ -14,11 +14,24 @@
 
 namespace {
 
+// One file per process, removed when the fuzzer ends.
+struct PictureFile {
+    PictureFile()
+        : path((std::filesystem::temp_directory_path() / ("snipwell-file-fuzz-" + std::to_string(getpid()))).string())
+    {
+    }
+    ~PictureFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    const std::string path;
+};
+
 const std::string& picturePath()
 {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("snipwell-file-fuzz-" + std::to_string(getpid()))).string();
-    return path;
+    static const PictureFile file;
+    return file.path;
 }
 
 } // namespace

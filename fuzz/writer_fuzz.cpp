@@ -14,14 +14,15 @@ namespace {
 
 constexpr size_t headerBytes = 2;
 
+// Without alpha the fourth byte means nothing (GDI drawing leaves it 0), so only an image with
+// alpha needs its colours at most their alpha.
 void makeValid(uint8_t* bits, size_t count, bool alpha)
 {
-    for (size_t i = 0; i < count; i += 4) {
-        if (!alpha)
-            bits[i + 3] = 255;
+    if (!alpha)
+        return;
+    for (size_t i = 0; i < count; i += 4)
         for (size_t c = 0; c < 3; ++c)
             bits[i + c] = std::min(bits[i + c], bits[i + 3]);
-    }
 }
 
 } // namespace
