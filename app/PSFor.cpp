@@ -14,6 +14,7 @@
 #include "assets/ApplicationIcon.h"
 #include "assets/FramePictures.h"
 #include "assets/PointerPictures.h"
+#include "forms/FileCopy.h"
 #include "forms/SavePicture.h"
 #include "forms/Services.h"
 #include "imaging/c32bppDIB.h"
@@ -176,6 +177,7 @@ void PSFor::buildLayout()
     BackColor(windowColour);
     Icon(QIcon(QPixmap::fromImage(ApplicationIcon::picture(32))));
     Move(0, 0, 15240, 11010);
+    MinButton(true);
     MaxButton(false);
     BorderStyle(forms::vbSizable);
 
@@ -187,25 +189,6 @@ void PSFor::buildLayout()
     makeLine(this, 45, 705, 2385, 705, white, 3);
     makeLine(this, 45, 10035, 2400, 10035, white, 3);
     makeLine(this, 12135, 675, 15180, 675, white, 3);
-
-    const auto button = [this](const char* name, float left, float top, float width, float height,
-                               const char* caption, int32_t theme, COLORREF disabled, bool enabled) {
-        return new CommandButton(this, {name, left, top, width, height, caption, theme, int32_t(disabled), enabled});
-    };
-    OPENcom = button("OPENcom", 135, 165, 2220, 480, "导入图片", 6, greyDisabled, true);
-    RLcom = button("RLcom", 2565, 165, 1470, 465, "逆时针旋转", 3, blueDisabled, false);
-    RRcom = button("RRcom", 4035, 165, 1470, 465, "顺时针旋转", 3, blueDisabled, false);
-    RL1 = button("RL1", 5505, 165, 1470, 465, "逆转1度", 3, blueDisabled, false);
-    RR1 = button("RR1", 6975, 165, 1470, 465, "顺转1度", 3, blueDisabled, false);
-    Command1 = button("Command1", 8955, 165, 1470, 450, "尺寸参考", 7, sandDisabled, true);
-    StylerButton3 = button("StylerButton3", 10440, 165, 1470, 450, "裁剪示范", 7, sandDisabled, true);
-    StylerButton1 = button("StylerButton1", 12240, 165, 2820, 450, "在下面列表选择裁剪框", 2, greyDisabled, false);
-    Lcom = button("Lcom", 150, 10110, 1035, 435, "上一页", 5, greyDisabled, true);
-    Rcom = button("Rcom", 1275, 10110, 1035, 435, "下一页", 5, greyDisabled, true);
-    Cropcom = button("Cropcom", 6540, 10080, 1800, 450, "裁 剪", 1, greyDisabled, false);
-    saveCom = button("saveCom", 8355, 10080, 1680, 450, "保 存", 1, greyDisabled, false);
-    Printcom = button("Printcom", 10050, 10080, 1680, 450, "排版打印", 1, greyDisabled, false);
-    Selcom = button("Selcom", 13275, 9930, 1575, 360, "指定尺寸", 1, greyDisabled, false);
 
     // Thumbnail strip.
     Picture3 = makePicture(this, 165, 795, 2130, 9135, viewportColour, 0);
@@ -291,6 +274,27 @@ void PSFor::buildLayout()
     }
 
     makeLabel(this, 2925, 10245, copyrightText, white);
+
+    // The buttons come last so that they lie above every panel they sit on: "指定尺寸" lies on the
+    // specification panel and must take its clicks.
+    const auto button = [this](const char* name, float left, float top, float width, float height,
+                               const char* caption, int32_t theme, COLORREF disabled, bool enabled) {
+        return new CommandButton(this, {name, left, top, width, height, caption, theme, int32_t(disabled), enabled});
+    };
+    OPENcom = button("OPENcom", 135, 165, 2220, 480, "导入图片", 6, greyDisabled, true);
+    RLcom = button("RLcom", 2565, 165, 1470, 465, "逆时针旋转", 3, blueDisabled, false);
+    RRcom = button("RRcom", 4035, 165, 1470, 465, "顺时针旋转", 3, blueDisabled, false);
+    RL1 = button("RL1", 5505, 165, 1470, 465, "逆转1度", 3, blueDisabled, false);
+    RR1 = button("RR1", 6975, 165, 1470, 465, "顺转1度", 3, blueDisabled, false);
+    Command1 = button("Command1", 8955, 165, 1470, 450, "尺寸参考", 7, sandDisabled, true);
+    StylerButton3 = button("StylerButton3", 10440, 165, 1470, 450, "裁剪示范", 7, sandDisabled, true);
+    StylerButton1 = button("StylerButton1", 12240, 165, 2820, 450, "在下面列表选择裁剪框", 2, greyDisabled, false);
+    Lcom = button("Lcom", 150, 10110, 1035, 435, "上一页", 5, greyDisabled, true);
+    Rcom = button("Rcom", 1275, 10110, 1035, 435, "下一页", 5, greyDisabled, true);
+    Cropcom = button("Cropcom", 6540, 10080, 1800, 450, "裁 剪", 1, greyDisabled, false);
+    saveCom = button("saveCom", 8355, 10080, 1680, 450, "保 存", 1, greyDisabled, false);
+    Printcom = button("Printcom", 10050, 10080, 1680, 450, "排版打印", 1, greyDisabled, false);
+    Selcom = button("Selcom", 13275, 9930, 1575, 360, "指定尺寸", 1, greyDisabled, false);
 }
 
 void PSFor::connectHandlers()
@@ -499,11 +503,7 @@ void PSFor::OPENcom_Click()
         return ProgramFolder::temporaryFile(std::to_string(ImportBatch) + "-" + std::to_string(slot));
     };
     for (int i = 1; i <= count; ++i) {
-        std::error_code error;
-        std::filesystem::copy_file(std::filesystem::u8path(info.Path + info.Files[size_t(i - 1)]),
-                                   std::filesystem::u8path(copyName(i)),
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        if (error)
+        if (!forms::FileCopy(info.Path + info.Files[size_t(i - 1)], copyName(i)))
             return;
         PB1->Value(i);
         QApplication::processEvents();
@@ -585,7 +585,10 @@ void PSFor::LoadSelectedPhoto()
     Pic->Move((Pic1->Width() - Pic1->Width()) / 2, (Pic1->Height() - Pic1->Height()) / 2, Pic1->Width(),
               Pic1->Height());
     ViewScale = Pic->Width() > 0 ? NumberFormat::roundTwoDecimals(double(Picll->Width()) / Pic->Width()) : 0.0f;
-    DrawRotatedPhoto();
+    if (!DrawRotatedPhoto()) {
+        showNoPhoto();
+        return;
+    }
     Pic->Visible(true);
     Lop->Visible(false);
     setRotationButtons(true);
@@ -609,15 +612,32 @@ void PSFor::drawPhotoInto(forms::PictureBox& canvas, float angle)
     canvas.Refresh();
 }
 
-void PSFor::DrawRotatedPhoto()
+bool PSFor::DrawRotatedPhoto()
 {
     QApplication::processEvents();
     setCursor(busyCursor());
-    PhotoDIB->LoadPicture_File(selectedPath, 256, 256, false, 32);
-    drawPhotoInto(*Picll, float(RotateAngle));
-    drawPhotoInto(*Pic, float(RotateAngle));
+    const bool loaded = PhotoDIB->LoadPicture_File(selectedPath, 256, 256, false, 32) && PhotoDIB->Handle() != 0;
+    if (loaded) {
+        drawPhotoInto(*Picll, float(RotateAngle));
+        drawPhotoInto(*Pic, float(RotateAngle));
+    }
     QApplication::processEvents();
     MousePointer(forms::vbDefault);
+    return loaded;
+}
+
+// A working copy that can no longer be read (removed, overwritten) must not leave the previous
+// photo on screen under the new one's size, where a crop would cut the wrong picture.
+void PSFor::showNoPhoto()
+{
+    Pic->Visible(false);
+    Lop->Visible(false);
+    setRotationButtons(false);
+    Cropcom->Enabled(false);
+    saveCom->Enabled(false);
+    Printcom->Enabled(false);
+    HideHandles();
+    Module1::showImportError();
 }
 
 void PSFor::setRotationButtons(bool enabled)
@@ -854,6 +874,71 @@ void PSFor::ResizeFrameByHandle(int16_t index, float X, float Y)
     KeepFrameRatio();
 }
 
+// A canvas's size and persistent pixels, kept so that a crop that cannot finish puts them back.
+struct CanvasCopy {
+    float width = 0;
+    float height = 0;
+    std::vector<uint8_t> pixels;
+
+    explicit CanvasCopy(forms::PictureBox& canvas) : width(canvas.Width()), height(canvas.Height())
+    {
+        const forms::DrawingSurface& surface = canvas.surface();
+        if (surface.hasPixels())
+            pixels.assign(surface.bits(), surface.bits() + size_t(surface.stride()) * size_t(surface.height()));
+    }
+
+    void restore(forms::PictureBox& canvas) const
+    {
+        canvas.Move(canvas.Left(), canvas.Top(), width, height);
+        forms::DrawingSurface& surface = canvas.surface();
+        if (surface.hasPixels() && pixels.size() == size_t(surface.stride()) * size_t(surface.height()))
+            std::memcpy(surface.bits(), pixels.data(), pixels.size());
+        canvas.Refresh();
+    }
+};
+
+// What a crop changes before it can know whether it finishes: the buttons, the frame and its
+// handles, the photo's visibility, and the two output canvases the save writes from.
+struct PSFor::ViewBeforeCrop {
+    CanvasCopy rawCrop;
+    CanvasCopy scaledCrop;
+    bool cropEnabled = false;
+    std::vector<bool> rotationEnabled{};
+    bool frameVisible = false;
+    bool handlesShown = false;
+    std::vector<bool> handleVisible{};
+    bool photoVisible = false;
+};
+
+PSFor::ViewBeforeCrop PSFor::viewBeforeCrop()
+{
+    ViewBeforeCrop view{CanvasCopy(*Pic2), CanvasCopy(*Pout)};
+    view.cropEnabled = Cropcom->Enabled();
+    for (CommandButton* button : {RRcom, RLcom, RR1, RL1})
+        view.rotationEnabled.push_back(button->Enabled());
+    view.frameVisible = L->Visible();
+    view.handlesShown = HandlesShown;
+    for (forms::Label* handle : Node)
+        view.handleVisible.push_back(handle->Visible());
+    view.photoVisible = Pic->Visible();
+    return view;
+}
+
+void PSFor::restoreView(const ViewBeforeCrop& view)
+{
+    view.rawCrop.restore(*Pic2);
+    view.scaledCrop.restore(*Pout);
+    Cropcom->Enabled(view.cropEnabled);
+    size_t i = 0;
+    for (CommandButton* button : {RRcom, RLcom, RR1, RL1})
+        button->Enabled(view.rotationEnabled[i++]);
+    HandlesShown = view.handlesShown;
+    for (size_t k = 0; k < Node.size() && k < view.handleVisible.size(); ++k)
+        Node[k]->Visible(view.handleVisible[k]);
+    L->Visible(view.frameVisible);
+    Pic->Visible(view.photoVisible);
+}
+
 void PSFor::Cropcom_Click()
 {
     const double scale = ViewScale;
@@ -863,20 +948,40 @@ void PSFor::Cropcom_Click()
     // has nothing to cut and would divide by zero further on.
     if (cropWidth / 15 < 1 || cropHeight / 15 < 1)
         return;
+    const ViewBeforeCrop before = viewBeforeCrop();
     Cropcom->Enabled(false);
     setRotationButtons(false);
     L->Visible(false);
     deselectFrame();
     Pic->Visible(false);
 
-    Pic2->Move(Pic2->Left(), Pic2->Top(), float(cropWidth), float(cropHeight));
+    const std::string cropFile = ProgramFolder::temporaryFile("Ctmp");
+    double W = 0;
+    double H = 0;
+    const CropEnd end = writeCropFile(cropFile, W, H);
+    if (end != CropEnd::finished) {
+        // The working copy could not be made (TmpPho gone, a full disk): the user keeps the photo
+        // and the frame as they were and hears why once.
+        restoreView(before);
+        if (end == CropEnd::failed)
+            Module1::showImportError();
+        return;
+    }
+    showCropResult(cropFile, W, H);
+}
+
+// The raw crop, its scaling to the entry's output size through the working copy Ctmp, and the
+// measured pixel size W x H of the scaled crop.
+PSFor::CropEnd PSFor::writeCropFile(const std::string& cropFile, double& W, double& H)
+{
+    const double scale = ViewScale;
+    Pic2->Move(Pic2->Left(), Pic2->Top(), float(double(L->Width()) * scale), float(double(L->Height()) * scale));
     Pic2->Cls();
     copyRectangle(Picll->surface(), roundPixels(double(L->Left()) * scale / 15),
                   roundPixels(double(L->Top()) * scale / 15), Pic2->surface().width(), Pic2->surface().height(),
                   Pic2->surface());
-    const std::string cropFile = ProgramFolder::temporaryFile("Ctmp");
     if (!forms::SavePicture(*Pic2, cropFile))
-        return;
+        return CropEnd::failed;
 
     float outputWidth = float(TargetWidth);
     float outputHeight = float(TargetHeight);
@@ -886,13 +991,13 @@ void PSFor::Cropcom_Click()
         if (frameWidth > frameHeight) {
             const float ratio = NumberFormat::roundTwoDecimals(frameWidth / frameHeight);
             if (ratio == 0)
-                return;
+                return CropEnd::failed;
             outputWidth = float(TargetWidth);
             outputHeight = float(12000.0 / ratio);
         } else if (frameHeight > frameWidth) {
             const float ratio = NumberFormat::roundTwoDecimals(frameHeight / frameWidth);
             if (ratio == 0)
-                return;
+                return CropEnd::failed;
             outputHeight = float(TargetHeight);
             outputWidth = float(12000.0 / ratio);
         } else {
@@ -903,28 +1008,28 @@ void PSFor::Cropcom_Click()
     Pout->Picture(QImage());
     if (!Module1::DrawImageFile(*Pout, cropFile, roundPixels(Pout->ScaleWidth() / 15),
                                 roundPixels(Pout->ScaleHeight() / 15)))
-        return;
+        return CropEnd::failed;
     Pout->Refresh();
     if (!forms::SavePicture(*Pout, cropFile))
-        return;
+        return CropEnd::failed;
 
     Picture1->Cls();
     Module1::DrawImageFileEx(*Picture1, cropFile, roundPixels(Picture1->ScaleWidth() / 15),
                              roundPixels(Picture1->ScaleHeight() / 15), *Wz, *Hz);
-    const double W = NumberFormat::leadingNumber(Wz->Caption());
-    const double H = NumberFormat::leadingNumber(Hz->Caption());
-    if (W <= 0 || H <= 0)
-        return;
+    W = NumberFormat::leadingNumber(Wz->Caption());
+    H = NumberFormat::leadingNumber(Hz->Caption());
+    // A file the measuring cannot read has already been reported by it.
+    return W > 0 && H > 0 ? CropEnd::finished : CropEnd::failedAndReported;
+}
+
+void PSFor::showCropResult(const std::string& cropFile, double W, double H)
+{
     Picll->Move(Picll->Left(), Picll->Top(), float(W * 15), float(H * 15));
     if (W > H) {
         ResultRatio = NumberFormat::roundTwoDecimals(W / H);
-        if (ResultRatio == 0)
-            return;
         Pic->Move(Pic->Left(), Pic->Top(), resultLongSide, float(resultLongSide / double(ResultRatio)));
     } else if (W < H) {
         ResultRatio = NumberFormat::roundTwoDecimals(H / W);
-        if (ResultRatio == 0)
-            return;
         Pic->Move(Pic->Left(), Pic->Top(), float(resultLongSide / double(ResultRatio)), resultLongSide);
     } else {
         Pic->Move(Pic->Left(), Pic->Top(), resultSquareSide, resultSquareSide);

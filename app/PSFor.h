@@ -131,12 +131,20 @@ public:
     SleFor* sizeWindow = nullptr;
 
 private:
+    struct ViewBeforeCrop;
+    enum class CropEnd { finished, failed, failedAndReported };
+
     void buildLayout();
     void connectHandlers();
     void formLoad();
     void formQueryUnload();
     void LoadSelectedPhoto();
-    void DrawRotatedPhoto();
+    bool DrawRotatedPhoto();
+    void showNoPhoto();
+    ViewBeforeCrop viewBeforeCrop();
+    void restoreView(const ViewBeforeCrop& view);
+    CropEnd writeCropFile(const std::string& cropFile, double& W, double& H);
+    void showCropResult(const std::string& cropFile, double W, double H);
     void ShowThumbMark(int index);
     void centreFrame();
     void drawPhotoInto(forms::PictureBox& canvas, float angle);

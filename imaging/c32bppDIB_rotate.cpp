@@ -27,54 +27,90 @@ inline uint8_t flooredByte(double sum)
     return uint8_t(whole > 255 ? 255 : whole);
 }
 
+// The own rotation turns by whole degrees, clockwise on the screen for a positive angle. At
+// multiples of 90 degrees the cosine and sine are taken exactly, so the turned picture is an exact
+// permutation of its pixels (from pi, cos 90 is 6e-17 and positions drift off the pixel centres).
 struct Turn {
     double cosine = 1;
     double sine = 0;
 };
 
-// The own rotation turns by whole degrees. At multiples of 90 degrees the cosine and sine are
-// taken exactly, so the turned picture is an exact permutation of its pixels (from pi, cos 90
-// is 6e-17 and the stepped positions lose a row or column and double another).
 Turn turnOf(float angle)
 {
     const double degrees = std::isfinite(angle) ? std::fmod(std::nearbyint(double(angle)), 360.0) : 0.0;
     Turn turn;
     if (std::fmod(degrees, 90.0) == 0) {
-        // theta = -degrees; quarter turns counted clockwise on the screen.
         const int quarter = ((int(degrees) / 90) % 4 + 4) % 4;
         static constexpr double cosines[4] = {1, 0, -1, 0};
-        static constexpr double sines[4] = {0, -1, 0, 1};
+        static constexpr double sines[4] = {0, 1, 0, -1};
         turn.cosine = cosines[quarter];
         turn.sine = sines[quarter];
         return turn;
     }
     const double pi = 4 * std::atan(1.0);
-    const double theta = -degrees * pi / 180;
-    turn.cosine = std::cos(theta);
-    turn.sine = std::sin(theta);
+    turn.cosine = std::cos(degrees * pi / 180);
+    turn.sine = std::sin(degrees * pi / 180);
     return turn;
 }
 
-// Positions here are never negative (they lie inside the source rectangle), so truncation is
-// their floor.
-inline void sampleNearest(const PixelRows& source, double u, double v, uint8_t* to)
+// The square that holds the turned picture. The picture turns about the destination rectangle's
+// centre (x + w \ 2, y + h \ 2), a pixel corner, as GDI+ turns it, so its farthest corner lies
+// (w - w \ 2, h - h \ 2) away from the turn point; every pixel whose centre that far corner can
+// reach at some angle must lie in the square on either side of the turn point. The diagonal alone
+// falls a pixel short for some sizes (a 1 x 1 picture turned by 90 degrees needs a 2 x 2 square).
+int64_t squareSide(int64_t width, int64_t height, int64_t squaredDiagonal)
 {
-    std::memcpy(to, source.memoryRow(int64_t(v)) + size_t(int64_t(u)) * 4, 4);
+    const int64_t reachX = width - width / 2;
+    const int64_t reachY = height - height / 2;
+    const int64_t quadrupled = 4 * (reachX * reachX + reachY * reachY);
+    int64_t root = int64_t(std::sqrt(double(quadrupled)));
+    while (root * root > quadrupled)
+        --root;
+    while ((root + 1) * (root + 1) <= quadrupled)
+        ++root;
+    // Pixel centres m + 0.5 (m >= 0) with (2m + 1)^2 <= 4 reach^2 on each side of the turn point.
+    const int64_t centresEachSide = (root + 1) / 2;
+    const int64_t diagonal = int64_t(std::nearbyint(std::sqrt(double(squaredDiagonal))));
+    return std::max(diagonal, 2 * centresEachSide);
 }
 
-// Bilinear as the resampler does it: row iy paired with the row below it, the rectangle's bottom
-// row and its last column standing alone, every byte the floor of its weighted sum.
-inline void sampleBilinear(const PixelRows& source, double u, double v, int32_t bottom, int32_t lastColumn,
-                           uint8_t* to)
+// Where the centre of each pixel of the square comes from in the source, in image coordinates
+// counted from the top-left corner: the inverse of scaling the source rectangle to the
+// destination size and turning it about the turn point, which lies at (half, half) in the square.
+struct TurnMapping {
+    double c1 = 0, s1 = 0, c2 = 0, s2 = 0;   // cosine and sine over the vertical and horizontal scale
+    double uBase = 0;                         // source column of the turn point
+    double tBase = 0;                         // source row of the turn point, from the top
+    double half = 0;
+
+    // Square row r (from the top): the position of its column 0 centre and the per-column steps.
+    double rowU(int64_t r) const { return uBase + (double(r) + 0.5 - half) * s2; }
+    double rowT(int64_t r) const { return tBase + (double(r) + 0.5 - half) * c1; }
+    double columnOffset(int64_t bx) const { return double(bx) + 0.5 - half; }
+};
+
+// Positions here are never negative (they lie inside the source rectangle), so truncation is
+// their floor. t counts rows from the top.
+inline void sampleNearest(const PixelRows& source, double u, double t, uint8_t* to)
+{
+    std::memcpy(to, source.topRow(int64_t(t)) + size_t(int64_t(u)) * 4, 4);
+}
+
+// Bilinear as the resampler does it, at memory position (u, v): row iy paired with the row below
+// it, the rectangle's bottom row and its last column standing alone, every byte the floor of its
+// weighted sum. Positions above the rectangle's top row take that row alone.
+inline void sampleBilinear(const PixelRows& source, double u, double v, int32_t bottom, int32_t top,
+                           int32_t lastColumn, uint8_t* to)
 {
     const int32_t iy = int32_t(v);
     const int32_t ix = int32_t(u);
-    const uint8_t* upper = source.memoryRow(iy) + size_t(ix) * 4;
+    const bool rowAlone = iy == bottom || iy > top;
+    const uint8_t* upper = source.memoryRow(iy > top ? top : iy) + size_t(ix) * 4;
     const bool columnAlone = ix == lastColumn;
     const double fx = u - ix;
     const double weight0 = columnAlone ? 1.0 : 1.0 - std::fabs(fx - 0.0);
     const double weight1 = columnAlone ? 0.0 : 1.0 - std::fabs(fx - 1.0);
-    if (iy == bottom) {
+    if (rowAlone) {
         if (columnAlone) {
             std::memcpy(to, upper, 4);
             return;
@@ -177,63 +213,65 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
         if (!source.holds(SrcX, SrcY, srcWidth, srcHeight) || destWidth < 1 || destHeight < 1)
             return false;
 
+        const Turn turn = turnOf(angle);
         const double sx = double(destWidth) / double(srcWidth);
         const double sy = double(destHeight) / double(srcHeight);
-        const Turn turn = turnOf(angle);
-        const double c1 = turn.cosine / sy;
-        const double s1 = turn.sine / sy;
-        const double c2 = turn.cosine / sx;
-        const double s2 = turn.sine / sx;
 
         // The square holds the turned picture whatever the angle; its squared sides must stay in
         // the 32-bit range and its memory under the pixel-memory cap.
         const int64_t squared = int64_t(destWidth) * destWidth + int64_t(destHeight) * destHeight;
         if (squared > std::numeric_limits<int32_t>::max())
             return false;
-        const int64_t side = int64_t(std::nearbyint(std::sqrt(double(squared))));
+        const int64_t side = squareSide(destWidth, destHeight, squared);
         Bytes turned;
         if (!makeWorkingBuffer(turned, side, side))
             return false;
         const PixelRows target = PixelRows::over(turned.data(), int32_t(side), int32_t(side));
 
-        const int32_t bottom = source.rows - srcHeight - SrcY;
-        const double xEnd = double(SrcX) + srcWidth;
-        const double yEnd = double(bottom) + srcHeight;
-        const double left = SrcX;
-        const double floorRow = bottom;
-        const int64_t cx = srcWidth / 2 + SrcX;
-        const int64_t cy = srcHeight / 2 + bottom;
-        const int64_t ox = (side - srcWidth) / 2 - SrcX;
-        const int64_t oy = (side - srcHeight) / 2 - bottom;
-        const int32_t lastColumn = SrcX + srcWidth - 1;
+        TurnMapping mapping;
+        mapping.c1 = turn.cosine / sy;
+        mapping.s1 = turn.sine / sy;
+        mapping.c2 = turn.cosine / sx;
+        mapping.s2 = turn.sine / sx;
+        mapping.uBase = double(SrcX) + double(destWidth / 2) / sx;
+        mapping.tBase = double(SrcY) + double(destHeight / 2) / sy;
+        mapping.half = double(side / 2);
 
-        // Each row starts from its own computed position and is stepped along, so rows can be
-        // turned in bands on several threads with the same bytes.
+        const double left = SrcX;
+        const double right = double(SrcX) + srcWidth;
+        const double top = SrcY;
+        const double bottomEdge = double(SrcY) + srcHeight;
+        const int32_t bottom = source.rows - srcHeight - SrcY;
+        const int32_t topRow = source.rows - SrcY - 1;
+        const int32_t lastColumn = SrcX + srcWidth - 1;
+        // The bilinear sampler holds a pixel's value at its top-left corner; a pixel centre lies
+        // half a pixel right of and below that.
+        const double rowsAboveCorner = double(source.rows) + 0.5;
+
+        // Every position is computed from its row's own, so rows can be turned in bands on several
+        // threads with the same bytes.
         const bool bilinear = m_HighQualityInterpolation;
         // A bilinear pixel costs about as much as eight copied ones, so a display-sized turn is
         // already worth sharing out.
         const int64_t costPerRow = bilinear ? side * 8 : side;
         winstub::runInRowBands(side, costPerRow, [&](int64_t firstRow, int64_t endRow) {
-            for (int64_t by = firstRow; by < endRow; ++by) {
-                const double ry = double(by - oy);
-                const double rx = double(-ox);
-                double u = (rx - cx) * c2 + (ry - cy) * s2 + cx;
-                double v = (ry - cy) * c1 - (rx - cx) * s1 + cy;
-                uint8_t* to = target.memoryRow(by);
-                if (bilinear) {
-                    for (int64_t bx = 0; bx < side; ++bx, to += 4) {
-                        if (u >= left && u < xEnd && v >= floorRow && v < yEnd)
-                            sampleBilinear(source, u, v, bottom, lastColumn, to);
-                        u += c2;
-                        v -= s1;
+            for (int64_t r = firstRow; r < endRow; ++r) {
+                const double uRow = mapping.rowU(r);
+                const double tRow = mapping.rowT(r);
+                uint8_t* to = target.topRow(r);
+                for (int64_t bx = 0; bx < side; ++bx, to += 4) {
+                    const double dx = mapping.columnOffset(bx);
+                    const double u = uRow + dx * mapping.c2;
+                    const double t = tRow - dx * mapping.s1;
+                    if (!(u >= left && u < right && t >= top && t < bottomEdge))
+                        continue;
+                    if (!bilinear) {
+                        sampleNearest(source, u, t, to);
+                        continue;
                     }
-                } else {
-                    for (int64_t bx = 0; bx < side; ++bx, to += 4) {
-                        if (u >= left && u < xEnd && v >= floorRow && v < yEnd)
-                            sampleNearest(source, u, v, to);
-                        u += c2;
-                        v -= s1;
-                    }
+                    const double corner = u - 0.5;
+                    sampleBilinear(source, corner < left ? left : corner, rowsAboveCorner - t, bottom, topRow,
+                                   lastColumn, to);
                 }
             }
         });

@@ -3,6 +3,8 @@
 #include "support/jpeg_reference.h"
 
 #include <QCoreApplication>
+#include <QTest>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -86,6 +88,13 @@ void AppTest::selectRowAndFrame(int row)
     if (window->List1->ListIndex() == row)
         window->List1_Click();
     window->L->Click();
+}
+
+void AppTest::clickAtPlaceOf(QWidget& control)
+{
+    QWidget* window = control.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control.mapTo(window, control.rect().center()));
 }
 
 void AppTest::screenshot(QWidget& window, const std::string& name)

@@ -45,6 +45,9 @@ protected:
     void answerSave(const std::string& name);
     void importPhotos(const std::vector<std::string>& names);
     void selectRowAndFrame(int row);
+    // A left click at the centre of the control's place, delivered to the window as a person's
+    // click is: it reaches whatever widget lies on top there.
+    void clickAtPlaceOf(QWidget& control);
     void screenshot(QWidget& window, const std::string& name);
     int tmpPhoFileCount() const;
 

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -324,7 +325,8 @@ TEST_F(AppTest, RatioRoadWithExactSize)
         size.Sok_Click();
         return 0;
     });
-    window->Selcom->ClickHandler();
+    clickAtPlaceOf(*window->Selcom);
+    EXPECT_EQ(services->modalWindows, std::vector<std::string>{"SleFor"});
     EXPECT_NEAR(window->L->Width(), 933.13, 0.01);
     EXPECT_NEAR(window->L->Height(), 699.84, 0.01);
     EXPECT_EQ(window->Values[2]->Caption(), "400 x 300");
@@ -441,6 +443,100 @@ TEST_F(AppTest, UnwritableTargetShowsNoSuccess)
     window->saveCom->ClickHandler();
     EXPECT_EQ(services->messageBoxes.size(), boxes);
     EXPECT_THROW(SaveJPG::SavePictureJPG(window->Pout->imageHandle(), result.FileName, 80), SaveJPG::SaveError);
+}
+
+// Decided: a crop whose working copy cannot be written gives the view back as it was and says so
+// once; the save afterwards still writes the result the user sees.
+TEST_F(AppTest, ACropThatCannotWriteItsWorkingCopyKeepsTheView)
+{
+    ASSERT_TRUE(blockPhoto(600, 400).save(QString::fromStdString(photoPath("a.png")), "PNG"));
+    importPhotos({"a.png"});
+    window->Picv_Click(1);
+    selectRowAndFrame(26);
+    window->Cropcom_Click();
+    const QSize firstCrop(window->Pic2->surface().width(), window->Pic2->surface().height());
+    // The 4:3 frame of 2000 x 1500 twips at ViewScale 0.96: 1920 x 1440 twips of the photo.
+    ASSERT_EQ(firstCrop, QSize(128, 96));
+
+    selectRowAndFrame(1);
+    ASSERT_TRUE(window->Cropcom->Enabled());
+    const QImage shown = window->Pic->Image();
+    const QRect place = window->Pic->geometry();
+    std::filesystem::remove_all(folderPath() + "/TmpPho");
+    window->Cropcom_Click();
+    EXPECT_EQ(messagesWithText(*services, " 导入文件时出现错误! "), 1);
+    EXPECT_TRUE(window->Pic->Visible());
+    EXPECT_EQ(window->Pic->geometry(), place);
+    EXPECT_EQ(window->Pic->Image(), shown);
+    EXPECT_TRUE(window->L->Visible());
+    for (forms::Label* handle : window->Node)
+        EXPECT_TRUE(handle->Visible()) << handle->Index;
+    EXPECT_TRUE(window->Cropcom->Enabled());
+    EXPECT_TRUE(window->saveCom->Enabled());
+    EXPECT_TRUE(window->Printcom->Enabled());
+    EXPECT_FALSE(window->RRcom->Enabled());
+    EXPECT_EQ(QSize(window->Pic2->surface().width(), window->Pic2->surface().height()), firstCrop);
+
+    answerSave("kept.jpg");
+    services->modalScripts.push_back([](QDialog& dialog) {
+        dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
+        return 0;
+    });
+    window->saveCom->ClickHandler();
+    DecodedJpeg saved;
+    ASSERT_TRUE(decodeJpeg(folderPath() + "/kept.jpg", saved));
+    EXPECT_EQ(QSize(saved.width, saved.height), firstCrop);
+
+    // With the folder back the same crop goes through, and nothing more is said.
+    std::filesystem::create_directory(folderPath() + "/TmpPho");
+    window->Cropcom_Click();
+    EXPECT_EQ(window->Pout->surface().width(), 358);
+    EXPECT_FALSE(window->Cropcom->Enabled());
+    EXPECT_EQ(messagesWithText(*services, " 导入文件时出现错误! "), 1);
+}
+
+// Decided: a thumbnail whose working copy can no longer be read shows the import error and no
+// photo, never the previous photo under the new one's size.
+TEST_F(AppTest, ASelectedPhotoWhoseWorkingCopyCannotBeReadShowsNoPhoto)
+{
+    ASSERT_TRUE(blockPhoto(600, 400).save(QString::fromStdString(photoPath("a.png")), "PNG"));
+    ASSERT_TRUE(blockPhoto(400, 600).save(QString::fromStdString(photoPath("b.png")), "PNG"));
+    const std::function<void(const std::string&)> spoilers[] = {
+        [](const std::string& path) { std::filesystem::remove(path); },
+        [](const std::string& path) { std::ofstream(path, std::ios::trunc) << std::string(200, 'x'); },
+    };
+    for (const auto& spoil : spoilers) {
+        services->messageBoxes.clear();
+        importPhotos({"a.png", "b.png"});
+        window->Picv_Click(1);
+        selectRowAndFrame(1);
+        ASSERT_TRUE(window->Cropcom->Enabled());
+        spoil(window->SlotPath[2]);
+        window->Picv_Click(2);
+        EXPECT_EQ(messagesWithText(*services, " 导入文件时出现错误! "), 1);
+        EXPECT_FALSE(window->Pic->Visible());
+        EXPECT_FALSE(window->Lop->Visible());
+        EXPECT_FALSE(window->Cropcom->Enabled());
+        EXPECT_FALSE(window->RRcom->Enabled());
+        // Without a photo the catalogue places no frame to crop with.
+        selectRowAndFrame(1);
+        EXPECT_FALSE(window->L->isVisible());
+        EXPECT_EQ(window->Lwh[2]->Caption(), "400*600");
+    }
+}
+
+// The examples window closes only by its own "关 闭"; the main window can be minimised but not
+// maximised.
+TEST_F(AppTest, WindowDecorations)
+{
+    const IDfor examples(window.get());
+    EXPECT_TRUE(examples.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(examples.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    const Qt::WindowFlags main = window->windowFlags();
+    EXPECT_TRUE(main.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(main.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(main.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(main.testFlag(Qt::FramelessWindowHint));
 }
 
 TEST_F(AppTest, ReferenceWindows)

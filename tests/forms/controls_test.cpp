@@ -60,6 +60,37 @@ TEST(Form, ClientSizeInTwipsAndQueryUnloadCanCancel)
     EXPECT_EQ(modes, (std::vector<int16_t>{vbFormCode, vbFormControlMenu}));
 }
 
+TEST(Form, TitleBarGoesOnlyWithCaptionControlBoxAndBothButtons)
+{
+    struct Row {
+        const char* caption;
+        bool controlBox, minButton, maxButton;
+        int border;
+        bool frameless;
+    };
+    const Row rows[] = {
+        {"", false, false, false, vbFixedSingle, true},
+        {"照片", false, false, false, vbFixedSingle, false},
+        {"", true, false, false, vbFixedSingle, false},
+        {"", false, true, false, vbSizable, false},
+        {"照片", true, true, true, vbBSNone, true},
+    };
+    for (const Row& row : rows) {
+        Form window;
+        window.Caption(row.caption);
+        window.ControlBox(row.controlBox);
+        window.MinButton(row.minButton);
+        window.MaxButton(row.maxButton);
+        window.BorderStyle(row.border);
+        const Qt::WindowFlags flags = window.windowFlags();
+        EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), row.frameless)
+            << "'" << row.caption << "' " << row.controlBox << row.minButton << row.maxButton << row.border;
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), row.controlBox);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), row.minButton);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), row.maxButton);
+    }
+}
+
 TEST(PictureBox, PersistentImageLivesWhileHidden)
 {
     QWidget parent;

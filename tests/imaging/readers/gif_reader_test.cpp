@@ -30,8 +30,11 @@ Outcome load(const Bytes& bytes, c32bppDIB& host, int32_t offset = 0, int32_t le
 Bytes palette(int count, int seed)
 {
     Bytes out;
-    for (int i = 0; i < count; ++i)
-        out.insert(out.end(), {uint8_t(seed + 37 * i), uint8_t(seed * 3 + 11 * i), uint8_t(255 - 5 * i - seed)});
+    for (int i = 0; i < count; ++i) {
+        out.push_back(uint8_t(seed + 37 * i));
+        out.push_back(uint8_t(seed * 3 + 11 * i));
+        out.push_back(uint8_t(255 - 5 * i - seed));
+    }
     return out;
 }
 

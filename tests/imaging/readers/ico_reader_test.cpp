@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
@@ -474,9 +475,8 @@ TEST(IcoReader, StartOffsetIsHonoured)
         c32bppDIB atZero;
         ASSERT_TRUE(loadIcon(alone, &atZero).result);
 
-        std::vector<uint8_t> inside(100, 0xEE);
-        inside.insert(inside.end(), icon.begin(), icon.end());
-        inside.resize(inside.size() + 50, 0xEE);
+        std::vector<uint8_t> inside(100 + icon.size() + 50, 0xEE);
+        std::copy(icon.begin(), icon.end(), inside.begin() + 100);
         c32bppDIB at100;
         const Load load = loadIcon(inside, &at100, 100, int32_t(icon.size()));
         EXPECT_TRUE(load.result);

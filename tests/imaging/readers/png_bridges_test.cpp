@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,44 @@ std::vector<uint8_t> singleDistanceCodeStream()
         w.code(code, bits);
     }
     return w.withAdler(data);
+}
+
+// A 2 x 1 16-bit RGB PNG with an RGB key: the first pixel is the key, the second differs from it
+// in its low bytes only.
+std::vector<uint8_t> sixteenBitKeyedPng()
+{
+    std::vector<uint8_t> png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    appendChunk(png, "IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 16, 2, 0, 0, 0});
+    appendChunk(png, "tRNS", {0x4D, 0x00, 0xF2, 0x00, 0x63, 0x00});
+    const std::vector<uint8_t> rows = {0, 0x4D, 0x00, 0xF2, 0x00, 0x63, 0x00,
+                                       0x4D, 0x4D, 0xF2, 0xF2, 0x63, 0x63};
+    std::vector<uint8_t> stream(64);
+    uLongf size = uLongf(stream.size());
+    compress2(stream.data(), &size, rows.data(), uLong(rows.size()), 9);
+    stream.resize(size);
+    appendChunk(png, "IDAT", stream);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+// Empty when every channel of got lies within tolerance of expected; else the first pixel that
+// does not, named by its image coordinates.
+std::string firstDifference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& got,
+                            int width, int height, int tolerance)
+{
+    if (expected.size() != got.size())
+        return "size " + std::to_string(got.size()) + ", expected " + std::to_string(expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (std::abs(int(expected[i]) - int(got[i])) <= tolerance)
+            continue;
+        const size_t pixel = i / 4;
+        const int x = int(pixel % size_t(width));
+        const int y = height - 1 - int(pixel / size_t(width));
+        return "(" + std::to_string(x) + ", " + std::to_string(y) + ") channel " +
+               std::to_string(i % 4) + ": expected " + std::to_string(expected[i]) + ", got " +
+               std::to_string(got[i]);
+    }
+    return {};
 }
 
 bool load(const std::vector<uint8_t>& png, c32bppDIB& host)
@@ -214,5 +253,66 @@ TEST(PngBridges, GdiplusDecodesFirstWhateverTheHostSays)
         EXPECT_FALSE(host.Alpha());
         // Opaque 8-bit colour decodes the same on both roads.
         EXPECT_TRUE(pixelsOf(host) == fixture.expected) << gdiplus;
+    }
+}
+
+// The default road: GDI+ decodes every form the format allows as libpng does, 16-bit samples to
+// their nearest 8-bit level (within one level) and keys compared on whole samples, premultiplied
+// with rounding.
+TEST(PngBridges, GdiplusDecodingMatchesLibpngForEveryTypeDepthAndTransparency)
+{
+    SwitchedProfile profile({true, Zlib::both});
+    const std::pair<int, int> sizes[] = {{1, 1}, {13, 9}, {33, 17}};
+    uint32_t seed = 900;
+    for (const auto& [colorType, depth] : pngfixture::allowedTypeDepths())
+        for (int interlace : {0, 1})
+            for (const auto& [width, height] : sizes)
+                for (bool transparency : {false, true}) {
+                    if (transparency && colorType >= 4)
+                        continue;
+                    const PngSpec spec{width, height, colorType, depth, interlace, transparency, seed++};
+                    const PngFixture fixture = pngfixture::make(spec);
+                    int libpngWidth = 0, libpngHeight = 0;
+                    const std::vector<uint8_t> rgba = pngfixture::decodeWithLibpng(
+                        fixture.file, libpngWidth, libpngHeight, pngfixture::SixteenBits::nearest);
+                    std::vector<uint8_t> expected = pngfixture::toHostPixels(
+                        rgba, libpngWidth, libpngHeight, pngfixture::Premultiply::round);
+                    // The bridge takes a picture without one visible pixel as opaque.
+                    bool anyVisible = false, anyTranslucent = false;
+                    for (size_t i = 3; i < expected.size(); i += 4) {
+                        anyVisible |= expected[i] != 0;
+                        anyTranslucent |= expected[i] != 255;
+                    }
+                    if (!anyVisible)
+                        for (size_t i = 3; i < expected.size(); i += 4)
+                            expected[i] = 255;
+                    winstub::CallLog::reset();
+                    c32bppDIB host;
+                    ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
+                    EXPECT_GT(winstub::CallLog::current().gdipDrawImage, 0) << pngfixture::describe(spec);
+                    EXPECT_EQ(host.ImageType(), itcPng);
+                    EXPECT_EQ(host.Alpha(), anyVisible && anyTranslucent) << pngfixture::describe(spec);
+                    EXPECT_EQ(firstDifference(expected, pixelsOf(host), width, height, depth == 16 ? 1 : 0), "")
+                        << pngfixture::describe(spec);
+                }
+}
+
+TEST(PngBridges, SixteenBitKeysMatchWholeSamplesThroughGdiplusAndHighBytesOnTheOwnRoad)
+{
+    const std::vector<uint8_t> png = sixteenBitKeyedPng();
+    struct Row {
+        bool gdiplus;
+        std::vector<uint8_t> pixels;
+    };
+    const Row rows[] = {
+        {true, {0, 0, 0, 0, 99, 242, 77, 255}},
+        {false, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SwitchedProfile profile({row.gdiplus, Zlib::both});
+        c32bppDIB host;
+        ASSERT_TRUE(load(png, host));
+        EXPECT_TRUE(host.Alpha()) << row.gdiplus;
+        EXPECT_EQ(pixelsOf(host), row.pixels) << row.gdiplus;
     }
 }

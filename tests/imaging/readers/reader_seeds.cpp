@@ -47,6 +47,16 @@ const fuzzseeds::Registration bmpAndGifSeeds([] {
     spec.bitCount = 24;
     spec.pixels = rowsOf(5, 3, 24, 0xFFFFFFu);
     add(bmpTarget, "rgb24", bmpFile(spec));
+    spec.bitCount = 16;
+    spec.pixels = rowsOf(5, 3, 16, 0x10000u);
+    add(bmpTarget, "rgb16", bmpFile(spec));
+    spec.compression = 3;
+    spec.headerSize = 124;
+    spec.masks = {0x7C00, 0x03E0, 0x001F, 0x8000};
+    add(bmpTarget, "bitfields16_v5", bmpFile(spec));
+    spec.compression = 0;
+    spec.headerSize = 40;
+    spec.masks.clear();
     spec.bitCount = 8;
     spec.palette = palette16;
     spec.pixels = rowsOf(5, 3, 8, 16);
