@@ -373,32 +373,32 @@ int cPNGparser::ReadTRNS(int64_t L, int64_t typeIndex, uint32_t storedCrc)
 bool cPNGparser::DecodeImageData(std::vector<uint8_t>& gathered, int64_t gatheredLength,
                                  int64_t expectedSize)
 {
-    std::vector<uint8_t> rows;
-    try {
-        rows.assign(size_t(expectedSize), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    bool decoded = false;
-    if (m_Zlib) {
-        unsigned long destLen = static_cast<unsigned long>(expectedSize);
-        decoded = ZlibUncompress(rows.data(), &destLen, gathered.data(),
-                                 static_cast<unsigned long>(gatheredLength));
-    }
-    if (!decoded)
-        decoded = m_Inflater.Inflate(rows, std::span<const uint8_t>(gathered.data(), size_t(gatheredLength)),
-                                     int32_t(expectedSize));
-    gathered.clear();
-    gathered.shrink_to_fit();
-    if (!decoded)
-        return false;
-
     BuildDefaultPalette();
     if (!m_Host->InitializeDIB(m_Width, m_Height) || m_Host->Handle() == 0)
         return false;
-    m_HostPixels = std::span<uint8_t>(m_Host->BitsPointer(), size_t(m_Width) * size_t(m_Height) * 4);
-    const bool ok = m_Interlace == 0 ? DecodeNonInterlaced(rows) : DecodeInterlaced(rows);
+    const size_t pixelBytes = size_t(m_Width) * size_t(m_Height) * 4;
+    m_HostPixels = std::span<uint8_t>(m_Host->BitsPointer(), pixelBytes);
+    // zlib first; where it refuses the data the own decoder starts again on a blank image. A row
+    // that fails to decode ends it all, as the same bytes would fail it again.
+    bool decoded = false;
+    bool zlibTried = false;
+    if (m_Zlib && BeginRows()) {
+        zlibTried = true;
+        decoded = ZlibInflate(gathered.data(), gatheredLength, expectedSize);
+    }
+    if (!decoded && !m_RowsRefused) {
+        if (zlibTried)
+            std::memset(m_HostPixels.data(), 0, pixelBytes);
+        RowSink sink(*this);
+        decoded = BeginRows() &&
+                  m_Inflater.Inflate(std::span<const uint8_t>(gathered.data(), size_t(gatheredLength)),
+                                     expectedSize, sink);
+    }
+    gathered.clear();
+    gathered.shrink_to_fit();
+    const bool ok = decoded && FinishRows();
     m_HostPixels = {};
+    m_RowBuffer.reset();
     if (!ok) {
         m_Host->DestroyDIB();
         return false;

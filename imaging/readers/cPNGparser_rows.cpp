@@ -3,8 +3,10 @@
 
 #include "imaging/readers/cPNGparser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -14,6 +16,10 @@
 namespace {
 
 constexpr int32_t nonInterlacedPass = 8;
+
+// Room for the rows between the inflater and the converters: a few rows of a photo, small enough
+// to stay in the cache while they are unfiltered and converted.
+constexpr int64_t rollingRowBytes = 128 * 1024;
 
 enum FilterType : uint8_t { filterNone = 0, filterSub = 1, filterUp = 2, filterAverage = 3,
                             filterPaeth = 4 };
@@ -333,56 +339,140 @@ bool cPNGparser::Unfilter(uint8_t* buffer, int64_t rowIndex, int64_t stride, int
     }
 }
 
-bool cPNGparser::DecodeNonInterlaced(std::span<uint8_t> rows)
+// The passes the data hold: the seven of Adam7, or the one covering the whole image.
+cPNGparser::PassRange cPNGparser::Passes() const
 {
-    const PixelLayoutInfo layout = PixelLayout();
-    const int64_t stride = RowByteCount(m_Width, layout.sourceBits) + 1;
-    if (int64_t(rows.size()) < stride * m_Height ||
-        int64_t(m_HostPixels.size()) < int64_t(m_Width) * m_Height * 4)
-        return false;
-    // A filter type above 4 leaves its row as stored here, unlike the interlaced path.
-    for (int64_t i = 0; i < m_Height; ++i)
-        Unfilter(rows.data(), i, stride, layout.sourceBytes);
-    return ConvertRows(rows.data(), nonInterlacedPass, m_Height, stride);
+    return m_Interlace == 0 ? PassRange{nonInterlacedPass, nonInterlacedPass} : PassRange{1, 7};
 }
 
-bool cPNGparser::DecodeInterlaced(std::span<uint8_t> rows)
+void cPNGparser::NextPass()
 {
-    const PixelLayoutInfo layout = PixelLayout();
-    if (int64_t(m_HostPixels.size()) < int64_t(m_Width) * m_Height * 4)
-        return false;
-    int64_t offset = 0;
-    for (int32_t pass = 1; pass <= 7; ++pass) {
-        const PassSize size = PassDimensions(pass);
+    const int32_t bits = PixelLayout().sourceBits;
+    for (++m_Pass; m_Pass <= Passes().last; ++m_Pass) {
+        const PassSize size = PassDimensions(m_Pass);
+        // A pass without columns or rows has no bytes in the data.
         if (size.width < 1 || size.height < 1)
             continue;
-        const int64_t stride = RowByteCount(size.width, layout.sourceBits) + 1;
-        const int64_t passBytes = stride * size.height;
-        if (offset + passBytes > int64_t(rows.size()))
+        m_PassRow = 0;
+        m_PassHeight = size.height;
+        m_PassStride = RowByteCount(size.width, bits) + 1;
+        return;
+    }
+    m_Pass = 0;
+}
+
+bool cPNGparser::BeginRows()
+{
+    m_RowsRefused = false;
+    m_RowFill = 0;
+    const PassRange passes = Passes();
+    const int32_t bits = PixelLayout().sourceBits;
+    int64_t widest = 0;
+    for (int32_t pass = passes.first; pass <= passes.last; ++pass) {
+        const PassSize size = PassDimensions(pass);
+        if (size.width >= 1 && size.height >= 1)
+            widest = std::max(widest, RowByteCount(size.width, bits) + 1);
+    }
+    m_Pass = passes.first - 1;
+    NextPass();
+    const int64_t capacity = std::max(rollingRowBytes, widest);
+    if (!m_RowBuffer || m_RowSlot < widest || m_RowCapacity < capacity) {
+        m_RowBuffer.reset(new (std::nothrow) uint8_t[size_t(widest + capacity)]);
+        if (!m_RowBuffer)
             return false;
-        // Each pass's rows lie together, so they unfilter in place with the pass's first row as
-        // row 0.
-        uint8_t* passRows = rows.data() + offset;
-        for (int64_t i = 0; i < size.height; ++i)
-            if (!Unfilter(passRows, i, stride, layout.sourceBytes))
-                return false;
-        offset += passBytes;
-        if (!ConvertRows(passRows, pass, size.height, stride))
+        m_RowSlot = widest;
+        m_RowCapacity = capacity;
+    }
+    return int64_t(m_HostPixels.size()) >= int64_t(m_Width) * m_Height * 4;
+}
+
+uint8_t* cPNGparser::RowSpace(int64_t& room)
+{
+    room = m_RowCapacity - m_RowFill;
+    return m_RowBuffer.get() + m_RowSlot + m_RowFill;
+}
+
+bool cPNGparser::RowsWritten(int64_t count)
+{
+    uint8_t* const rows = m_RowBuffer.get() + m_RowSlot;
+    m_RowFill += count;
+    int64_t at = 0;
+    const int32_t bpp = PixelLayout().sourceBytes;
+    while (m_Pass != 0 && m_RowFill - at >= m_PassStride) {
+        uint8_t* row = rows + at;
+        const int64_t stride = m_PassStride;
+        // The first row of a pass has no row above it; any other finds it just before, in these
+        // rows or in the slot.
+        const bool unfiltered = m_PassRow == 0 ? Unfilter(row, 0, stride, bpp) : Unfilter(row - stride, 1, stride, bpp);
+        // A filter type above 4 fails an interlaced image and leaves a row of a plain one as
+        // stored.
+        if ((!unfiltered && m_Interlace != 0) || !ConvertRows(row, m_Pass, m_PassRow, 1, stride)) {
+            m_RowsRefused = true;
+            return false;
+        }
+        at += stride;
+        if (++m_PassRow == m_PassHeight)
+            NextPass();
+    }
+    if (m_Pass == 0) {
+        // Bytes beyond the last row (an interlaced image's room for empty passes) are not used.
+        m_RowFill = 0;
+        return true;
+    }
+    if (at == 0)
+        return true;
+    if (m_PassRow > 0)
+        std::memcpy(rows - m_PassStride, rows + at - m_PassStride, size_t(m_PassStride));
+    m_RowFill -= at;
+    std::memmove(rows, rows + at, size_t(m_RowFill));
+    return true;
+}
+
+bool cPNGparser::TakeRows(const uint8_t* data, int64_t count)
+{
+    while (count > 0) {
+        int64_t room = 0;
+        uint8_t* space = RowSpace(room);
+        const int64_t piece = std::min(room, count);
+        std::memcpy(space, data, size_t(piece));
+        if (!RowsWritten(piece))
+            return false;
+        data += piece;
+        count -= piece;
+    }
+    return true;
+}
+
+bool cPNGparser::FinishRows()
+{
+    while (m_Pass != 0) {
+        int64_t room = 0;
+        uint8_t* space = RowSpace(room);
+        const int64_t missing = m_PassStride - m_RowFill;
+        std::memset(space, 0, size_t(missing));
+        if (!RowsWritten(missing))
             return false;
     }
     return true;
 }
 
-bool cPNGparser::ConvertRows(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride)
+bool cPNGparser::DecodeRows(std::span<const uint8_t> rows)
 {
-    if (m_BitDepth == 16)
-        return ConvertRows16(buffer, pass, rowCount, stride);
-    if (m_ColorType == 6 || m_ColorType == 4 || m_ColorType == 2)
-        return ConvertRows8(buffer, pass, rowCount, stride);
-    return ConvertRowsIndexed(buffer, pass, rowCount, stride);
+    return BeginRows() && TakeRows(rows.data(), int64_t(rows.size())) && FinishRows();
 }
 
-bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride)
+bool cPNGparser::ConvertRows(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
+                             int64_t stride)
+{
+    if (m_BitDepth == 16)
+        return ConvertRows16(buffer, pass, firstRow, rowCount, stride);
+    if (m_ColorType == 6 || m_ColorType == 4 || m_ColorType == 2)
+        return ConvertRows8(buffer, pass, firstRow, rowCount, stride);
+    return ConvertRowsIndexed(buffer, pass, firstRow, rowCount, stride);
+}
+
+bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
+                              int64_t stride)
 {
     const int32_t column = pass - 1;
     const int32_t startRow = m_PassTable[0][column];
@@ -397,7 +487,7 @@ bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t rowCo
     // One loop per colour type, so that the pixel loop carries no decisions but the alpha ones.
     for (int64_t k = 0; k < rowCount; ++k) {
         const uint8_t* source = buffer + k * stride + 1;
-        uint8_t* const target = HostRow(startRow + k * rowStep);
+        uint8_t* const target = HostRow(startRow + (firstRow + k) * rowStep);
         const int64_t end = int64_t(m_Width) * 4;
         const int64_t step = int64_t(columnStep) * 4;
         switch (m_ColorType) {
@@ -431,8 +521,8 @@ bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t rowCo
     return true;
 }
 
-bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t rowCount,
-                                    int64_t stride)
+bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t firstRow,
+                                    int64_t rowCount, int64_t stride)
 {
     const int32_t column = pass - 1;
     const int32_t startRow = m_PassTable[0][column];
@@ -445,7 +535,7 @@ bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t
 
     for (int64_t k = 0; k < rowCount; ++k) {
         const uint8_t* source = buffer + k * stride + 1;
-        uint8_t* target = HostRow(startRow + k * rowStep);
+        uint8_t* target = HostRow(startRow + (firstRow + k) * rowStep);
         int32_t shift = 8 - depth;
         for (int64_t x = startColumn; x < m_Width; x += columnStep) {
             const int32_t sample = ExtractSample(shift, *source);
@@ -476,8 +566,8 @@ bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t
 }
 
 // Samples are cut to their high byte, and the transparency keys compare on high bytes only.
-bool cPNGparser::ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t rowCount,
-                               int64_t stride)
+bool cPNGparser::ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t firstRow,
+                               int64_t rowCount, int64_t stride)
 {
     const int32_t column = pass - 1;
     const int32_t startRow = m_PassTable[0][column];
@@ -492,7 +582,7 @@ bool cPNGparser::ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t rowC
 
     for (int64_t k = 0; k < rowCount; ++k) {
         const uint8_t* source = buffer + k * stride + 1;
-        uint8_t* target = HostRow(startRow + k * rowStep);
+        uint8_t* target = HostRow(startRow + (firstRow + k) * rowStep);
         for (int64_t x = startColumn; x < m_Width; x += columnStep, source += bpp) {
             uint8_t* pixel = target + x * 4;
             switch (m_ColorType) {
