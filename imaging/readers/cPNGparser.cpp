@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -164,8 +165,7 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
         if (!HasPngSignature())
             return false;
         result = true;
-        const std::vector<uint8_t> bytes(m_Stream.data(), m_Stream.data() + m_Stream.size());
-        if (DecodeWithGDIplus(std::string(), bytes, token))
+        if (DecodeWithGDIplus(std::string(), {m_Stream.data(), size_t(m_Stream.size())}, token))
             return true;
     } else {
         winstub::SetFilePointer(FileHandle, 0, nullptr, winstub::FILE_BEGIN);
@@ -190,12 +190,14 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
 
     // Own path. The gathered data start at half the input and grow by a quarter beyond the need,
     // so ordinary files enlarge once at most.
-    std::vector<uint8_t> gathered;
+    // Every byte is written before it is read, so the buffer is not cleared first.
+    std::unique_ptr<uint8_t[]> gathered;
+    int64_t gatheredCapacity = std::max<int64_t>(0, int64_t(length) / 2 + 1);
     int64_t gatheredCount = 0;
     int failure = 0;
     int64_t expectedSize = 0;
     try {
-        gathered.assign(size_t(std::max<int64_t>(0, int64_t(length) / 2 + 1)), 0);
+        gathered = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
     } catch (const std::bad_alloc&) {
         return result;
     }
@@ -266,11 +268,14 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
                 if (storedCrc != 0 && !CheckChunkCrc(type, int64_t(L) + 4, storedCrc)) {
                     failure = 1;
                 } else {
-                    if (gatheredCount + int64_t(L) > int64_t(gathered.size()) - 1) {
-                        gathered.resize(size_t(gatheredCount + int64_t(L) + length / 4 + 1));
+                    if (gatheredCount + int64_t(L) > gatheredCapacity - 1) {
+                        gatheredCapacity = gatheredCount + int64_t(L) + length / 4 + 1;
+                        auto larger = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
+                        std::memcpy(larger.get(), gathered.get(), size_t(gatheredCount));
+                        gathered = std::move(larger);
                         ++m_GatheredGrowths;
                     }
-                    std::memcpy(gathered.data() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
+                    std::memcpy(gathered.get() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
                     gatheredCount += L;
                 }
             } else if (isEnd) {
@@ -292,7 +297,7 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
     }
     if (gatheredCount == 0 || failure != 0)
         return result;
-    DecodeImageData(gathered, gatheredCount, expectedSize);
+    DecodeImageData(gathered.get(), gatheredCount, expectedSize);
     return result;
 }
 
@@ -370,7 +375,7 @@ int cPNGparser::ReadTRNS(int64_t L, int64_t typeIndex, uint32_t storedCrc)
     return 0;
 }
 
-bool cPNGparser::DecodeImageData(std::vector<uint8_t>& gathered, int64_t gatheredLength,
+bool cPNGparser::DecodeImageData(const uint8_t* gathered, int64_t gatheredLength,
                                  int64_t expectedSize)
 {
     BuildDefaultPalette();
@@ -384,18 +389,16 @@ bool cPNGparser::DecodeImageData(std::vector<uint8_t>& gathered, int64_t gathere
     bool zlibTried = false;
     if (m_Zlib && BeginRows()) {
         zlibTried = true;
-        decoded = ZlibInflate(gathered.data(), gatheredLength, expectedSize);
+        decoded = ZlibInflate(gathered, gatheredLength, expectedSize);
     }
     if (!decoded && !m_RowsRefused) {
         if (zlibTried)
             std::memset(m_HostPixels.data(), 0, pixelBytes);
         RowSink sink(*this);
         decoded = BeginRows() &&
-                  m_Inflater.Inflate(std::span<const uint8_t>(gathered.data(), size_t(gatheredLength)),
+                  m_Inflater.Inflate(std::span<const uint8_t>(gathered, size_t(gatheredLength)),
                                      expectedSize, sink);
     }
-    gathered.clear();
-    gathered.shrink_to_fit();
     const bool ok = decoded && FinishRows();
     m_HostPixels = {};
     m_RowBuffer.reset();

@@ -161,7 +161,7 @@ private:
     // Entry and chunks.
     bool ParsePng(winstub::FileHandle FileHandle, const std::string& filename, int32_t& length,
                   uint32_t* GlobalToken);
-    bool DecodeImageData(std::vector<uint8_t>& gathered, int64_t gatheredLength,
+    bool DecodeImageData(const uint8_t* gathered, int64_t gatheredLength,
                          int64_t expectedSize);
     int64_t InflatedSize();
     void BuildPassTables();
@@ -176,7 +176,8 @@ private:
     // when the stream ended within them.
     bool ZlibInflate(const uint8_t* source, int64_t sourceLength, int64_t limit);
     // The GDI+ attempt through a fresh bridge: the whole image from the bytes or the file name.
-    bool DecodeWithGDIplus(const std::string& filename, const std::vector<uint8_t>& bytes,
+    // The bytes are copied only once GDI+ has started.
+    bool DecodeWithGDIplus(const std::string& filename, std::span<const uint8_t> bytes,
                            uint32_t token);
 
     // Scanlines, a few rows at a time: the inflaters write into a small rolling buffer, and each

@@ -25,7 +25,7 @@ int32_t longResult(const CallResult& result)
 
 } // namespace
 
-bool cPNGparser::DecodeWithGDIplus(const std::string& filename, const std::vector<uint8_t>& bytes,
+bool cPNGparser::DecodeWithGDIplus(const std::string& filename, std::span<const uint8_t> bytes,
                                    uint32_t token)
 {
     try {
