@@ -92,19 +92,6 @@ void cPNGparser::BuildDefaultPalette()
     }
 }
 
-const uint8_t* cPNGparser::ByteView::at(int64_t index, int64_t count) const
-{
-    if (!contains(index, count))
-        throw ParseError{};
-    return m_Data + index;
-}
-
-uint32_t cPNGparser::ByteView::bigEndianAt(int64_t index) const
-{
-    const uint8_t* p = at(index, 4);
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 bool cPNGparser::HasPngSignature() const
 {
     if (m_Stream.size() < 8)
@@ -120,7 +107,7 @@ bool cPNGparser::LoadStream(std::span<const uint8_t> Stream, c32bppDIB& dibClass
     if (streamOffset < 0 || streamOffset >= arraySize || streamLength < 0 ||
         int64_t(streamOffset) + streamLength > arraySize)
         return false;
-    m_Stream = ByteView(Stream.data() + streamOffset, streamLength);
+    m_Stream = CheckedBytes(Stream.data() + streamOffset, streamLength);
     m_Host = &dibClass;
     bool result = false;
     try {
@@ -130,7 +117,7 @@ bool cPNGparser::LoadStream(std::span<const uint8_t> Stream, c32bppDIB& dibClass
         // Faults were turned into outcomes inside; this keeps anything else from leaving.
         result = HasPngSignature();
     }
-    m_Stream = ByteView();
+    m_Stream = CheckedBytes();
     m_Host = nullptr;
     return result;
 }
@@ -146,7 +133,7 @@ bool cPNGparser::LoadFile(winstub::FileHandle FileHandle, const std::string& fil
     } catch (...) {
         result = false;
     }
-    m_Stream = ByteView();
+    m_Stream = CheckedBytes();
     m_FileBuffer.clear();
     m_FileBuffer.shrink_to_fit();
     m_Host = nullptr;
@@ -165,7 +152,7 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
         if (!HasPngSignature())
             return false;
         result = true;
-        if (DecodeWithGDIplus(std::string(), {m_Stream.data(), size_t(m_Stream.size())}, token))
+        if (DecodeWithGDIplus(std::string(), m_Stream.span(), token))
             return true;
     } else {
         winstub::SetFilePointer(FileHandle, 0, nullptr, winstub::FILE_BEGIN);
@@ -175,14 +162,14 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
             head.assign(fileHeadBytes, 0);
             winstub::DWORD read = 0;
             winstub::ReadFile(FileHandle, head.data(), fileHeadBytes, &read, nullptr);
-            m_Stream = ByteView(head.data(), int64_t(head.size()));
+            m_Stream = CheckedBytes(head.data(), int64_t(head.size()));
             if (!HasPngSignature())
                 return false;
             result = true;
         }
         // GDI+ opens the file by its name.
         const bool decoded = DecodeWithGDIplus(filename, head, token);
-        m_Stream = ByteView();
+        m_Stream = CheckedBytes();
         if (decoded)
             return true;
         winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
@@ -202,7 +189,7 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
         return result;
     }
     const bool checkCrcs = LocateZlib();
-    const ByteView stream = m_Stream;
+    const CheckedBytes stream = m_Stream;
 
     for (int64_t P = 8;;) {
         uint32_t storedCrc = 0;
@@ -214,7 +201,7 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
                     failure = 1;   // the data ended without IEND
                     break;
                 }
-                L = stream.bigEndianAt(P);
+                L = stream.bigEndianDwordAt(P);
                 typeIndex = P + 4;
             } else {
                 uint8_t lengthField[4];
@@ -240,7 +227,7 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
                     failure = 1;
                     break;
                 }
-                m_Stream = ByteView(m_FileBuffer.data(), int64_t(m_FileBuffer.size()));
+                m_Stream = CheckedBytes(m_FileBuffer.data(), int64_t(m_FileBuffer.size()));
                 typeIndex = 0;
             } else {
                 std::memcpy(crcField, stream.at(typeIndex + 4 + L, 4), 4);
@@ -281,7 +268,7 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
             } else if (isEnd) {
                 break;
             }
-        } catch (const ParseError&) {
+        } catch (const CheckedBytes::Overrun&) {
             failure = 1;
         } catch (const std::bad_alloc&) {
             failure = 1;
@@ -291,7 +278,7 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
         P += int64_t(L) + 12;
     }
     if (fileMode) {
-        m_Stream = ByteView();
+        m_Stream = CheckedBytes();
         m_FileBuffer.clear();
         m_FileBuffer.shrink_to_fit();
     }
@@ -308,8 +295,8 @@ int cPNGparser::ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, ui
     if (L < 13)
         return 1;
     const int64_t data = typeIndex + 4;
-    m_Width = int32_t(m_Stream.bigEndianAt(data));
-    m_Height = int32_t(m_Stream.bigEndianAt(data + 4));
+    m_Width = int32_t(m_Stream.bigEndianDwordAt(data));
+    m_Height = int32_t(m_Stream.bigEndianDwordAt(data + 4));
     if (m_Width < 1 || m_Height < 1)
         return 1;
     if (m_Stream.byteAt(data + 10) != 0 || m_Stream.byteAt(data + 11) != 0)

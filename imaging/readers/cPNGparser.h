@@ -2,6 +2,7 @@
 // PNG reader: GDI+ first, then the library's own chunk reader with zlib's uncompress or the
 // built-in DEFLATE decoder, unfiltering and Adam7 into a premultiplied 32-bpp host.
 
+#include "imaging/readers/CheckedBytes.h"
 #include "platform/wintypes.h"
 
 #include <array>
@@ -121,28 +122,6 @@ public:
 private:
     friend struct cPNGparserTestAccess;
 
-    // The bytes being read; a read outside them throws ParseError, which the chunk reader turns
-    // into its failure outcome.
-    class ByteView {
-    public:
-        ByteView() = default;
-        ByteView(const uint8_t* data, int64_t size) : m_Data(data), m_Size(size) {}
-        int64_t size() const { return m_Size; }
-        const uint8_t* data() const { return m_Data; }
-        bool contains(int64_t index, int64_t count) const
-        {
-            return index >= 0 && count >= 0 && index <= m_Size && count <= m_Size - index;
-        }
-        const uint8_t* at(int64_t index, int64_t count) const;
-        uint8_t byteAt(int64_t index) const { return *at(index, 1); }
-        uint32_t bigEndianAt(int64_t index) const;
-
-    private:
-        const uint8_t* m_Data = nullptr;
-        int64_t m_Size = 0;
-    };
-    struct ParseError {};
-
     struct PixelLayoutInfo {
         int32_t sourceBits;
         int32_t sourceBytes;
@@ -223,7 +202,9 @@ private:
     PassSize PassDimensions(int32_t pass) const;
     uint8_t* HostRow(int64_t y);
 
-    ByteView m_Stream;
+    // The bytes being read; a read outside them throws CheckedBytes::Overrun, which the chunk
+    // reader turns into its failure outcome.
+    CheckedBytes m_Stream;
     std::vector<uint8_t> m_FileBuffer;   // file mode: the current chunk's type and data
     c32bppDIB* m_Host = nullptr;
     std::span<uint8_t> m_HostPixels;      // bottom-up rows of m_Width * 4 bytes while decoding
