@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -194,6 +197,34 @@ bool forWholePixels(int32_t bpp, int64_t count, Loop loop)
         return false;
     }
 }
+#endif
+
+// Opaque RGB samples into blue, green, red, 255, several pixels at a time where the processor
+// can reorder bytes within a register; returns how many of the pixels it converted, leaving the
+// rest to the plain loop.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("ssse3"))) int64_t opaqueRgbRunSsse3(const uint8_t* source, uint8_t* target,
+                                                           int64_t pixels)
+{
+    const __m128i toBgra = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    int64_t x = 0;
+    // Each load takes 16 bytes for 4 pixels' 12, so the last 2 pixels stay for the plain loop.
+    for (; x + 6 <= pixels; x += 4) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x * 4),
+                         _mm_or_si128(_mm_shuffle_epi8(samples, toBgra), opaque));
+    }
+    return x;
+}
+
+int64_t opaqueRgbRun(const uint8_t* source, uint8_t* target, int64_t pixels)
+{
+    static const bool reorders = __builtin_cpu_supports("ssse3");
+    return reorders ? opaqueRgbRunSsse3(source, target, pixels) : 0;
+}
+#else
+int64_t opaqueRgbRun(const uint8_t*, uint8_t*, int64_t) { return 0; }
 #endif
 
 } // namespace
@@ -501,7 +532,13 @@ bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t first
             break;
         default:
             if (!keyed) {
-                for (int64_t at = int64_t(startColumn) * 4; at < end; at += step, source += 3) {
+                int64_t at = int64_t(startColumn) * 4;
+                if (columnStep == 1) {
+                    const int64_t done = opaqueRgbRun(source, target + at, m_Width - startColumn);
+                    at += done * 4;
+                    source += done * 3;
+                }
+                for (; at < end; at += step, source += 3) {
                     uint8_t* pixel = target + at;
                     pixel[0] = source[2];
                     pixel[1] = source[1];
