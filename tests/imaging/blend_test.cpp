@@ -64,25 +64,6 @@ TEST(SoftwareAlphaBlend, OntoADeviceContext)
     }
 }
 
-namespace {
-
-// A device-dependent bitmap of the canvas's size and depth in its own memory DC: no DIB section,
-// so the blend takes the 24-bit round trip through BitBlt and SetDIBitsToDevice.
-class CompatibleSurface {
-public:
-    explicit CompatibleSurface(const Canvas& like)
-    {
-        dc = CreateCompatibleDC(0);
-        previous = SelectObject(dc, CreateCompatibleBitmap(like.dc, like.width, like.height));
-        BitBlt(dc, 0, 0, like.width, like.height, like.dc, 0, 0, SRCCOPY);
-    }
-    ~CompatibleSurface() { DeleteObject(SelectObject(dc, previous)); DeleteDC(dc); }
-    void copyInto(const Canvas& canvas) const { BitBlt(canvas.dc, 0, 0, canvas.width, canvas.height, dc, 0, 0, SRCCOPY); }
-    HDC dc = 0;
-    HGDIOBJ previous = 0;
-};
-
-} // namespace
 
 TEST(SoftwareAlphaBlend, StraightIntoADIBSectionEqualsTheRoundTrip)
 {
