@@ -184,19 +184,34 @@ FOUR_WIDE inline __m256d widened(__m128i mask)
     return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask));
 }
 
-// One channel of four gathered pixels as doubles.
-FOUR_WIDE inline __m256d channelOf(__m128i pixels, int channel)
+// The four channels of one pixel as doubles.
+FOUR_WIDE inline __m256d channelsOf(const uint8_t* pixel)
 {
-    return _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(pixels, _mm_cvtsi32_si128(8 * channel)), _mm_set1_epi32(0xFF)));
+    int32_t bytes;
+    std::memcpy(&bytes, pixel, 4);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
 }
 
-// The bilinear formula four pixels at a time, every product and sum the same double operation in
-// the same order as sampleBilinear (this unit is built without contracting them into fused
-// multiply-adds), so the bytes are the same.
-FOUR_WIDE void sampleBilinearSpanFourWide(const TurnSource& source,
-                                                                const TurnMapping& mapping, double uRow,
-                                                                double tRow, int64_t first, int64_t end,
-                                                                uint8_t* out)
+// The channels of a pixel and of its right-hand partner, as doubles.
+FOUR_WIDE inline void pairOf(const uint8_t* pixel, bool alone, __m256d& first, __m256d& second)
+{
+    if (alone) {
+        // The partner weighs 0; the pixel itself stands in for it, since past the last column
+        // there may be no memory.
+        first = second = channelsOf(pixel);
+        return;
+    }
+    const __m256i both = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel)));
+    first = _mm256_cvtepi32_pd(_mm256_castsi256_si128(both));
+    second = _mm256_cvtepi32_pd(_mm256_extracti128_si256(both, 1));
+}
+
+// The bilinear formula four pixels at a time: the positions and weights of four pixels side by
+// side, then each pixel's four channels side by side, every product and sum the same double
+// operation in the same order as sampleBilinear (this unit is built without contracting them into
+// fused multiply-adds), so the bytes are the same.
+FOUR_WIDE void sampleBilinearSpanFourWide(const TurnSource& source, const TurnMapping& mapping, double uRow,
+                                          double tRow, int64_t first, int64_t end, uint8_t* out)
 {
     const __m256d left = _mm256_set1_pd(source.left), right = _mm256_set1_pd(source.right);
     const __m256d top = _mm256_set1_pd(source.top), bottomEdge = _mm256_set1_pd(source.bottomEdge);
@@ -206,10 +221,7 @@ FOUR_WIDE void sampleBilinearSpanFourWide(const TurnSource& source,
     const __m256d pointFive = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m256d rowsAboveCorner = _mm256_set1_pd(source.rowsAboveCorner);
     const __m128i bottom = _mm_set1_epi32(source.bottom), topRow = _mm_set1_epi32(source.topRow);
-    const __m128i lastColumn = _mm_set1_epi32(source.lastColumn), width = _mm_set1_epi32(source.width);
-    const __m128i oneInt = _mm_set1_epi32(1), most = _mm_set1_epi32(255);
-    const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
-    const int* pixels = reinterpret_cast<const int*>(source.bits);
+    const __m128i lastColumn = _mm_set1_epi32(source.lastColumn), oneInt = _mm_set1_epi32(1);
 
     int64_t bx = first;
     for (; bx + 4 <= end; bx += 4, out += 16) {
@@ -225,42 +237,55 @@ FOUR_WIDE void sampleBilinearSpanFourWide(const TurnSource& source,
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_setzero_si128());
             continue;
         }
-        const __m128i keep = _mm_cmpgt_epi32(_mm_and_si128(_mm_set1_epi32(insideLanes), laneBits), _mm_setzero_si128());
-        // Lanes outside the source compute on the left edge of the top row and are cleared.
+        // Lanes outside the source compute on the left edge of the top row and are not drawn.
         const __m256d corner = _mm256_sub_pd(u, pointFive);
-        const __m256d cu = _mm256_blendv_pd(left, _mm256_blendv_pd(corner, left, _mm256_cmp_pd(corner, left, _CMP_LT_OQ)), inside);
+        const __m256d cu = _mm256_blendv_pd(
+            left, _mm256_blendv_pd(corner, left, _mm256_cmp_pd(corner, left, _CMP_LT_OQ)), inside);
         const __m256d v = _mm256_blendv_pd(rowsAboveCorner, _mm256_sub_pd(rowsAboveCorner, t), inside);
         const __m128i ix = _mm256_cvttpd_epi32(cu);
         const __m128i iy = _mm256_cvttpd_epi32(v);
         const __m128i rowAlone = _mm_or_si128(_mm_cmpeq_epi32(iy, bottom), _mm_cmpgt_epi32(iy, topRow));
         const __m128i columnAlone = _mm_cmpeq_epi32(ix, lastColumn);
         const __m128i row = _mm_min_epi32(iy, topRow);
+        const __m128i lowerRow = _mm_blendv_epi8(_mm_sub_epi32(row, oneInt), row, rowAlone);
         const __m256d fx = _mm256_sub_pd(cu, _mm256_cvtepi32_pd(ix));
         const __m256d columnAloneWide = widened(columnAlone);
-        const __m256d weight0 = _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, zero))), one, columnAloneWide);
-        const __m256d weight1 = _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, one))), zero, columnAloneWide);
-        const __m256d wy = absoluteOf(_mm256_sub_pd(one, _mm256_sub_pd(v, _mm256_cvtepi32_pd(iy))));
         const __m256d rowAloneWide = widened(rowAlone);
-        const __m256d upperWeight = _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(zero, wy))), one, rowAloneWide);
-        const __m256d lowerWeight = _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(one, wy))), zero, rowAloneWide);
-        const __m128i next = _mm_blendv_epi8(_mm_add_epi32(ix, oneInt), ix, columnAlone);
-        const __m128i lowerRow = _mm_blendv_epi8(_mm_sub_epi32(row, oneInt), row, rowAlone);
-        const __m128i upperBase = _mm_mullo_epi32(row, width);
-        const __m128i lowerBase = _mm_mullo_epi32(lowerRow, width);
-        const __m128i upper0 = _mm_i32gather_epi32(pixels, _mm_add_epi32(upperBase, ix), 4);
-        const __m128i upper1 = _mm_i32gather_epi32(pixels, _mm_add_epi32(upperBase, next), 4);
-        const __m128i lower0 = _mm_i32gather_epi32(pixels, _mm_add_epi32(lowerBase, ix), 4);
-        const __m128i lower1 = _mm_i32gather_epi32(pixels, _mm_add_epi32(lowerBase, next), 4);
-        __m128i packed = _mm_setzero_si128();
-        for (int channel = 0; channel < 4; ++channel) {
-            __m256d sum = _mm256_mul_pd(_mm256_mul_pd(channelOf(upper0, channel), weight0), upperWeight);
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(channelOf(upper1, channel), weight1), upperWeight));
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(channelOf(lower0, channel), weight0), lowerWeight));
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(channelOf(lower1, channel), weight1), lowerWeight));
-            const __m128i bytes = _mm_min_epi32(_mm256_cvttpd_epi32(sum), most);
-            packed = _mm_or_si128(packed, _mm_sll_epi32(bytes, _mm_cvtsi32_si128(8 * channel)));
+        const __m256d wy = absoluteOf(_mm256_sub_pd(one, _mm256_sub_pd(v, _mm256_cvtepi32_pd(iy))));
+        alignas(32) double weight0[4], weight1[4], upperWeight[4], lowerWeight[4];
+        _mm256_store_pd(weight0, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, zero))), one,
+                                                  columnAloneWide));
+        _mm256_store_pd(weight1, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, one))), zero,
+                                                  columnAloneWide));
+        _mm256_store_pd(upperWeight, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(zero, wy))), one,
+                                                      rowAloneWide));
+        _mm256_store_pd(lowerWeight, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(one, wy))), zero,
+                                                      rowAloneWide));
+        alignas(16) int32_t columnsOf[4], rowsOf[4], lowerRowsOf[4], aloneOf[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(columnsOf), ix);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rowsOf), row);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lowerRowsOf), lowerRow);
+        _mm_store_si128(reinterpret_cast<__m128i*>(aloneOf), columnAlone);
+        for (int lane = 0; lane < 4; ++lane) {
+            uint32_t pixel = 0;
+            if (insideLanes & (1 << lane)) {
+                const bool alone = aloneOf[lane] != 0;
+                __m256d upper0, upper1, lower0, lower1;
+                pairOf(source.pixel(columnsOf[lane], rowsOf[lane]), alone, upper0, upper1);
+                pairOf(source.pixel(columnsOf[lane], lowerRowsOf[lane]), alone, lower0, lower1);
+                const __m256d w0 = _mm256_broadcast_sd(&weight0[lane]), w1 = _mm256_broadcast_sd(&weight1[lane]);
+                const __m256d wu = _mm256_broadcast_sd(&upperWeight[lane]);
+                const __m256d wl = _mm256_broadcast_sd(&lowerWeight[lane]);
+                __m256d sum = _mm256_mul_pd(_mm256_mul_pd(upper0, w0), wu);
+                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(upper1, w1), wu));
+                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower0, w0), wl));
+                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower1, w1), wl));
+                // The sums are never negative; saturating packs keep them to at most 255.
+                const __m128i words = _mm_packus_epi32(_mm256_cvttpd_epi32(sum), _mm_setzero_si128());
+                pixel = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128())));
+            }
+            std::memcpy(out + lane * 4, &pixel, 4);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(packed, keep));
     }
     sampleSpanPlainly<true>(source, mapping, uRow, tRow, bx, end, out);
 }
@@ -280,8 +305,7 @@ void sampleSpan(const TurnSource& source, const TurnMapping& mapping, bool bilin
         return;
     }
 #if defined(__x86_64__)
-    // The gathers index pixels in 32 bits.
-    if (fourWideAvailable() && uint64_t(source.width) * uint64_t(source.rows) <= uint64_t(INT32_MAX)) {
+    if (fourWideAvailable()) {
         sampleBilinearSpanFourWide(source, mapping, uRow, tRow, first, end, out);
         return;
     }
@@ -335,10 +359,11 @@ void turnOnto(const rowblend::Surface& surface, int64_t x0, int64_t y0, const ro
             narrowSpan(uRow, mapping.c2, source.left, source.right, mapping.half, first, end);
             narrowSpan(tRow, -mapping.s1, source.top, source.bottomEdge, mapping.half, first, end);
             if (clearsFourthByte) {
-                uint8_t* to = surface.rows.deviceRow(y0 + r);
-                for (int64_t bx = firstColumn; bx < endColumn; ++bx)
-                    if (bx < first || bx >= end)
-                        to[(x0 + bx) * 4 + 3] = 0;
+                uint8_t* to = surface.rows.deviceRow(y0 + r) + x0 * 4 + 3;
+                for (int64_t bx = firstColumn; bx < std::min(first, endColumn); ++bx)
+                    to[bx * 4] = 0;
+                for (int64_t bx = std::max(end, firstColumn); bx < endColumn; ++bx)
+                    to[bx * 4] = 0;
             }
             if (first >= end)
                 continue;
