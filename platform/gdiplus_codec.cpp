@@ -1,5 +1,6 @@
 #include "platform/gdiplus_codec.h"
 
+#include "platform/bmp_bitfields.h"
 #include "platform/call_log.h"
 #include "platform/environment.h"
 #include "platform/gdiplus_objects.h"
@@ -16,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace winstub {
 
@@ -225,6 +227,13 @@ GpStatus encodePicture(GpImage image, const CLSID* clsid, const EncoderParameter
 GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize scaledSize, QImage& result)
 {
     result = QImage();
+    if (std::strcmp(format, "bmp") == 0 && !scaledSize.isValid()) {
+        if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                                  size_t(bytes.size()))) {
+            result = sixteenBit->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            return result.isNull() ? OutOfMemory : Ok;
+        }
+    }
     EncodedReader encoded(bytes, format);
     if (!encoded.isOpen())
         return GenericError;

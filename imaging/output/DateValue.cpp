@@ -73,6 +73,19 @@ bool readNumbers(std::string_view text, char separator, int32_t* numbers, int& c
     }
 }
 
+// A leap second has no place in the system's dates: it is held at 59.
+DateValue::Parts partsOf(const std::tm& fields)
+{
+    DateValue::Parts p;
+    p.year = fields.tm_year + 1900;
+    p.month = fields.tm_mon + 1;
+    p.day = fields.tm_mday;
+    p.hour = fields.tm_hour;
+    p.minute = fields.tm_min;
+    p.second = fields.tm_sec > 59 ? 59 : fields.tm_sec;
+    return p;
+}
+
 } // namespace
 
 bool DateValue::fromParts(const Parts& p, DateValue& date)
@@ -122,12 +135,7 @@ bool DateValue::utcParts(Parts& utc) const
     // -1 is also one second before 1970 in UTC; only errno tells a failure.
     if ((clock == std::time_t(-1) && errno != 0) || !gmtime_r(&clock, &converted))
         return false;
-    utc.year = converted.tm_year + 1900;
-    utc.month = converted.tm_mon + 1;
-    utc.day = converted.tm_mday;
-    utc.hour = converted.tm_hour;
-    utc.minute = converted.tm_min;
-    utc.second = converted.tm_sec > 59 ? 59 : converted.tm_sec;
+    utc = partsOf(converted);
     return true;
 }
 
@@ -207,14 +215,7 @@ DateValue DateValue::now()
     const std::time_t clock = std::time(nullptr);
     std::tm local{};
     localtime_r(&clock, &local);
-    Parts p;
-    p.year = local.tm_year + 1900;
-    p.month = local.tm_mon + 1;
-    p.day = local.tm_mday;
-    p.hour = local.tm_hour;
-    p.minute = local.tm_min;
-    p.second = local.tm_sec > 59 ? 59 : local.tm_sec;
     DateValue date;
-    fromParts(p, date);
+    fromParts(partsOf(local), date);
     return date;
 }

@@ -2,6 +2,8 @@
 // The stand-in draws the system's CJK faces with the one CJK family a Linux machine here carries
 // (scripts/deps installs it). Tests that pin that family skip, saying why, on a machine without it.
 
+#include "platform/gdi_font.h"
+
 #include <QFontDatabase>
 #include <QString>
 
@@ -9,7 +11,7 @@
 
 namespace installedfonts {
 
-inline const QString cjkFamily = QStringLiteral("WenQuanYi Zen Hei");
+inline const QString cjkFamily = QString::fromUtf8(winstub::installedCjkFamily);
 
 inline bool cjkFamilyInstalled()
 {

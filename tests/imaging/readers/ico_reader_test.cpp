@@ -13,6 +13,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/handle_table.h"
 #include "platform/user32_icon.h"
+#include "support/fuzz_seeds.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -622,13 +623,9 @@ TEST(IcoReader, IconHandles)
     EXPECT_EQ(HandleTable::instance().liveCount(ObjectKind::Bitmap), bitmapsBefore);
 }
 
-// Writes the fuzz target's seeds when SNIPWELL_FUZZ_SEEDS names a folder; the first byte of each
-// seed is the target's choice of wanted size and depth.
-TEST(IcoReader, FuzzSeeds)
-{
-    const char* folder = std::getenv("SNIPWELL_FUZZ_SEEDS");
-    if (!folder)
-        GTEST_SKIP() << "SNIPWELL_FUZZ_SEEDS not set";
+// The fuzz target's seeds (written with --write-seeds, see support/fuzz_seeds.h); the first byte
+// of each is the target's choice of wanted size and depth.
+const fuzzseeds::Registration icoSeeds([] {
     const PngFixture png = pngfixture::make({8, 8, 6, 8});
     const struct {
         const char* name;
@@ -641,10 +638,11 @@ TEST(IcoReader, FuzzSeeds)
                                     dirEntry(bmpEntry({8, 8, 24}).data, 8, 8, 24), dirEntry(png.file, 8, 8, 32)})},
         {"png", iconFile({dirEntry(png.file, 8, 8, 0)})},
     };
+    std::vector<fuzzseeds::Seed> written;
     for (const auto& seed : seeds) {
         std::vector<uint8_t> bytes{0x05};
         bytes.insert(bytes.end(), seed.file.begin(), seed.file.end());
-        std::ofstream out(std::string(folder) + "/" + seed.name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        written.push_back({"ico_fuzz", seed.name, bytes});
     }
-}
+    return written;
+});
