@@ -5,6 +5,7 @@
 
 #include "app/PSFor.h"
 #include "app/ProgramFolder.h"
+#include "bench/BenchNotes.h"
 #include "bench/SingleCpu.h"
 #include "forms/ScriptedServices.h"
 #include "platform/image_memory.h"
@@ -207,17 +208,6 @@ long long peakResidentWhileShowing(int argc, char** argv)
     return static_cast<long long>(usage.ru_maxrss) * 1024;
 }
 
-// Lines that are not benchmark pairs go to the file scripts/bench names, so the JSON on standard
-// output stays parseable.
-void reportLine(const std::string& line)
-{
-    if (const char* notes = std::getenv("SNIPWELL_BENCH_NOTES")) {
-        std::ofstream(notes, std::ios::app) << line << '\n';
-        return;
-    }
-    std::fprintf(stderr, "%s\n", line.c_str());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -238,7 +228,7 @@ int main(int argc, char** argv)
         if (child > 0)
             waitpid(child, nullptr, 0);
         if (received)
-            reportLine("rss app_show_6000x4000 " + std::to_string(bytes));
+            benchnotes::reportLine("rss app_show_6000x4000 " + std::to_string(bytes));
     }
 
     QApplication application(argc, argv);

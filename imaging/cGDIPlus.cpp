@@ -221,7 +221,7 @@ bool cGDIPlus::StreamToArray(IStream* stream, std::vector<uint8_t>& bytes)
     return true;
 }
 
-cGDIPlus::StreamPointer cGDIPlus::ArrayToStream(const std::vector<uint8_t>& bytes, int32_t start)
+cGDIPlus::StreamPointer cGDIPlus::ArrayToStream(std::span<const uint8_t> bytes, int32_t start)
 {
     IStream* stream = nullptr;
     if (bytes.empty()) {
@@ -412,7 +412,7 @@ bool cGDIPlus::RenderGDIplus(c32bppDIB& source, HDC hDC, float angle, int32_t op
     return drawn;
 }
 
-bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, const std::vector<uint8_t>& bytes,
+bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, std::span<const uint8_t> bytes,
                                 c32bppDIB& target, uint32_t token)
 {
     GpImage image = 0;

@@ -33,9 +33,10 @@ struct ClipboardContents {
     HMETAFILE metafile = 0;            // CF_METAFILEPICT
 };
 
-// A disk that fails where the file layer's tests say: the failingWrite-th write call counted
-// from writesCounted 0 stores half its bytes and fails as a full disk does; the flush, the close
-// and the rename that finish a replaced file can fail as well.
+// A disk that fails where the file layer's tests say. From the failingWrite-th write call on
+// (counted in writesCounted while failingWrite is set) writes fail as on a full disk: that one
+// stores half its bytes, later ones none. The flush, the close and the rename that finish a
+// replaced file can fail as well.
 struct DiskFaults {
     int failingWrite = 0;   // 0: no write fails
     int writesCounted = 0;

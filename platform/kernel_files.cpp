@@ -114,6 +114,10 @@ void setErrorFromErrno(int error)
     case ENOMEM:
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         break;
+    case ENOSPC:
+    case EDQUOT:
+        SetLastError(ERROR_DISK_FULL);
+        break;
     default:
         SetLastError(ERROR_ACCESS_DENIED);
         break;
@@ -131,9 +135,9 @@ bool writeDescriptor(int descriptor, const uint8_t* bytes, size_t count, size_t&
 {
     done = 0;
     DiskFaults& faults = Environment::current().disk;
-    const bool failing = faults.failingWrite > 0 && ++faults.writesCounted == faults.failingWrite;
-    // A full disk takes part of the bytes before it refuses the rest.
-    const size_t accepted = failing ? count / 2 : count;
+    const bool failing = faults.failingWrite > 0 && ++faults.writesCounted >= faults.failingWrite;
+    // A disk that fills up takes part of the bytes before it refuses the rest, and then stays full.
+    const size_t accepted = !failing ? count : faults.writesCounted == faults.failingWrite ? count / 2 : 0;
     while (done < accepted) {
         const ssize_t written = ::write(descriptor, bytes + done, accepted - done);
         if (written < 0 && errno == EINTR)

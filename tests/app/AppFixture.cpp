@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "app/SaForm.h"
 #include "support/jpeg_reference.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,17 @@ void AppTest::answerSave(const std::string& name)
     result.folder = folderPath();
     result.FileName = folderPath() + "/" + name;
     services->fileDialogAnswers.push_back(result);
+}
+
+bool AppTest::saveAndDecode(const std::string& name, DecodedJpeg& saved)
+{
+    answerSave(name);
+    services->modalScripts.push_back([](QDialog& dialog) {
+        dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
+        return 0;
+    });
+    window->saveCom->ClickHandler();
+    return decodeJpeg(folderPath() + "/" + name, saved);
 }
 
 void AppTest::importPhotos(const std::vector<std::string>& names)

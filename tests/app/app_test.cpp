@@ -116,7 +116,7 @@ TEST_F(AppTest, StartStateImportAndPaging)
     // The real button, clicked with the mouse.
     answerOpen({"a.jpg", "b.png", "bad.jpg"});
     QTest::mouseClick(window->OPENcom, Qt::LeftButton);
-    EXPECT_EQ(window->ImportBatch, 1);
+    EXPECT_EQ(window->importBatch(), 1);
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(std::filesystem::exists(tmpPho("1-" + std::to_string(i))));
     EXPECT_EQ(messagesWithText(*services, " 导入文件时出现错误! "), 1);
@@ -124,7 +124,7 @@ TEST_F(AppTest, StartStateImportAndPaging)
     EXPECT_EQ(window->Lwh[1]->Caption(), "4000*3000");
     EXPECT_EQ(window->Lwh[2]->Caption(), "3000*4000");
     EXPECT_EQ(window->Lwh[3]->Caption(), "");
-    EXPECT_TRUE(window->SlotPath[3].empty());
+    EXPECT_TRUE(window->slotPath(3).empty());
     EXPECT_EQ(window->Labco->Caption(), "当前已导入2张原图");
     EXPECT_FALSE(window->PB1->Visible());
     // Slot 1: 102 x 76 at Y = -2, so the slot's top and bottom rows are photo, not background.
@@ -137,7 +137,7 @@ TEST_F(AppTest, StartStateImportAndPaging)
 
     // An empty slot only records its number.
     window->Picv_Click(3);
-    EXPECT_EQ(window->SelIndex, 3);
+    EXPECT_EQ(window->selectedSlot(), 3);
     EXPECT_FALSE(window->Pic->Visible());
 
     // Nineteen files: the message and a new dialog, nothing copied.
@@ -145,23 +145,23 @@ TEST_F(AppTest, StartStateImportAndPaging)
     answerOpen(nineteen);
     window->OPENcom->ClickHandler();
     EXPECT_EQ(messagesWithText(*services, "每次最多只能导入18张图片,请重新选择"), 1);
-    EXPECT_EQ(window->ImportBatch, 1);
+    EXPECT_EQ(window->importBatch(), 1);
 
     window->Rcom_Click();
     window->Rcom_Click();
     EXPECT_EQ(window->Picload->Top(), -18000);
     window->Rcom_Click();
-    EXPECT_EQ(window->ThumbPage, 3);
+    EXPECT_EQ(window->thumbPage(), 3);
     window->Lcom_Click();
     EXPECT_EQ(window->Picload->Top(), -9000);
 
     // A second import of one file: batch 2 beside batch 1, back on page 1.
     importPhotos({"b.png"});
-    EXPECT_EQ(window->ImportBatch, 2);
+    EXPECT_EQ(window->importBatch(), 2);
     EXPECT_TRUE(std::filesystem::exists(tmpPho("2-1")));
     EXPECT_TRUE(std::filesystem::exists(tmpPho("1-1")));
     EXPECT_EQ(window->Picload->Top(), 0);
-    EXPECT_TRUE(window->SlotPath[2].empty());
+    EXPECT_TRUE(window->slotPath(2).empty());
 
     window->close();
     EXPECT_EQ(tmpPhoFileCount(), 0);
@@ -173,7 +173,7 @@ TEST_F(AppTest, MissingTmpPhoEndsTheImportSilently)
     std::filesystem::remove_all(folderPath() + "/TmpPho");
     importPhotos({"a.jpg"});
     EXPECT_TRUE(services->messageBoxes.empty());
-    EXPECT_EQ(window->ImportBatch, 1);
+    EXPECT_EQ(window->importBatch(), 1);
     EXPECT_TRUE(window->PB1->Visible());
     EXPECT_EQ(window->Labco->Caption(), "");
     EXPECT_FALSE(std::filesystem::exists(folderPath() + "/TmpPho"));
@@ -187,7 +187,7 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     importPhotos({"a.jpg"});
     window->Picv_Click(1);
     EXPECT_TRUE(window->Pic->Visible());
-    EXPECT_FLOAT_EQ(window->ViewScale, 6.43f);
+    EXPECT_FLOAT_EQ(window->viewScale(), 6.43f);
     EXPECT_EQ(window->Picll->surface().width(), 4000);
     EXPECT_EQ(window->Picll->surface().height(), 4000);
     EXPECT_TRUE(window->RRcom->Enabled());
@@ -205,9 +205,8 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     EXPECT_FLOAT_EQ(window->Node[7]->Top(), 5587.5f);
     EXPECT_TRUE(window->Node[3]->Visible());
 
-    // Handle 7 dragged out to (6000, 7000): the height follows the width by 1.23.
+    // A handle dragged over the box goes through the entry's shape (the rules: CropFrame tests).
     window->ResizeFrameByHandle(7, 6000, 7000);
-    EXPECT_FLOAT_EQ(window->L->Width(), 2085);
     EXPECT_NEAR(window->L->Height(), 2564.55, 0.01);
     window->L->Move(3915, 3742.5f, 1500, 1845);
     screenshot(*window, "B2_photo_with_frame");
@@ -218,10 +217,10 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     EXPECT_EQ(window->Pic2->surface().height(), 791);
     EXPECT_EQ(window->Pout->surface().width(), 358);
     EXPECT_EQ(window->Pout->surface().height(), 441);
-    EXPECT_FLOAT_EQ(window->ResultRatio, 1.23f);
+    EXPECT_FLOAT_EQ(window->resultRatio(), 1.23f);
     EXPECT_NEAR(window->Pic->Width(), 7317.07, 0.01);
     EXPECT_FLOAT_EQ(window->Pic->Height(), 9000);
-    EXPECT_FLOAT_EQ(window->ViewScale, 0.73f);
+    EXPECT_FLOAT_EQ(window->viewScale(), 0.73f);
     EXPECT_TRUE(window->saveCom->Enabled());
     EXPECT_TRUE(window->Printcom->Enabled());
     EXPECT_FALSE(window->RRcom->Enabled());
@@ -256,7 +255,7 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     ASSERT_TRUE(decodeJpeg(out, saved));
     EXPECT_EQ(saved.width, 358);
     EXPECT_EQ(saved.height, 441);
-    ASSERT_NE(window->PhotoDIB->Handle(), 0u);
+    ASSERT_NE(window->photo().Handle(), 0u);
     {
         // The crop's top-left lies at photo pixel (1678, 1104); the output is 358/643 of it.
         const double scale = 643.0 / 358.0;
@@ -337,14 +336,8 @@ TEST_F(AppTest, RatioRoadWithExactSize)
     EXPECT_EQ(window->Pout->surface().width(), 800);
     EXPECT_EQ(window->Pout->surface().height(), 600);
     // A ratio entry saves the raw crop.
-    answerSave("ratio.jpg");
-    services->modalScripts.push_back([](QDialog& dialog) {
-        dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
-        return 0;
-    });
-    window->saveCom->ClickHandler();
     DecodedJpeg saved;
-    ASSERT_TRUE(decodeJpeg(folderPath() + "/ratio.jpg", saved));
+    ASSERT_TRUE(saveAndDecode("ratio.jpg", saved));
     EXPECT_EQ(saved.width, 400);
     EXPECT_EQ(saved.height, 300);
 }
@@ -376,14 +369,8 @@ TEST_F(AppTest, SaveUsesTheKindRememberedAtCropTime)
     selectRowAndFrame(1);
     window->Cropcom_Click();
     window->List1->ListIndex(26);
-    answerSave("kind.jpg");
-    services->modalScripts.push_back([](QDialog& dialog) {
-        dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
-        return 0;
-    });
-    window->saveCom->ClickHandler();
     DecodedJpeg saved;
-    ASSERT_TRUE(decodeJpeg(folderPath() + "/kind.jpg", saved));
+    ASSERT_TRUE(saveAndDecode("kind.jpg", saved));
     EXPECT_EQ(saved.width, 358);
     EXPECT_EQ(saved.height, 441);
 }
@@ -396,16 +383,16 @@ TEST_F(AppTest, RotationAfterANewImportRedrawsTheSelectedPhoto)
     window->Picv_Click(1);
     importPhotos({"b.png"});
     window->rotate(*window->RRcom, 90);
-    EXPECT_EQ(window->selectedPath, tmpPho("1-1"));
+    EXPECT_EQ(window->shownPhotoPath(), tmpPho("1-1"));
     EXPECT_EQ(SaveJPG::OriginalWidth, "4000");
     EXPECT_EQ(SaveJPG::OriginalHeight, 3000);
-    EXPECT_FLOAT_EQ(window->ViewScale, 6.43f);
-    EXPECT_EQ(window->RotateAngle, 90);
+    EXPECT_FLOAT_EQ(window->viewScale(), 6.43f);
+    EXPECT_EQ(window->rotateAngle(), 90);
     EXPECT_TRUE(window->RRcom->Enabled());
     EXPECT_FALSE(window->Cropcom->Enabled());
     for (int i = 0; i < 3; ++i)
         window->rotate(*window->RRcom, 90);
-    EXPECT_EQ(window->RotateAngle, 360);
+    EXPECT_EQ(window->rotateAngle(), 360);
 }
 
 // Decided: a frame covering less than one source pixel refuses the crop, nothing happens.
@@ -477,14 +464,8 @@ TEST_F(AppTest, ACropThatCannotWriteItsWorkingCopyKeepsTheView)
     EXPECT_FALSE(window->RRcom->Enabled());
     EXPECT_EQ(QSize(window->Pic2->surface().width(), window->Pic2->surface().height()), firstCrop);
 
-    answerSave("kept.jpg");
-    services->modalScripts.push_back([](QDialog& dialog) {
-        dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
-        return 0;
-    });
-    window->saveCom->ClickHandler();
     DecodedJpeg saved;
-    ASSERT_TRUE(decodeJpeg(folderPath() + "/kept.jpg", saved));
+    ASSERT_TRUE(saveAndDecode("kept.jpg", saved));
     EXPECT_EQ(QSize(saved.width, saved.height), firstCrop);
 
     // With the folder back the same crop goes through, and nothing more is said.
@@ -511,7 +492,7 @@ TEST_F(AppTest, ASelectedPhotoWhoseWorkingCopyCannotBeReadShowsNoPhoto)
         window->Picv_Click(1);
         selectRowAndFrame(1);
         ASSERT_TRUE(window->Cropcom->Enabled());
-        spoil(window->SlotPath[2]);
+        spoil(window->slotPath(2));
         window->Picv_Click(2);
         EXPECT_EQ(messagesWithText(*services, " 导入文件时出现错误! "), 1);
         EXPECT_FALSE(window->Pic->Visible());

@@ -5,6 +5,7 @@
 
 #include "app/Hform.h"
 #include "app/IDfor.h"
+#include "app/PSForLayout.h"
 #include "app/SaForm.h"
 #include "app/SleFor.h"
 #include "app/TFor.h"
@@ -68,6 +69,30 @@ void expectDialogReachable(std::unique_ptr<Window> dialog, std::vector<QWidget*>
 }
 
 } // namespace
+
+// A row whose kind and member disagree would leave the member empty.
+TEST_F(AppTest, EveryNamedRowOfTheLayoutIsKeptWhereTheWindowLooksForIt)
+{
+    for (const PSForLayout::Row& row : PSForLayout::rows()) {
+        const QWidget* kept = std::visit(
+            [this](auto slot) -> const QWidget* {
+                using Slot = decltype(slot);
+                if constexpr (std::is_same_v<Slot, std::monostate>)
+                    return nullptr;
+                else if constexpr (std::is_same_v<Slot, PSForLayout::PanelLabel>)
+                    return ((*window).*slot.labels)[slot.index];
+                else if constexpr (requires { ((*window).*slot).front(); })
+                    return ((*window).*slot).front();
+                else
+                    return (*window).*slot;
+            },
+            row.member);
+        if (std::holds_alternative<std::monostate>(row.member))
+            continue;
+        ASSERT_NE(kept, nullptr) << row.name;
+        EXPECT_EQ(kept->objectName().toStdString(), row.name);
+    }
+}
 
 TEST_F(AppTest, EveryControlOfTheMainWindowTakesAClickAtItsCentre)
 {

@@ -521,3 +521,45 @@ TEST(RenderRotated, MatchesThePlainTurnOnRandomPictures)
             }
     }
 }
+
+TEST(RenderRotated, StraightOntoADeviceContextEqualsTheTurnedSquareBlended)
+{
+    // Turned rows blended straight into a DIB section's memory, and the whole square blended onto
+    // a surface that is not one (the round trip through a 24-bit copy): the same bytes, at random
+    // angles, opacities, grey formulas and places partly off the target, both samplings.
+    ScopedProfile profile;
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 40; ++round) {
+        const int width = 1 + int(random() % 30), height = 1 + int(random() % 30);
+        c32bppDIB image;
+        ASSERT_TRUE(image.InitializeDIB(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int a = random() % 3 == 0 ? 255 : int(random() % 256);
+                put(image, x, y, {int(random() % (a + 1)), int(random() % (a + 1)), int(random() % (a + 1)), a});
+            }
+        image.isGDIplusEnabled(false);
+        image.HighQualityInterpolation(round % 2 == 0);
+        const int bitCount = round % 5 == 0 ? 24 : 32;
+        Canvas direct(40, 36, bitCount), roundTrip(40, 36, bitCount);
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const Bgra background{int(random() % 256), int(random() % 256), int(random() % 256), int(random() % 256)};
+                direct.set(x, y, background);
+                roundTrip.set(x, y, background);
+            }
+        const CompatibleSurface compatible(roundTrip);
+        const int destX = int(random() % 50) - 15, destY = int(random() % 46) - 15;
+        const int destWidth = 1 + int(random() % 40), destHeight = 1 + int(random() % 40);
+        const float angle = float(int(random() % 719) - 359) + 0.25f;
+        const int opacity = 1 + int(random() % 100);
+        const int grayScale = round % 3 == 0 ? int(random() % 8) : -1;
+        const bool directDrawn = image.Render(direct.dc, destX, destY, destWidth, destHeight, 0, 0, 0, 0, opacity, true,
+                                              true, nullptr, grayScale, 0, angle);
+        const bool roundTripDrawn = image.Render(compatible.dc, destX, destY, destWidth, destHeight, 0, 0, 0, 0,
+                                                 opacity, true, true, nullptr, grayScale, 0, angle);
+        EXPECT_EQ(directDrawn, roundTripDrawn) << "round " << round;
+        compatible.copyInto(roundTrip);
+        ASSERT_EQ(direct.bytes(), roundTrip.bytes()) << "round " << round << " angle " << angle;
+    }
+}

@@ -148,7 +148,8 @@ bool loadFile(const std::vector<uint8_t>& bytes, c32bppDIB& host)
 TEST(PngReader, OwnPathMatchesLibpngForEveryTypeAndDepth)
 {
     OwnPathProfile profile;
-    const std::pair<int, int> sizes[] = {{1, 1}, {7, 7}, {33, 17}};
+    // The largest spans many fills of the reader's rolling rows and of its decoder's window.
+    const std::pair<int, int> sizes[] = {{1, 1}, {7, 7}, {33, 17}, {301, 203}};
     uint32_t seed = 100;
     for (const auto& [colorType, depth] : pngfixture::allowedTypeDepths())
         for (int interlace : {0, 1})
