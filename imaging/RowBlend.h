@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rowblend {
 
 using namespace winstub;
@@ -65,6 +69,12 @@ void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run)
     }
     int64_t j = 0;
     if (Kind == Target::device32) {
+#if defined(__SSE2__)
+        const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+        for (; j + 4 <= run; j += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + j * 4),
+                             _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j * 4)), colours));
+#endif
         for (; j < run; ++j) {
             uint32_t p;
             std::memcpy(&p, s + j * 4, 4);
@@ -88,6 +98,14 @@ void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run)
     }
 }
 
+// Whether four pixels are all fully opaque.
+inline bool opaqueFour(const uint8_t* pixels)
+{
+    uint32_t p[4];
+    std::memcpy(p, pixels, 16);
+    return (p[0] & p[1] & p[2] & p[3]) >= 0xFF000000u;
+}
+
 // Blends count source pixels into one target row.
 template <Target Kind, bool Grey>
 void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const BlendSettings& settings)
@@ -106,11 +124,16 @@ void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const Blend
             continue;
         }
         if (!Grey && op == 255 && a == 255) {
-            int64_t run = 1;
-            while (i + run < count && source[(i + run) * 4 + 3] == 255)
-                ++run;
-            copyOpaqueRun<Kind>(s, t, run);
-            i += run;
+            copyOpaqueRun<Kind>(s, t, 1);
+            ++i;
+            // Opaque pixels are copied without arithmetic, four at a time while they last.
+            if (i + 4 <= count && opaqueFour(source + i * 4)) {
+                int64_t run = 4;
+                while (i + run + 4 <= count && opaqueFour(source + (i + run) * 4))
+                    run += 4;
+                copyOpaqueRun<Kind>(source + i * 4, target + i * targetBytes, run);
+                i += run;
+            }
             continue;
         }
         ++i;
