@@ -16,6 +16,7 @@
 #include "assets/PointerPictures.h"
 #include "forms/SavePicture.h"
 #include "forms/Services.h"
+#include "imaging/WholeNumbers.h"
 #include "imaging/c32bppDIB.h"
 
 #include <QApplication>
@@ -68,10 +69,7 @@ constexpr int32_t dialogNameBuffer = 32767;
 
 constexpr const char* copyrightText = "© Snipwell 照片工坊";
 
-int32_t roundPixels(double value)
-{
-    return int32_t(std::nearbyint(value));
-}
+using wholeNumbers::roundHalfEven;
 
 // No failure of a handler may leave the event handler; the failing command just ends.
 template <class Action>
@@ -513,8 +511,8 @@ void PSFor::OPENcom_Click()
         QApplication::processEvents();
         SlotPath[k] = copyName(k);
         Picv[k]->Picture(QImage());
-        Module1::DrawImageFileEx(*Picv[k], SlotPath[k], roundPixels(Picv[k]->ScaleWidth() / 15),
-                                 roundPixels(Picv[k]->ScaleHeight() / 15), *Wz, *Hz);
+        Module1::DrawImageFileEx(*Picv[k], SlotPath[k], roundHalfEven(Picv[k]->ScaleWidth() / 15),
+                                 roundHalfEven(Picv[k]->ScaleHeight() / 15), *Wz, *Hz);
         if (NumberFormat::leadingNumber(Wz->Caption()) == 0) {
             SlotPath[k].clear();
         } else {
@@ -600,11 +598,11 @@ void PSFor::drawPhotoInto(forms::PictureBox& canvas, float angle)
 {
     const double width = double(canvas.Width()) / 15;
     const double height = double(canvas.Height()) / 15;
-    PhotoDIB->ScaleImage(roundPixels(width), roundPixels(height), FitWidth, FitHeight, 0);
-    OffsetX = roundPixels((width - FitWidth) / 2);
-    OffsetY = roundPixels((height - FitHeight) / 2);
+    PhotoDIB->ScaleImage(roundHalfEven(width), roundHalfEven(height), FitWidth, FitHeight, 0);
+    OffsetX = roundHalfEven((width - FitWidth) / 2);
+    OffsetY = roundHalfEven((height - FitHeight) / 2);
     canvas.Cls();
-    PhotoDIB->Render(canvas.hDC(), roundPixels(FitWidth / 2.0 + OffsetX), roundPixels(FitHeight / 2.0 + OffsetY),
+    PhotoDIB->Render(canvas.hDC(), roundHalfEven(FitWidth / 2.0 + OffsetX), roundHalfEven(FitHeight / 2.0 + OffsetY),
                      FitWidth, FitHeight, 0, 0, 0, 0, 100, true, true, nullptr, -1, 0, angle, true);
     canvas.Refresh();
 }
@@ -871,8 +869,8 @@ void PSFor::Cropcom_Click()
 
     Pic2->Move(Pic2->Left(), Pic2->Top(), float(cropWidth), float(cropHeight));
     Pic2->Cls();
-    copyRectangle(Picll->surface(), roundPixels(double(L->Left()) * scale / 15),
-                  roundPixels(double(L->Top()) * scale / 15), Pic2->surface().width(), Pic2->surface().height(),
+    copyRectangle(Picll->surface(), roundHalfEven(double(L->Left()) * scale / 15),
+                  roundHalfEven(double(L->Top()) * scale / 15), Pic2->surface().width(), Pic2->surface().height(),
                   Pic2->surface());
     const std::string cropFile = ProgramFolder::temporaryFile("Ctmp");
     if (!forms::SavePicture(*Pic2, cropFile))
@@ -901,16 +899,16 @@ void PSFor::Cropcom_Click()
     }
     Pout->Move(Pout->Left(), Pout->Top(), outputWidth, outputHeight);
     Pout->Picture(QImage());
-    if (!Module1::DrawImageFile(*Pout, cropFile, roundPixels(Pout->ScaleWidth() / 15),
-                                roundPixels(Pout->ScaleHeight() / 15)))
+    if (!Module1::DrawImageFile(*Pout, cropFile, roundHalfEven(Pout->ScaleWidth() / 15),
+                                roundHalfEven(Pout->ScaleHeight() / 15)))
         return;
     Pout->Refresh();
     if (!forms::SavePicture(*Pout, cropFile))
         return;
 
     Picture1->Cls();
-    Module1::DrawImageFileEx(*Picture1, cropFile, roundPixels(Picture1->ScaleWidth() / 15),
-                             roundPixels(Picture1->ScaleHeight() / 15), *Wz, *Hz);
+    Module1::DrawImageFileEx(*Picture1, cropFile, roundHalfEven(Picture1->ScaleWidth() / 15),
+                             roundHalfEven(Picture1->ScaleHeight() / 15), *Wz, *Hz);
     const double W = NumberFormat::leadingNumber(Wz->Caption());
     const double H = NumberFormat::leadingNumber(Hz->Caption());
     if (W <= 0 || H <= 0)

@@ -3,6 +3,7 @@
 // turned row blended onto the target as it is made.
 
 #include "imaging/PixelRows.h"
+#include "imaging/WholeNumbers.h"
 #include "imaging/RowBlend.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/cGDIPlus.h"
@@ -19,6 +20,7 @@
 #endif
 
 using namespace winstub;
+using wholeNumbers::saturatedInt32;
 
 namespace {
 
@@ -371,12 +373,6 @@ void turnOnto(const rowblend::Surface& surface, int64_t x0, int64_t y0, const ro
             surface.blend(row.data(), x0 + first, y0 + r, end - first, settings);
         }
     });
-}
-
-int32_t saturatedInt32(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace
