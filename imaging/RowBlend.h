@@ -98,12 +98,35 @@ void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run)
     }
 }
 
-// Whether four pixels are all fully opaque.
-inline bool opaqueFour(const uint8_t* pixels)
+// Copies groups of four fully opaque pixels from pixel i on, each tested and copied in one
+// operation, and returns where the first group that is not all opaque (or the row's tail) starts.
+template <Target Kind>
+int64_t copyOpaqueGroups(const uint8_t* source, uint8_t* target, int64_t i, int64_t count)
 {
-    uint32_t p[4];
-    std::memcpy(p, pixels, 16);
-    return (p[0] & p[1] & p[2] & p[3]) >= 0xFF000000u;
+#if defined(__SSE2__)
+    const __m128i alphas = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, alphas), alphas)) != 0xFFFF)
+            break;
+        if (Kind == Target::host)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * 4), pixels);
+        else if (Kind == Target::device32)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * 4), _mm_and_si128(pixels, colours));
+        else
+            copyOpaqueRun<Kind>(source + i * 4, target + i * 3, 4);
+    }
+#else
+    for (; i + 4 <= count; i += 4) {
+        uint32_t p[4];
+        std::memcpy(p, source + i * 4, 16);
+        if ((p[0] & p[1] & p[2] & p[3]) < 0xFF000000u)
+            break;
+        copyOpaqueRun<Kind>(source + i * 4, target + i * bytesOf<Kind>(), 4);
+    }
+#endif
+    return i;
 }
 
 // Blends count source pixels into one target row.
@@ -126,14 +149,7 @@ void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const Blend
         if (!Grey && op == 255 && a == 255) {
             copyOpaqueRun<Kind>(s, t, 1);
             ++i;
-            // Opaque pixels are copied without arithmetic, four at a time while they last.
-            if (i + 4 <= count && opaqueFour(source + i * 4)) {
-                int64_t run = 4;
-                while (i + run + 4 <= count && opaqueFour(source + (i + run) * 4))
-                    run += 4;
-                copyOpaqueRun<Kind>(source + i * 4, target + i * targetBytes, run);
-                i += run;
-            }
+            i = copyOpaqueGroups<Kind>(source, target, i, count);
             continue;
         }
         ++i;
