@@ -14,8 +14,10 @@ namespace {
 
 constexpr int64_t mostHelpers = 7;
 
-// The processors this process may run on, which a container or a pinned run may limit below
-// what the machine has.
+thread_local bool insideBand = false;
+
+} // namespace
+
 int64_t usableProcessors()
 {
     cpu_set_t set;
@@ -24,10 +26,6 @@ int64_t usableProcessors()
         return std::max(1, CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
 }
-
-thread_local bool insideBand = false;
-
-} // namespace
 
 struct RowBandWorkers::State {
     std::mutex callers;            // one job at a time

@@ -7,6 +7,10 @@
 
 namespace winstub {
 
+// The processors this thread may run on, which a container or a pinned run may limit below what
+// the machine has; at least 1.
+int64_t usableProcessors();
+
 // Worker threads started once and kept for the life of the process, so a redraw pays for waking
 // them, not for starting them. Bands run on the workers and on the calling thread.
 class RowBandWorkers {
@@ -45,7 +49,7 @@ void runInRowBands(int64_t rows, int64_t pixelsPerRow, const Band& band)
         return;
     }
     RowBandWorkers& workers = RowBandWorkers::instance();
-    const int64_t bands = std::max<int64_t>(1, std::min(wanted, workers.threads()));
+    const int64_t bands = std::max<int64_t>(1, std::min({wanted, workers.threads(), usableProcessors()}));
     struct Context {
         const Band* band;
         int64_t rows;
