@@ -3,8 +3,8 @@
 // turned row blended onto the target as it is made.
 
 #include "imaging/PixelRows.h"
-#include "imaging/WholeNumbers.h"
 #include "imaging/RowBlend.h"
+#include "imaging/WholeNumbers.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/cGDIPlus.h"
 
