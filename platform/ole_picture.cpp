@@ -469,6 +469,7 @@ HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL, const IID& iid, void** 
         count = std::min<uint64_t>(count, uint64_t(size));
     if (count > UINT32_MAX || !pixelMemoryAllowed(count))
         return CTL_E_INVALIDPICTURE;
+    const PixelLoad load;
     IPicture* loaded = nullptr;
     // A stream over global memory is decoded where its bytes lie (a photo's bytes are not
     // copied once more); the stream then stands after them, as after reading them.

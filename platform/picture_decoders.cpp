@@ -1,6 +1,7 @@
 // The system picture loader's decoders. Each one checks the declared size against the
 // pixel-memory cap before it allocates, and decodes straight into the rows of a DIB section.
 
+#include "platform/encoded_limits.h"
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
 #include "platform/picture_objects.h"
@@ -86,6 +87,8 @@ void cmykRowToBgrx(const uint8_t* cmyk, uint8_t* bgrx, JDIMENSION width, bool in
 
 HBITMAP decodeJpeg(const ByteSource& source)
 {
+    if (jpegBlocksMissing(source.data, source.size))
+        return 0;
     // Everything the recovery path touches is made before setjmp.
     auto bitmap = std::make_unique<BitmapObject>();
     std::vector<uint8_t> cmykRow;
@@ -110,7 +113,7 @@ HBITMAP decodeJpeg(const ByteSource& source)
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     info.dct_method = JDCT_ISLOW;
     if (!pixelsAllowed(info.image_width, info.image_height, 4)
-        || !bitmap->allocate(int32_t(info.image_width), int32_t(info.image_height), 32, false)) {
+        || !bitmap->allocate(int32_t(info.image_width), int32_t(info.image_height), 32, false, ImageMemory::Zeroed)) {
         jpeg_destroy_decompress(&info);
         return 0;
     }
@@ -197,11 +200,13 @@ HBITMAP decodeGif(const ByteSource& source, int& transparentIndex)
         const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
         if (!map || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
             return 0;
+        if (gifFrameDataMissing(frame.Width, frame.Height, input.size - input.position))
+            return 0;
         const int64_t canvasWidth = std::max<int64_t>(gif->SWidth, int64_t(frame.Left) + frame.Width);
         const int64_t canvasHeight = std::max<int64_t>(gif->SHeight, int64_t(frame.Top) + frame.Height);
         auto bitmap = std::make_unique<BitmapObject>();
         if (!pixelsAllowed(canvasWidth, canvasHeight, 1)
-            || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false))
+            || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false, ImageMemory::Uninitialized))
             return 0;
         bitmap->colorTable.resize(size_t(map->ColorCount));
         for (int i = 0; i < map->ColorCount; ++i)
@@ -259,32 +264,10 @@ struct QtSource {
     }
 };
 
-// Uncompressed rows cannot be fewer bytes than they are: a file too short for its rows is refused
-// before anything the size of its image is allocated (a 100-byte header can declare 64 MiB).
-bool uncompressedRowsPresent(const ByteSource& source)
-{
-    if (source.size < 34)
-        return true;   // Qt refuses it
-    auto dword = [&](size_t at) { return uint32_t(source.readWord(at)) | uint32_t(source.readWord(at + 2)) << 16; };
-    const uint32_t headerSize = dword(14);
-    const uint32_t compression = dword(30);
-    const unsigned bitCount = source.readWord(28);
-    if (headerSize < 40 || (compression != 0 && compression != 3 && compression != 6) || bitCount == 0
-        || bitCount > 32)
-        return true;
-    const int64_t width = int32_t(dword(18));
-    const int64_t height = int32_t(dword(22));
-    const int64_t rowBytes = ((width * bitCount + 31) / 32) * 4;
-    const int64_t rows = height < 0 ? -height : height;
-    const int64_t available = int64_t(source.size) - int64_t(dword(10));
-    if (width <= 0 || rows == 0 || available < 0)
-        return false;
-    return rowBytes <= available / rows;
-}
-
 HBITMAP decodeBmp(const ByteSource& source)
 {
-    if (!uncompressedRowsPresent(source))
+    // A 100-byte header can declare 64 MiB of rows.
+    if (bmpRowsMissing(source.data, source.size))
         return 0;
     QtSource qt(source, "bmp");
     QImage image;
@@ -292,7 +275,7 @@ HBITMAP decodeBmp(const ByteSource& source)
         return 0;
     image = image.convertToFormat(QImage::Format_RGB32);
     auto bitmap = std::make_unique<BitmapObject>();
-    if (image.isNull() || !bitmap->allocate(image.width(), image.height(), 32, false))
+    if (image.isNull() || !bitmap->allocate(image.width(), image.height(), 32, false, ImageMemory::Uninitialized))
         return 0;
     // A BMP's own alpha is not part of what GDI draws from it.
     for (int32_t y = 0; y < bitmap->height; ++y) {
