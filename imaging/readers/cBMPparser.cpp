@@ -138,6 +138,7 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* picture, HANDLE32 handle, c32bpp
         uint8_t* bits = host.BitsPointer();
         const size_t hostBytes = size_t(host.scanWidth()) * size_t(host.Height());
         bool thirtyTwoBit = false;
+        bool drawnOpaque = false;
         if (!picture) {
             if (record.bmBitsPixel == 32) {
                 if (record.bmBits && record.bmWidthBytes == host.scanWidth()) {
@@ -171,8 +172,19 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* picture, HANDLE32 handle, c32bpp
             // playing the metafile marks a pixel it never touched.
             if (metafile)
                 std::memset(bits, 255, hostBytes);
-            picture->Render(dc, 0, 0, width, height, 0, picture->Height(), picture->Width(),
-                            -picture->Height(), nullptr);
+            // A photo is drawn opaque in one pass (a JPEG decoded straight into the image's rows);
+            // the result is that of Render and the alpha fill below.
+            HRESULT drawn = pictureType == PICTYPE_BITMAP ? RenderPictureOpaque(picture, dc) : S_FALSE;
+            drawnOpaque = drawn == S_OK;
+            if (drawn == S_FALSE)
+                drawn = picture->Render(dc, 0, 0, width, height, 0, picture->Height(), picture->Width(),
+                                        -picture->Height(), nullptr);
+            // Pixels that failed to decode after a sound header are no picture.
+            if (drawn < 0) {
+                host.LoadDIBinDC(false);
+                host.DestroyDIB();
+                return false;
+            }
         }
         host.LoadDIBinDC(false);
 
@@ -194,7 +206,8 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* picture, HANDLE32 handle, c32bpp
             host.Alpha(anyTransparent);
             c32bppDIBInternals::ImageType(host, pictureType);
         } else {
-            HostAlpha::makeOpaque(host);
+            if (!drawnOpaque)
+                HostAlpha::makeOpaque(host);
             host.Alpha(false);
             c32bppDIBInternals::ImageType(host, picture ? pictureType : int32_t(itcBitmap));
         }
