@@ -139,7 +139,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     if (section != 0 || offset != 0 || !acceptableDeviceContext(dc) || !describePackedDib(info, usage, nullptr, shape))
         return 0;
     auto bitmap = std::make_unique<BitmapObject>();
-    if (!bitmap->allocate(shape.width, shape.height, shape.bitCount, shape.topDown, ImageMemory::Zeroed))
+    const ImageMemory::Contents contents = UnzeroedDibSections::active() ? ImageMemory::Uninitialized : ImageMemory::Zeroed;
+    if (!bitmap->allocate(shape.width, shape.height, shape.bitCount, shape.topDown, contents))
         return 0;
     bitmap->colorTable.assign(shape.colors, shape.colors + shape.colorCount);
     void* memory = bitmap->bits();

@@ -105,6 +105,7 @@ struct LoadState {
     uint64_t held = 0;
 };
 thread_local LoadState currentLoad;
+thread_local bool sectionsUnzeroed = false;
 
 void raiseToAtLeast(std::atomic<uint64_t>& value, uint64_t candidate)
 {
@@ -221,6 +222,18 @@ PixelLoad::~PixelLoad()
 uint64_t PixelLoad::heldByCurrentLoad()
 {
     return currentLoad.held;
+}
+
+UnzeroedDibSections::UnzeroedDibSections() : m_wasActive(std::exchange(sectionsUnzeroed, true)) {}
+
+UnzeroedDibSections::~UnzeroedDibSections()
+{
+    sectionsUnzeroed = m_wasActive;
+}
+
+bool UnzeroedDibSections::active()
+{
+    return sectionsUnzeroed;
 }
 
 } // namespace winstub

@@ -71,4 +71,20 @@ private:
     bool m_outermost = false;
 };
 
+// While one lives on a thread, the DIB sections created there are not zeroed: for a caller whose
+// next step writes every byte of the section (a whole photo decoded into it). Not a call of the
+// platform, whose sections always start zeroed.
+class UnzeroedDibSections {
+public:
+    UnzeroedDibSections();
+    ~UnzeroedDibSections();
+    UnzeroedDibSections(const UnzeroedDibSections&) = delete;
+    UnzeroedDibSections& operator=(const UnzeroedDibSections&) = delete;
+
+    static bool active();
+
+private:
+    bool m_wasActive;
+};
+
 } // namespace winstub
