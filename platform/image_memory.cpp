@@ -44,22 +44,29 @@ struct KeptMapping {
     size_t length;
 };
 
-// Mappings freed a moment ago, the most recent last.
+// Mappings freed a moment ago, the most recent last. A request takes one of its own length, else
+// the closest one cut or grown to its length: a picture box resized in steps or a photo and its
+// turned copy keep their pages faulted in, and what a smaller image no longer needs goes back.
 class ReuseShelf {
 public:
-    // A kept mapping of exactly this length, or nullptr.
+    // A kept mapping of this length, or nullptr.
     uint8_t* take(size_t length)
     {
-        std::lock_guard lock(m_mutex);
-        for (size_t i = m_kept.size(); i-- > 0;) {
-            if (m_kept[i].length == length) {
-                uint8_t* data = m_kept[i].data;
-                m_kept.erase(m_kept.begin() + long(i));
-                m_keptBytes -= length;
-                return data;
+        KeptMapping chosen{nullptr, 0};
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_kept.empty())
+                return nullptr;
+            size_t best = m_kept.size() - 1;
+            for (size_t i = m_kept.size(); i-- > 0;) {
+                if (distance(m_kept[i].length, length) < distance(m_kept[best].length, length))
+                    best = i;
             }
+            chosen = m_kept[best];
+            m_kept.erase(m_kept.begin() + long(best));
+            m_keptBytes -= chosen.length;
         }
-        return nullptr;
+        return fitted(chosen, length);
     }
 
     void keep(uint8_t* data, size_t length)
@@ -84,6 +91,24 @@ public:
     }
 
 private:
+    static size_t distance(size_t a, size_t b) { return a > b ? a - b : b - a; }
+
+    // The mapping cut or grown to length; nullptr (and the mapping gone) when it cannot grow.
+    static uint8_t* fitted(KeptMapping mapping, size_t length)
+    {
+        if (mapping.length > length)
+            munmap(mapping.data + length, mapping.length - length);
+        if (mapping.length >= length)
+            return mapping.data;
+        void* grown = mremap(mapping.data, mapping.length, length, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED) {
+            munmap(mapping.data, mapping.length);
+            return nullptr;
+        }
+        madvise(grown, length, MADV_HUGEPAGE);
+        return static_cast<uint8_t*>(grown);
+    }
+
     std::mutex m_mutex;
     std::vector<KeptMapping> m_kept;
     size_t m_keptBytes = 0;

@@ -1,4 +1,4 @@
-// The image allocator: a freed photo-sized buffer comes back for the same size, zeroed when asked;
+// The image allocator: a freed photo-sized buffer comes back, zeroed when asked;
 // a load is held to the pixel-memory cap as a whole; the counters see what is held.
 
 #include "gdi_test_support.h"
@@ -18,25 +18,36 @@ namespace {
 constexpr size_t photoBytes = size_t(8) << 20;
 constexpr uint64_t mebibyte = uint64_t(1) << 20;
 
-TEST(ImageMemory, FreedBufferReturnsForTheSameSizeZeroedOnlyWhenAsked)
+// A freed buffer is handed out again, cut or grown to the size asked for; zeroed when asked, even
+// though its pages still hold what the last owner wrote.
+TEST(ImageMemory, FreedBufferReturnsZeroedWhenAsked)
 {
-    uint8_t* first = nullptr;
-    {
-        ImageMemory dirty = ImageMemory::allocate(photoBytes, ImageMemory::Uninitialized);
-        ASSERT_TRUE(dirty);
-        std::memset(dirty.data(), 0xAB, dirty.size());
-        first = dirty.data();
+    const struct {
+        const char* name;
+        size_t freed;
+        size_t asked;
+    } cases[] = {
+        {"same size", photoBytes, photoBytes},
+        {"smaller", photoBytes * 2, photoBytes},
+        {"larger", photoBytes, photoBytes * 2},
+    };
+    for (const auto& c : cases) {
+        uint8_t* freed = nullptr;
+        {
+            ImageMemory dirty = ImageMemory::allocate(c.freed, ImageMemory::Uninitialized);
+            ASSERT_TRUE(dirty) << c.name;
+            std::memset(dirty.data(), 0xAB, dirty.size());
+            freed = dirty.data();
+        }
+        ImageMemory zeroed = ImageMemory::allocate(c.asked, ImageMemory::Zeroed);
+        ASSERT_TRUE(zeroed) << c.name;
+        ASSERT_EQ(zeroed.size(), c.asked) << c.name;
+        if (c.freed == c.asked)
+            EXPECT_EQ(zeroed.data(), freed) << c.name;
+        EXPECT_TRUE(std::all_of(zeroed.data(), zeroed.data() + zeroed.size(), [](uint8_t b) { return b == 0; }))
+            << c.name;
+        std::memset(zeroed.data(), 0xCD, zeroed.size());   // every byte may be written
     }
-    ImageMemory zeroed = ImageMemory::allocate(photoBytes, ImageMemory::Zeroed);
-    ASSERT_TRUE(zeroed);
-    EXPECT_EQ(zeroed.data(), first);
-    EXPECT_TRUE(std::all_of(zeroed.data(), zeroed.data() + zeroed.size(), [](uint8_t b) { return b == 0; }));
-
-    // Another size gets other memory, zeroed as well.
-    ImageMemory other = ImageMemory::allocate(photoBytes * 2, ImageMemory::Zeroed);
-    ASSERT_TRUE(other);
-    EXPECT_NE(other.data(), first);
-    EXPECT_EQ(other.data()[other.size() - 1], 0);
 }
 
 TEST(ImageMemory, CountersFollowWhatIsHeld)
