@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
+#include "platform/image_memory.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -62,7 +63,11 @@ bool DrawingSurface::resize(int width, int height)
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = winstub::BI_RGB;
     void* bits = nullptr;
-    m_bitmap = winstub::CreateDIBSection(0, &info, winstub::DIB_RGB_COLORS, &bits, 0, 0);
+    {
+        // The fill below writes every pixel; zeroing a photo-sized section first would be wasted.
+        const winstub::UnzeroedDibSections filledNext;
+        m_bitmap = winstub::CreateDIBSection(0, &info, winstub::DIB_RGB_COLORS, &bits, 0, 0);
+    }
     m_dc = m_bitmap ? winstub::CreateCompatibleDC(0) : 0;
     m_previousBitmap = m_dc ? winstub::SelectObject(m_dc, m_bitmap) : 0;
     if (!bits || !m_previousBitmap) {

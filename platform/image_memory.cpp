@@ -18,7 +18,7 @@ constexpr size_t largePage = size_t(2) << 20;
 constexpr size_t mappedThreshold = largePage;
 // Freed buffers kept for reuse: enough for a photo and its turned or drawn copy, few enough that
 // memory a program no longer needs goes back to the system soon.
-constexpr size_t keptBuffers = 2;
+constexpr size_t keptBuffers = 3;
 constexpr size_t keptBytesLimit = size_t(256) << 20;
 
 uint8_t* mapPixels(size_t length)
