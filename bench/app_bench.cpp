@@ -5,6 +5,7 @@
 
 #include "app/PSFor.h"
 #include "app/ProgramFolder.h"
+#include "bench/BenchNotes.h"
 #include "bench/SingleCpu.h"
 #include "forms/ScriptedServices.h"
 #include "platform/image_memory.h"
@@ -213,17 +214,6 @@ ShowingPeaks peaksWhileShowing(int argc, char** argv)
                         static_cast<long long>(winstub::imageMemoryCounters().peakBytes)};
 }
 
-// Lines that are not benchmark pairs go to the file scripts/bench names, so the JSON on standard
-// output stays parseable.
-void reportLine(const std::string& line)
-{
-    if (const char* notes = std::getenv("SNIPWELL_BENCH_NOTES")) {
-        std::ofstream(notes, std::ios::app) << line << '\n';
-        return;
-    }
-    std::fprintf(stderr, "%s\n", line.c_str());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -244,8 +234,8 @@ int main(int argc, char** argv)
         if (child > 0)
             waitpid(child, nullptr, 0);
         if (received) {
-            reportLine("rss app_show_6000x4000 " + std::to_string(peaks.resident));
-            reportLine("image_memory_peak app_show_6000x4000 " + std::to_string(peaks.imageMemory));
+            benchnotes::reportLine("rss app_show_6000x4000 " + std::to_string(peaks.resident));
+            benchnotes::reportLine("image_memory_peak app_show_6000x4000 " + std::to_string(peaks.imageMemory));
         }
     }
 

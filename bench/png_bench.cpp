@@ -1,9 +1,12 @@
-// The PNG reader's own path (GDI+ off; with zlib's uncompress, and with its own DEFLATE decoder)
+// The PNG reader's own path (GDI+ off; with zlib's inflate, and with its own DEFLATE decoder)
 // against libpng and libspng decoding the same 4000 x 3000 RGB photo file to RGBA. Every decode
 // gets fresh memory for its image, as a program opening a file does, of the kind the library's
 // bitmaps get.
 // Each pair runs for a fixed time of its own, long enough for a few whole decodes on a busy machine.
+// Afterwards the reader's cost per megapixel at four sizes goes to the notes: a decode whose cost
+// grows with the image size alone keeps the four figures close.
 
+#include "bench/BenchNotes.h"
 #include "bench/BenchPhoto.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/readers/cPNGparser.h"
@@ -16,7 +19,12 @@
 #include <spng.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -49,6 +57,38 @@ void decodeOurs(benchmark::State& state, bool withZlib)
         }
         benchmark::DoNotOptimize(host.BitsPointer());
     }
+}
+
+// The milliseconds of the fastest of a few png/ours decodes of a square photo.
+double fastestDecodeMs(int side)
+{
+    winstub::ScopedProfile profile;
+    profile->gdiplusPresent = false;
+    const std::vector<uint8_t> file =
+        benchphoto::pngFile(benchphoto::rgbPhoto(side, side), side, side, 6);
+    double fastest = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < 3; ++run) {
+        c32bppDIB host;
+        cPNGparser parser;
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = parser.LoadStream(file, host, 0, int32_t(file.size()));
+        const auto end = std::chrono::steady_clock::now();
+        if (!ok || host.Width() != side)
+            return 0;
+        fastest = std::min(fastest, std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    return fastest;
+}
+
+void reportDecodeGrowth()
+{
+    std::string line = "growth png_decode_ms_per_mp";
+    for (const int side : {1000, 2000, 4000, 8000}) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, " %.2f", fastestDecodeMs(side) / (double(side) * side / 1e6));
+        line += figure;
+    }
+    benchnotes::reportLine(line);
 }
 
 void pngOurs(benchmark::State& state) { decodeOurs(state, true); }
@@ -102,4 +142,13 @@ BENCHMARK(pngLibspng)->Name("png/libspng")->Unit(benchmark::kMillisecond)->MinTi
 BENCHMARK(pngNoZlibOurs)->Name("png_nozlib/ours")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(pngLibpng)->Name("png_nozlib/libpng")->Unit(benchmark::kMillisecond)->MinTime(2);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    reportDecodeGrowth();
+    return 0;
+}

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 
 using namespace winstub;
 using namespace modParsers;
@@ -61,6 +62,13 @@ void appendUtf8(std::string& text, uint32_t codePoint)
     }
 }
 
+// The GDI+ tokens the library started and has not shut down yet, whichever bridge started them.
+std::set<uint32_t>& liveTokens()
+{
+    static std::set<uint32_t> tokens;
+    return tokens;
+}
+
 } // namespace
 
 void cGDIPlus::StreamRelease::operator()(IStream* stream) const
@@ -81,16 +89,21 @@ bool cGDIPlus::InitializeGDIplus(uint32_t& token, bool shutDown)
             GdipDisposeImage(m_CachedBitmap);
         m_CachedBitmap = 0;
         m_CachedBits = nullptr;
-        if (token)
-            GdiplusShutdown(token);
         m_RotateFlip = 0;
-        return false;
+        // The platform's shut-down says nothing, and a second one for the same token is a fault:
+        // only a token started here and not yet ended is shut down, and that is the success.
+        if (!liveTokens().erase(token))
+            return false;
+        GdiplusShutdown(token);
+        return true;
     }
     GdiplusStartupInput input;
     if (GdiplusStartup(&token, &input, nullptr) != Ok) {
         token = 0;
         return false;
     }
+    if (token)
+        liveTokens().insert(token);
     return token != 0;
 }
 
@@ -208,7 +221,7 @@ bool cGDIPlus::StreamToArray(IStream* stream, std::vector<uint8_t>& bytes)
     return true;
 }
 
-cGDIPlus::StreamPointer cGDIPlus::ArrayToStream(const std::vector<uint8_t>& bytes, int32_t start)
+cGDIPlus::StreamPointer cGDIPlus::ArrayToStream(std::span<const uint8_t> bytes, int32_t start)
 {
     IStream* stream = nullptr;
     if (bytes.empty()) {
@@ -399,7 +412,7 @@ bool cGDIPlus::RenderGDIplus(c32bppDIB& source, HDC hDC, float angle, int32_t op
     return drawn;
 }
 
-bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, const std::vector<uint8_t>& bytes,
+bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, std::span<const uint8_t> bytes,
                                 c32bppDIB& target, uint32_t token)
 {
     GpImage image = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,10 @@ private:
                        int32_t destX, int32_t destY, int32_t destWidth, int32_t destHeight,
                        int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight,
                        bool highQuality, int32_t grayScale, uint32_t token, float lightAdjustment);
-    bool LoadImageGDIplus(const std::string& fileName, const std::vector<uint8_t>& bytes,
+    bool LoadImageGDIplus(const std::string& fileName, std::span<const uint8_t> bytes,
                           c32bppDIB& target, uint32_t token);
+    // Starting: whether GDI+ started into token. Shutting down: whether a token this library
+    // started was live and is now ended (token 0, an unknown or an ended token give False).
     bool InitializeGDIplus(uint32_t& token, bool shutDown);
 
     struct StreamRelease {
@@ -65,7 +68,7 @@ private:
     static std::string StringFromPointerW(const char16_t* address);
     int32_t GetEncoderClsid(const std::string& mimeType, winstub::GUID& clsid);
     static bool StreamToArray(winstub::IStream* stream, std::vector<uint8_t>& bytes);
-    static StreamPointer ArrayToStream(const std::vector<uint8_t>& bytes, int32_t start);
+    static StreamPointer ArrayToStream(std::span<const uint8_t> bytes, int32_t start);
     void SetRotateFlip(int32_t value);
 
     bool obtainGDIplus(uint32_t token, bool checkLibrary);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -91,19 +92,6 @@ void cPNGparser::BuildDefaultPalette()
     }
 }
 
-const uint8_t* cPNGparser::ByteView::at(int64_t index, int64_t count) const
-{
-    if (!contains(index, count))
-        throw ParseError{};
-    return m_Data + index;
-}
-
-uint32_t cPNGparser::ByteView::bigEndianAt(int64_t index) const
-{
-    const uint8_t* p = at(index, 4);
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 bool cPNGparser::HasPngSignature() const
 {
     if (m_Stream.size() < 8)
@@ -119,7 +107,7 @@ bool cPNGparser::LoadStream(std::span<const uint8_t> Stream, c32bppDIB& dibClass
     if (streamOffset < 0 || streamOffset >= arraySize || streamLength < 0 ||
         int64_t(streamOffset) + streamLength > arraySize)
         return false;
-    m_Stream = ByteView(Stream.data() + streamOffset, streamLength);
+    m_Stream = CheckedBytes(Stream.data() + streamOffset, streamLength);
     m_Host = &dibClass;
     bool result = false;
     try {
@@ -129,7 +117,7 @@ bool cPNGparser::LoadStream(std::span<const uint8_t> Stream, c32bppDIB& dibClass
         // Faults were turned into outcomes inside; this keeps anything else from leaving.
         result = HasPngSignature();
     }
-    m_Stream = ByteView();
+    m_Stream = CheckedBytes();
     m_Host = nullptr;
     return result;
 }
@@ -145,7 +133,7 @@ bool cPNGparser::LoadFile(winstub::FileHandle FileHandle, const std::string& fil
     } catch (...) {
         result = false;
     }
-    m_Stream = ByteView();
+    m_Stream = CheckedBytes();
     m_FileBuffer.clear();
     m_FileBuffer.shrink_to_fit();
     m_Host = nullptr;
@@ -164,8 +152,7 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
         if (!HasPngSignature())
             return false;
         result = true;
-        const std::vector<uint8_t> bytes(m_Stream.data(), m_Stream.data() + m_Stream.size());
-        if (DecodeWithGDIplus(std::string(), bytes, token))
+        if (DecodeWithGDIplus(std::string(), m_Stream.span(), token))
             return true;
     } else {
         winstub::SetFilePointer(FileHandle, 0, nullptr, winstub::FILE_BEGIN);
@@ -175,14 +162,14 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
             head.assign(fileHeadBytes, 0);
             winstub::DWORD read = 0;
             winstub::ReadFile(FileHandle, head.data(), fileHeadBytes, &read, nullptr);
-            m_Stream = ByteView(head.data(), int64_t(head.size()));
+            m_Stream = CheckedBytes(head.data(), int64_t(head.size()));
             if (!HasPngSignature())
                 return false;
             result = true;
         }
         // GDI+ opens the file by its name.
         const bool decoded = DecodeWithGDIplus(filename, head, token);
-        m_Stream = ByteView();
+        m_Stream = CheckedBytes();
         if (decoded)
             return true;
         winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
@@ -190,17 +177,19 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
 
     // Own path. The gathered data start at half the input and grow by a quarter beyond the need,
     // so ordinary files enlarge once at most.
-    std::vector<uint8_t> gathered;
+    // Every byte is written before it is read, so the buffer is not cleared first.
+    std::unique_ptr<uint8_t[]> gathered;
+    int64_t gatheredCapacity = std::max<int64_t>(0, int64_t(length) / 2 + 1);
     int64_t gatheredCount = 0;
     int failure = 0;
     int64_t expectedSize = 0;
     try {
-        gathered.assign(size_t(std::max<int64_t>(0, int64_t(length) / 2 + 1)), 0);
+        gathered = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
     } catch (const std::bad_alloc&) {
         return result;
     }
     const bool checkCrcs = LocateZlib();
-    const ByteView stream = m_Stream;
+    const CheckedBytes stream = m_Stream;
 
     for (int64_t P = 8;;) {
         uint32_t storedCrc = 0;
@@ -212,7 +201,7 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
                     failure = 1;   // the data ended without IEND
                     break;
                 }
-                L = stream.bigEndianAt(P);
+                L = stream.bigEndianDwordAt(P);
                 typeIndex = P + 4;
             } else {
                 uint8_t lengthField[4];
@@ -238,7 +227,7 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
                     failure = 1;
                     break;
                 }
-                m_Stream = ByteView(m_FileBuffer.data(), int64_t(m_FileBuffer.size()));
+                m_Stream = CheckedBytes(m_FileBuffer.data(), int64_t(m_FileBuffer.size()));
                 typeIndex = 0;
             } else {
                 std::memcpy(crcField, stream.at(typeIndex + 4 + L, 4), 4);
@@ -266,17 +255,20 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
                 if (storedCrc != 0 && !CheckChunkCrc(type, int64_t(L) + 4, storedCrc)) {
                     failure = 1;
                 } else {
-                    if (gatheredCount + int64_t(L) > int64_t(gathered.size()) - 1) {
-                        gathered.resize(size_t(gatheredCount + int64_t(L) + length / 4 + 1));
+                    if (gatheredCount + int64_t(L) > gatheredCapacity - 1) {
+                        gatheredCapacity = gatheredCount + int64_t(L) + length / 4 + 1;
+                        auto larger = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
+                        std::memcpy(larger.get(), gathered.get(), size_t(gatheredCount));
+                        gathered = std::move(larger);
                         ++m_GatheredGrowths;
                     }
-                    std::memcpy(gathered.data() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
+                    std::memcpy(gathered.get() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
                     gatheredCount += L;
                 }
             } else if (isEnd) {
                 break;
             }
-        } catch (const ParseError&) {
+        } catch (const CheckedBytes::Overrun&) {
             failure = 1;
         } catch (const std::bad_alloc&) {
             failure = 1;
@@ -286,13 +278,13 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
         P += int64_t(L) + 12;
     }
     if (fileMode) {
-        m_Stream = ByteView();
+        m_Stream = CheckedBytes();
         m_FileBuffer.clear();
         m_FileBuffer.shrink_to_fit();
     }
     if (gatheredCount == 0 || failure != 0)
         return result;
-    DecodeImageData(gathered, gatheredCount, expectedSize);
+    DecodeImageData(gathered.get(), gatheredCount, expectedSize);
     return result;
 }
 
@@ -303,8 +295,8 @@ int cPNGparser::ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, ui
     if (L < 13)
         return 1;
     const int64_t data = typeIndex + 4;
-    m_Width = int32_t(m_Stream.bigEndianAt(data));
-    m_Height = int32_t(m_Stream.bigEndianAt(data + 4));
+    m_Width = int32_t(m_Stream.bigEndianDwordAt(data));
+    m_Height = int32_t(m_Stream.bigEndianDwordAt(data + 4));
     if (m_Width < 1 || m_Height < 1)
         return 1;
     if (m_Stream.byteAt(data + 10) != 0 || m_Stream.byteAt(data + 11) != 0)
@@ -370,35 +362,33 @@ int cPNGparser::ReadTRNS(int64_t L, int64_t typeIndex, uint32_t storedCrc)
     return 0;
 }
 
-bool cPNGparser::DecodeImageData(std::vector<uint8_t>& gathered, int64_t gatheredLength,
+bool cPNGparser::DecodeImageData(const uint8_t* gathered, int64_t gatheredLength,
                                  int64_t expectedSize)
 {
-    std::vector<uint8_t> rows;
-    try {
-        rows.assign(size_t(expectedSize), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    bool decoded = false;
-    if (m_Zlib) {
-        unsigned long destLen = static_cast<unsigned long>(expectedSize);
-        decoded = ZlibUncompress(rows.data(), &destLen, gathered.data(),
-                                 static_cast<unsigned long>(gatheredLength));
-    }
-    if (!decoded)
-        decoded = m_Inflater.Inflate(rows, std::span<const uint8_t>(gathered.data(), size_t(gatheredLength)),
-                                     int32_t(expectedSize));
-    gathered.clear();
-    gathered.shrink_to_fit();
-    if (!decoded)
-        return false;
-
     BuildDefaultPalette();
     if (!m_Host->InitializeDIB(m_Width, m_Height) || m_Host->Handle() == 0)
         return false;
-    m_HostPixels = std::span<uint8_t>(m_Host->BitsPointer(), size_t(m_Width) * size_t(m_Height) * 4);
-    const bool ok = m_Interlace == 0 ? DecodeNonInterlaced(rows) : DecodeInterlaced(rows);
+    const size_t pixelBytes = size_t(m_Width) * size_t(m_Height) * 4;
+    m_HostPixels = std::span<uint8_t>(m_Host->BitsPointer(), pixelBytes);
+    // zlib first; where it refuses the data the own decoder starts again on a blank image. A row
+    // that fails to decode ends it all, as the same bytes would fail it again.
+    bool decoded = false;
+    bool zlibTried = false;
+    if (m_Zlib && BeginRows()) {
+        zlibTried = true;
+        decoded = ZlibInflate(gathered, gatheredLength, expectedSize);
+    }
+    if (!decoded && !m_RowsRefused) {
+        if (zlibTried)
+            std::memset(m_HostPixels.data(), 0, pixelBytes);
+        RowSink sink(*this);
+        decoded = BeginRows() &&
+                  m_Inflater.Inflate(std::span<const uint8_t>(gathered, size_t(gatheredLength)),
+                                     expectedSize, sink);
+    }
+    const bool ok = decoded && FinishRows();
     m_HostPixels = {};
+    m_RowBuffer.reset();
     if (!ok) {
         m_Host->DestroyDIB();
         return false;

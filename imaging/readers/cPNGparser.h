@@ -2,6 +2,7 @@
 // PNG reader: GDI+ first, then the library's own chunk reader with zlib's uncompress or the
 // built-in DEFLATE decoder, unfiltering and Adam7 into a premultiplied 32-bpp host.
 
+#include "imaging/readers/CheckedBytes.h"
 #include "platform/wintypes.h"
 
 #include <array>
@@ -16,12 +17,26 @@ class cCDECL;
 
 namespace detail {
 
+// Takes decompressed bytes in order as the inflater produces them; false stops the decode.
+class InflateSink {
+public:
+    virtual bool take(const uint8_t* data, int64_t count) = 0;
+
+protected:
+    ~InflateSink() = default;
+};
+
 // The DEFLATE decoder of the PNG reader (a zlib stream: 2 header bytes skipped unread, the Adler
-// value never checked). It writes into a fixed output buffer and reports only success, so that PNG
-// images also load where no zlib library is installed.
+// value never checked). It reports only success, so that PNG images also load where no zlib
+// library is installed.
 class Inflater {
 public:
+    // Into a fixed output buffer of limit bytes; the rest of out keeps what it held.
     bool Inflate(std::span<uint8_t> out, std::span<const uint8_t> in, int32_t limit);
+    // Hands at most limit bytes to the sink, a window at a time, keeping only the history that
+    // back-references can reach. False also when the sink refused bytes (sinkRefused() tells).
+    bool Inflate(std::span<const uint8_t> in, int64_t limit, InflateSink& sink);
+    bool sinkRefused() const { return m_SinkRefused; }
 
 private:
     // Codes are looked up by the next bits in stream order: a primary level indexed by the first
@@ -64,11 +79,25 @@ private:
     int InflateBlocks();
     int StoredBlock();
     int DecodeSymbols(int32_t maxLit, int32_t maxDist);
+    int Run(std::span<const uint8_t> in);
+    // The end of the room for output in the window: its end or the output limit, whichever
+    // comes first.
+    int64_t WindowEnd() const;
+    // Makes room for needed more bytes at outPos: hands what the sink has not seen yet to it and
+    // moves the history to the window's start (outPos and end follow). False when the limit or
+    // a fixed buffer leaves no room, or the sink refuses.
+    bool MakeRoom(int64_t& outPos, int64_t needed, int64_t& end);
 
     BitReader m_Reader;
-    uint8_t* m_Output = nullptr;
-    int64_t m_OutPos = 0;
-    int64_t m_Limit = 0;
+    uint8_t* m_Output = nullptr;   // the window: the fixed buffer, or m_Window
+    int64_t m_OutPos = 0;          // in the window
+    int64_t m_WindowSize = 0;
+    int64_t m_WindowStart = 0;     // output position of the window's first byte
+    int64_t m_Limit = 0;           // output bytes allowed in all
+    int64_t m_Handed = 0;          // window bytes before this the sink already has
+    InflateSink* m_Sink = nullptr;
+    bool m_SinkRefused = false;
+    std::vector<uint8_t> m_Window;
     HuffmanTable m_LitTable;
     HuffmanTable m_DistTable;
     HuffmanTable m_FixedLitTable;
@@ -93,28 +122,6 @@ public:
 private:
     friend struct cPNGparserTestAccess;
 
-    // The bytes being read; a read outside them throws ParseError, which the chunk reader turns
-    // into its failure outcome.
-    class ByteView {
-    public:
-        ByteView() = default;
-        ByteView(const uint8_t* data, int64_t size) : m_Data(data), m_Size(size) {}
-        int64_t size() const { return m_Size; }
-        const uint8_t* data() const { return m_Data; }
-        bool contains(int64_t index, int64_t count) const
-        {
-            return index >= 0 && count >= 0 && index <= m_Size && count <= m_Size - index;
-        }
-        const uint8_t* at(int64_t index, int64_t count) const;
-        uint8_t byteAt(int64_t index) const { return *at(index, 1); }
-        uint32_t bigEndianAt(int64_t index) const;
-
-    private:
-        const uint8_t* m_Data = nullptr;
-        int64_t m_Size = 0;
-    };
-    struct ParseError {};
-
     struct PixelLayoutInfo {
         int32_t sourceBits;
         int32_t sourceBytes;
@@ -125,11 +132,15 @@ private:
         int32_t width;
         int32_t height;
     };
+    struct PassRange {
+        int32_t first;
+        int32_t last;
+    };
 
     // Entry and chunks.
     bool ParsePng(winstub::FileHandle FileHandle, const std::string& filename, int32_t& length,
                   uint32_t* GlobalToken);
-    bool DecodeImageData(std::vector<uint8_t>& gathered, int64_t gatheredLength,
+    bool DecodeImageData(const uint8_t* gathered, int64_t gatheredLength,
                          int64_t expectedSize);
     int64_t InflatedSize();
     void BuildPassTables();
@@ -140,32 +151,60 @@ private:
     bool HasPngSignature() const;
     bool LocateZlib();
     bool CheckChunkCrc(const uint8_t* address, int64_t count, uint32_t storedCrc);
-    bool ZlibUncompress(uint8_t* dest, unsigned long* destLen, const uint8_t* source,
-                        unsigned long sourceLength);
+    // zlib's inflate over the gathered data, at most limit bytes straight into the rows; true
+    // when the stream ended within them.
+    bool ZlibInflate(const uint8_t* source, int64_t sourceLength, int64_t limit);
     // The GDI+ attempt through a fresh bridge: the whole image from the bytes or the file name.
-    bool DecodeWithGDIplus(const std::string& filename, const std::vector<uint8_t>& bytes,
+    // The bytes are copied only once GDI+ has started.
+    bool DecodeWithGDIplus(const std::string& filename, std::span<const uint8_t> bytes,
                            uint32_t token);
 
-    // Scanlines.
-    bool DecodeNonInterlaced(std::span<uint8_t> rows);
-    bool DecodeInterlaced(std::span<uint8_t> rows);
+    // Scanlines, a few rows at a time: the inflaters write into a small rolling buffer, and each
+    // row is unfiltered and converted into the host as soon as it is whole. The previous row of
+    // a pass stays just before the buffer's rows, where the unfilters look for it.
+    class RowSink final : public detail::InflateSink {
+    public:
+        explicit RowSink(cPNGparser& parser) : m_Parser(parser) {}
+        bool take(const uint8_t* data, int64_t count) override { return m_Parser.TakeRows(data, count); }
+
+    private:
+        cPNGparser& m_Parser;
+    };
+    bool BeginRows();
+    // Where the next decompressed bytes go, and how many fit.
+    uint8_t* RowSpace(int64_t& room);
+    bool RowsWritten(int64_t count);
+    bool TakeRows(const uint8_t* data, int64_t count);
+    // Rows the data did not reach decode as zero bytes (filter type 0, zero samples).
+    bool FinishRows();
+    PassRange Passes() const;
+    void NextPass();
+    // Whole inflated data at once (every row, every pass).
+    bool DecodeRows(std::span<const uint8_t> rows);
     static void UnfilterSub(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
     static void UnfilterUp(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
     static void UnfilterAverage(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
     static void UnfilterPaeth(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
     static bool Unfilter(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
     static int16_t PaethPredictor(int16_t left, int16_t up, int16_t upperLeft);
-    bool ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride);
-    bool ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride);
-    bool ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride);
-    bool ConvertRows(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride);
+    // rowCount rows of the pass from pass row firstRow on; the first at buffer.
+    bool ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
+                      int64_t stride);
+    bool ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
+                            int64_t stride);
+    bool ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
+                       int64_t stride);
+    bool ConvertRows(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
+                     int64_t stride);
     uint8_t ExtractSample(int32_t shift, uint8_t byte) const;
     static int64_t RowByteCount(int64_t pixels, int32_t bitsPerPixel);
     PixelLayoutInfo PixelLayout() const;
     PassSize PassDimensions(int32_t pass) const;
     uint8_t* HostRow(int64_t y);
 
-    ByteView m_Stream;
+    // The bytes being read; a read outside them throws CheckedBytes::Overrun, which the chunk
+    // reader turns into its failure outcome.
+    CheckedBytes m_Stream;
     std::vector<uint8_t> m_FileBuffer;   // file mode: the current chunk's type and data
     c32bppDIB* m_Host = nullptr;
     std::span<uint8_t> m_HostPixels;      // bottom-up rows of m_Width * 4 bytes while decoding
@@ -182,5 +221,15 @@ private:
     std::shared_ptr<cCDECL> m_Zlib;   // none when no zlib library was found
     std::string m_ZlibDll;
     detail::Inflater m_Inflater;
+    // The rolling rows: a previous-row slot of the widest stride, then the rows being filled.
+    std::unique_ptr<uint8_t[]> m_RowBuffer;
+    int64_t m_RowSlot = 0;       // bytes before the rows
+    int64_t m_RowCapacity = 0;   // bytes for rows
+    int64_t m_RowFill = 0;       // bytes in the rows, from a row's start
+    int32_t m_Pass = 0;          // the pass being decoded; 0 when every row is done
+    int64_t m_PassRow = 0;
+    int64_t m_PassHeight = 0;
+    int64_t m_PassStride = 0;
+    bool m_RowsRefused = false;  // a row failed to decode: no image, whatever the data still hold
     int32_t m_GatheredGrowths = 0;   // enlargements of the gathered image data in this call
 };

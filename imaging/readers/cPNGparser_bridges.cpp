@@ -7,6 +7,8 @@
 #include "imaging/cGDIPlus.h"
 #include "imaging/modParsers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <variant>
 
 namespace {
@@ -23,7 +25,7 @@ int32_t longResult(const CallResult& result)
 
 } // namespace
 
-bool cPNGparser::DecodeWithGDIplus(const std::string& filename, const std::vector<uint8_t>& bytes,
+bool cPNGparser::DecodeWithGDIplus(const std::string& filename, std::span<const uint8_t> bytes,
                                    uint32_t token)
 {
     try {
@@ -61,17 +63,79 @@ bool cPNGparser::CheckChunkCrc(const uint8_t* address, int64_t count, uint32_t s
     }
 }
 
-// destLen is zlib's unsigned long: it holds the capacity on the way in and the produced count
-// on the way out, all 64 bits of it.
-bool cPNGparser::ZlibUncompress(uint8_t* dest, unsigned long* destLen, const uint8_t* source,
-                                unsigned long sourceLength)
+namespace {
+
+// zlib's stream record as its library lays it out on this platform (the field types of its
+// header: pointers, 32-bit unsigned counts, unsigned long totals).
+struct ZlibStream {
+    const uint8_t* next_in;
+    uint32_t avail_in;
+    unsigned long total_in;
+    uint8_t* next_out;
+    uint32_t avail_out;
+    unsigned long total_out;
+    const char* msg;
+    void* state;
+    void* zalloc;
+    void* zfree;
+    void* opaque;
+    int data_type;
+    unsigned long adler;
+    unsigned long reserved;
+};
+
+// zlib compares only the first digit of the version a caller was written for.
+constexpr const char* zlibInterfaceVersion = "1.2";
+constexpr int32_t zlibNoFlush = 0;
+constexpr int32_t zlibStreamEnd = 1;
+
+} // namespace
+
+// As uncompress would: the stream must end within limit bytes. Each turn hands zlib the room left
+// in the rolling rows; the rows take what it wrote.
+bool cPNGparser::ZlibInflate(const uint8_t* source, int64_t sourceLength, int64_t limit)
 {
-    if (!m_Zlib)
+    if (!m_Zlib || sourceLength > int64_t(UINT32_MAX))
         return false;
+    ZlibStream stream{};
     try {
-        return longResult(m_Zlib->CallFunc(m_ZlibDll, rtLong, "uncompress",
-                                           {dest, destLen, source, sourceLength})) == zlibOk;
+        if (longResult(m_Zlib->CallFunc(m_ZlibDll, rtLong, "inflateInit_",
+                                        {&stream, zlibInterfaceVersion, int32_t(sizeof stream)})) != zlibOk)
+            return false;
     } catch (const CdeclError&) {
         return false;
     }
+    stream.next_in = source;
+    stream.avail_in = uint32_t(sourceLength);
+    bool ended = false;
+    int64_t produced = 0;
+    try {
+        for (;;) {
+            int64_t room = 0;
+            stream.next_out = RowSpace(room);
+            const int64_t offered = std::min(room, limit - produced);
+            stream.avail_out = uint32_t(offered);
+            const int32_t status =
+                longResult(m_Zlib->CallFunc(m_ZlibDll, rtLong, "inflate", {&stream, zlibNoFlush}));
+            const int64_t written = offered - int64_t(stream.avail_out);
+            produced += written;
+            if (written > 0 && !RowsWritten(written))
+                break;
+            if (status == zlibStreamEnd) {
+                ended = true;
+                break;
+            }
+            // Anything else but progress: damaged data, a dictionary asked for, input that ended
+            // early or output beyond the limit.
+            if (status != zlibOk)
+                break;
+        }
+    } catch (const CdeclError&) {
+        ended = false;
+    }
+    try {
+        m_Zlib->CallFunc(m_ZlibDll, rtLong, "inflateEnd", {&stream});
+    } catch (const CdeclError&) {
+    }
+    return ended;
 }

@@ -146,6 +146,11 @@ inline void copyMatch(uint8_t* dest, int64_t distance, int64_t length)
     }
 }
 
+// Back-references reach at most 32768 bytes back, or 65536 with the reserved distance codes this
+// decoder accepts; a streaming window keeps that much behind the bytes it hands on.
+constexpr int64_t historyBytes = 65536;
+constexpr int64_t streamingWindowBytes = historyBytes + 3 * historyBytes;
+
 // Status values; the caller sees only whether the status is 0.
 constexpr int statusOk = 0;
 constexpr int statusStored = -1;        // stored block cut short or too large, or block type 3
@@ -310,7 +315,11 @@ void Inflater::InitInflateTables()
     m_Reader = BitReader{};
     m_Output = nullptr;
     m_OutPos = 0;
+    m_WindowSize = 0;
+    m_WindowStart = 0;
     m_Limit = 0;
+    m_Handed = 0;
+    m_Sink = nullptr;
     m_LitTable = {};
     m_DistTable = {};
     m_FixedLitTable = {};
@@ -429,11 +438,19 @@ int Inflater::StoredBlock()
     bits.m_InPos += 4;
     if (len != (~nlen & 0xFFFF))
         return statusStoredLength;
-    if (bits.m_InPos + int64_t(len) - 1 > lastIndex || m_OutPos + int64_t(len) > m_Limit)
+    if (bits.m_InPos + int64_t(len) - 1 > lastIndex || m_WindowStart + m_OutPos + int64_t(len) > m_Limit)
         return statusStored;
-    if (len != 0)
-        std::memcpy(m_Output + m_OutPos, bits.data + bits.m_InPos, len);
-    m_OutPos += len;
+    const uint8_t* source = bits.data + bits.m_InPos;
+    int64_t end = WindowEnd();
+    for (int64_t left = len; left > 0;) {
+        if (m_OutPos == end && !MakeRoom(m_OutPos, 1, end))
+            return statusFault;
+        const int64_t piece = std::min(left, end - m_OutPos);
+        std::memcpy(m_Output + m_OutPos, source, size_t(piece));
+        m_OutPos += piece;
+        source += piece;
+        left -= piece;
+    }
     bits.m_InPos += len;
     bits.m_BitBuffer = 0;
     bits.m_BitCount = 0;
@@ -453,7 +470,7 @@ int Inflater::DecodeSymbols(int32_t maxLit, int32_t maxDist)
     int32_t count = m_Reader.m_BitCount;
     uint8_t* const out = m_Output;
     int64_t outPos = m_OutPos;
-    const int64_t limit = m_Limit;
+    int64_t end = WindowEnd();
     const uint32_t* const litEntries = m_LitTable.Entries.data();
     const int32_t litPrimary = m_LitTable.primaryBits;
     const uint32_t* const distEntries = m_DistTable.Entries.data();
@@ -504,7 +521,7 @@ int Inflater::DecodeSymbols(int32_t maxLit, int32_t maxDist)
             // Runs of literals go on while the buffer holds a whole code, without refilling.
             bool fault = false, moreBits = false;
             do {
-                if (outPos >= limit) {
+                if (outPos >= end && !MakeRoom(outPos, 1, end)) {
                     fault = true;
                     break;
                 }
@@ -553,7 +570,8 @@ int Inflater::DecodeSymbols(int32_t maxLit, int32_t maxDist)
         const int64_t distance = int64_t(entry >> 16) + extra;
         if (length == 0)
             continue;   // symbols 286 and 287: a distance is read and nothing copied
-        if (distance > outPos || outPos + length > limit) {
+        // A window that moved on keeps the whole reach of a distance behind outPos.
+        if (distance > outPos || (outPos + length > end && !MakeRoom(outPos, length, end))) {
             status = statusFault;
             break;
         }
@@ -594,17 +612,74 @@ int Inflater::InflateBlocks()
     }
 }
 
+int64_t Inflater::WindowEnd() const
+{
+    return std::min(m_WindowSize, m_Limit - m_WindowStart);
+}
+
+bool Inflater::MakeRoom(int64_t& outPos, int64_t needed, int64_t& end)
+{
+    if (!m_Sink || m_WindowStart + outPos + needed > m_Limit)
+        return false;
+    if (!m_Sink->take(m_Output + m_Handed, outPos - m_Handed)) {
+        m_SinkRefused = true;
+        return false;
+    }
+    const int64_t kept = std::min(outPos, historyBytes);
+    std::memmove(m_Output, m_Output + outPos - kept, size_t(kept));
+    m_WindowStart += outPos - kept;
+    outPos = kept;
+    m_Handed = kept;
+    end = WindowEnd();
+    return outPos + needed <= end;
+}
+
+// The window and limit are set; the tables and the bit reader start here.
+int Inflater::Run(std::span<const uint8_t> in)
+{
+    m_Reader = BitReader{};
+    m_Reader.data = in.data();
+    m_Reader.size = int64_t(in.size());
+    m_Reader.m_InPos = 2;   // the zlib header is skipped unread
+    m_OutPos = 0;
+    m_WindowStart = 0;
+    m_Handed = 0;
+    m_SinkRefused = false;
+    int status = InflateBlocks();
+    if (status == statusOk && m_Sink && !m_Sink->take(m_Output + m_Handed, m_OutPos - m_Handed)) {
+        m_SinkRefused = true;
+        status = statusFault;
+    }
+    return status;
+}
+
 bool Inflater::Inflate(std::span<uint8_t> out, std::span<const uint8_t> in, int32_t limit)
 {
     int status = statusFault;
     try {
         InitInflateTables();
-        m_Reader.data = in.data();
-        m_Reader.size = int64_t(in.size());
-        m_Reader.m_InPos = 2;   // the zlib header is skipped unread
         m_Output = out.data();
         m_Limit = std::clamp<int64_t>(limit, 0, int64_t(out.size()));
-        status = InflateBlocks();
+        m_WindowSize = m_Limit;
+        status = Run(in);
+    } catch (const std::bad_alloc&) {
+        status = statusFault;
+    }
+    InitInflateTables();
+    return status == statusOk;
+}
+
+bool Inflater::Inflate(std::span<const uint8_t> in, int64_t limit, InflateSink& sink)
+{
+    int status = statusFault;
+    try {
+        InitInflateTables();
+        m_Window.resize(size_t(streamingWindowBytes));
+        m_Output = m_Window.data();
+        m_WindowSize = streamingWindowBytes;
+        m_Limit = std::max<int64_t>(limit, 0);
+        m_Sink = &sink;
+        status = Run(in);
     } catch (const std::bad_alloc&) {
         status = statusFault;
     }

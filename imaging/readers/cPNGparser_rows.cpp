@@ -3,17 +3,26 @@
 
 #include "imaging/readers/cPNGparser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
 constexpr int32_t nonInterlacedPass = 8;
+
+// Room for the rows between the inflater and the converters: a few rows of a photo, small enough
+// to stay in the cache while they are unfiltered and converted.
+constexpr int64_t rollingRowBytes = 128 * 1024;
 
 enum FilterType : uint8_t { filterNone = 0, filterSub = 1, filterUp = 2, filterAverage = 3,
                             filterPaeth = 4 };
@@ -190,6 +199,34 @@ bool forWholePixels(int32_t bpp, int64_t count, Loop loop)
 }
 #endif
 
+// Opaque RGB samples into blue, green, red, 255, several pixels at a time where the processor
+// can reorder bytes within a register; returns how many of the pixels it converted, leaving the
+// rest to the plain loop.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("ssse3"))) int64_t opaqueRgbRunSsse3(const uint8_t* source, uint8_t* target,
+                                                           int64_t pixels)
+{
+    const __m128i toBgra = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    int64_t x = 0;
+    // Each load takes 16 bytes for 4 pixels' 12, so the last 2 pixels stay for the plain loop.
+    for (; x + 6 <= pixels; x += 4) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x * 4),
+                         _mm_or_si128(_mm_shuffle_epi8(samples, toBgra), opaque));
+    }
+    return x;
+}
+
+int64_t opaqueRgbRun(const uint8_t* source, uint8_t* target, int64_t pixels)
+{
+    static const bool reorders = __builtin_cpu_supports("ssse3");
+    return reorders ? opaqueRgbRunSsse3(source, target, pixels) : 0;
+}
+#else
+int64_t opaqueRgbRun(const uint8_t*, uint8_t*, int64_t) { return 0; }
+#endif
+
 } // namespace
 
 int64_t cPNGparser::RowByteCount(int64_t pixels, int32_t bitsPerPixel)
@@ -333,56 +370,140 @@ bool cPNGparser::Unfilter(uint8_t* buffer, int64_t rowIndex, int64_t stride, int
     }
 }
 
-bool cPNGparser::DecodeNonInterlaced(std::span<uint8_t> rows)
+// The passes the data hold: the seven of Adam7, or the one covering the whole image.
+cPNGparser::PassRange cPNGparser::Passes() const
 {
-    const PixelLayoutInfo layout = PixelLayout();
-    const int64_t stride = RowByteCount(m_Width, layout.sourceBits) + 1;
-    if (int64_t(rows.size()) < stride * m_Height ||
-        int64_t(m_HostPixels.size()) < int64_t(m_Width) * m_Height * 4)
-        return false;
-    // A filter type above 4 leaves its row as stored here, unlike the interlaced path.
-    for (int64_t i = 0; i < m_Height; ++i)
-        Unfilter(rows.data(), i, stride, layout.sourceBytes);
-    return ConvertRows(rows.data(), nonInterlacedPass, m_Height, stride);
+    return m_Interlace == 0 ? PassRange{nonInterlacedPass, nonInterlacedPass} : PassRange{1, 7};
 }
 
-bool cPNGparser::DecodeInterlaced(std::span<uint8_t> rows)
+void cPNGparser::NextPass()
 {
-    const PixelLayoutInfo layout = PixelLayout();
-    if (int64_t(m_HostPixels.size()) < int64_t(m_Width) * m_Height * 4)
-        return false;
-    int64_t offset = 0;
-    for (int32_t pass = 1; pass <= 7; ++pass) {
-        const PassSize size = PassDimensions(pass);
+    const int32_t bits = PixelLayout().sourceBits;
+    for (++m_Pass; m_Pass <= Passes().last; ++m_Pass) {
+        const PassSize size = PassDimensions(m_Pass);
+        // A pass without columns or rows has no bytes in the data.
         if (size.width < 1 || size.height < 1)
             continue;
-        const int64_t stride = RowByteCount(size.width, layout.sourceBits) + 1;
-        const int64_t passBytes = stride * size.height;
-        if (offset + passBytes > int64_t(rows.size()))
+        m_PassRow = 0;
+        m_PassHeight = size.height;
+        m_PassStride = RowByteCount(size.width, bits) + 1;
+        return;
+    }
+    m_Pass = 0;
+}
+
+bool cPNGparser::BeginRows()
+{
+    m_RowsRefused = false;
+    m_RowFill = 0;
+    const PassRange passes = Passes();
+    const int32_t bits = PixelLayout().sourceBits;
+    int64_t widest = 0;
+    for (int32_t pass = passes.first; pass <= passes.last; ++pass) {
+        const PassSize size = PassDimensions(pass);
+        if (size.width >= 1 && size.height >= 1)
+            widest = std::max(widest, RowByteCount(size.width, bits) + 1);
+    }
+    m_Pass = passes.first - 1;
+    NextPass();
+    const int64_t capacity = std::max(rollingRowBytes, widest);
+    if (!m_RowBuffer || m_RowSlot < widest || m_RowCapacity < capacity) {
+        m_RowBuffer.reset(new (std::nothrow) uint8_t[size_t(widest + capacity)]);
+        if (!m_RowBuffer)
             return false;
-        // Each pass's rows lie together, so they unfilter in place with the pass's first row as
-        // row 0.
-        uint8_t* passRows = rows.data() + offset;
-        for (int64_t i = 0; i < size.height; ++i)
-            if (!Unfilter(passRows, i, stride, layout.sourceBytes))
-                return false;
-        offset += passBytes;
-        if (!ConvertRows(passRows, pass, size.height, stride))
+        m_RowSlot = widest;
+        m_RowCapacity = capacity;
+    }
+    return int64_t(m_HostPixels.size()) >= int64_t(m_Width) * m_Height * 4;
+}
+
+uint8_t* cPNGparser::RowSpace(int64_t& room)
+{
+    room = m_RowCapacity - m_RowFill;
+    return m_RowBuffer.get() + m_RowSlot + m_RowFill;
+}
+
+bool cPNGparser::RowsWritten(int64_t count)
+{
+    uint8_t* const rows = m_RowBuffer.get() + m_RowSlot;
+    m_RowFill += count;
+    int64_t at = 0;
+    const int32_t bpp = PixelLayout().sourceBytes;
+    while (m_Pass != 0 && m_RowFill - at >= m_PassStride) {
+        uint8_t* row = rows + at;
+        const int64_t stride = m_PassStride;
+        // The first row of a pass has no row above it; any other finds it just before, in these
+        // rows or in the slot.
+        const bool unfiltered = m_PassRow == 0 ? Unfilter(row, 0, stride, bpp) : Unfilter(row - stride, 1, stride, bpp);
+        // A filter type above 4 fails an interlaced image and leaves a row of a plain one as
+        // stored.
+        if ((!unfiltered && m_Interlace != 0) || !ConvertRows(row, m_Pass, m_PassRow, 1, stride)) {
+            m_RowsRefused = true;
+            return false;
+        }
+        at += stride;
+        if (++m_PassRow == m_PassHeight)
+            NextPass();
+    }
+    if (m_Pass == 0) {
+        // Bytes beyond the last row (an interlaced image's room for empty passes) are not used.
+        m_RowFill = 0;
+        return true;
+    }
+    if (at == 0)
+        return true;
+    if (m_PassRow > 0)
+        std::memcpy(rows - m_PassStride, rows + at - m_PassStride, size_t(m_PassStride));
+    m_RowFill -= at;
+    std::memmove(rows, rows + at, size_t(m_RowFill));
+    return true;
+}
+
+bool cPNGparser::TakeRows(const uint8_t* data, int64_t count)
+{
+    while (count > 0) {
+        int64_t room = 0;
+        uint8_t* space = RowSpace(room);
+        const int64_t piece = std::min(room, count);
+        std::memcpy(space, data, size_t(piece));
+        if (!RowsWritten(piece))
+            return false;
+        data += piece;
+        count -= piece;
+    }
+    return true;
+}
+
+bool cPNGparser::FinishRows()
+{
+    while (m_Pass != 0) {
+        int64_t room = 0;
+        uint8_t* space = RowSpace(room);
+        const int64_t missing = m_PassStride - m_RowFill;
+        std::memset(space, 0, size_t(missing));
+        if (!RowsWritten(missing))
             return false;
     }
     return true;
 }
 
-bool cPNGparser::ConvertRows(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride)
+bool cPNGparser::DecodeRows(std::span<const uint8_t> rows)
 {
-    if (m_BitDepth == 16)
-        return ConvertRows16(buffer, pass, rowCount, stride);
-    if (m_ColorType == 6 || m_ColorType == 4 || m_ColorType == 2)
-        return ConvertRows8(buffer, pass, rowCount, stride);
-    return ConvertRowsIndexed(buffer, pass, rowCount, stride);
+    return BeginRows() && TakeRows(rows.data(), int64_t(rows.size())) && FinishRows();
 }
 
-bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t rowCount, int64_t stride)
+bool cPNGparser::ConvertRows(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
+                             int64_t stride)
+{
+    if (m_BitDepth == 16)
+        return ConvertRows16(buffer, pass, firstRow, rowCount, stride);
+    if (m_ColorType == 6 || m_ColorType == 4 || m_ColorType == 2)
+        return ConvertRows8(buffer, pass, firstRow, rowCount, stride);
+    return ConvertRowsIndexed(buffer, pass, firstRow, rowCount, stride);
+}
+
+bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
+                              int64_t stride)
 {
     const int32_t column = pass - 1;
     const int32_t startRow = m_PassTable[0][column];
@@ -397,7 +518,7 @@ bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t rowCo
     // One loop per colour type, so that the pixel loop carries no decisions but the alpha ones.
     for (int64_t k = 0; k < rowCount; ++k) {
         const uint8_t* source = buffer + k * stride + 1;
-        uint8_t* const target = HostRow(startRow + k * rowStep);
+        uint8_t* const target = HostRow(startRow + (firstRow + k) * rowStep);
         const int64_t end = int64_t(m_Width) * 4;
         const int64_t step = int64_t(columnStep) * 4;
         switch (m_ColorType) {
@@ -411,7 +532,13 @@ bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t rowCo
             break;
         default:
             if (!keyed) {
-                for (int64_t at = int64_t(startColumn) * 4; at < end; at += step, source += 3) {
+                int64_t at = int64_t(startColumn) * 4;
+                if (columnStep == 1) {
+                    const int64_t done = opaqueRgbRun(source, target + at, m_Width - startColumn);
+                    at += done * 4;
+                    source += done * 3;
+                }
+                for (; at < end; at += step, source += 3) {
                     uint8_t* pixel = target + at;
                     pixel[0] = source[2];
                     pixel[1] = source[1];
@@ -431,8 +558,8 @@ bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t rowCo
     return true;
 }
 
-bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t rowCount,
-                                    int64_t stride)
+bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t firstRow,
+                                    int64_t rowCount, int64_t stride)
 {
     const int32_t column = pass - 1;
     const int32_t startRow = m_PassTable[0][column];
@@ -445,7 +572,7 @@ bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t
 
     for (int64_t k = 0; k < rowCount; ++k) {
         const uint8_t* source = buffer + k * stride + 1;
-        uint8_t* target = HostRow(startRow + k * rowStep);
+        uint8_t* target = HostRow(startRow + (firstRow + k) * rowStep);
         int32_t shift = 8 - depth;
         for (int64_t x = startColumn; x < m_Width; x += columnStep) {
             const int32_t sample = ExtractSample(shift, *source);
@@ -476,8 +603,8 @@ bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t
 }
 
 // Samples are cut to their high byte, and the transparency keys compare on high bytes only.
-bool cPNGparser::ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t rowCount,
-                               int64_t stride)
+bool cPNGparser::ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t firstRow,
+                               int64_t rowCount, int64_t stride)
 {
     const int32_t column = pass - 1;
     const int32_t startRow = m_PassTable[0][column];
@@ -492,7 +619,7 @@ bool cPNGparser::ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t rowC
 
     for (int64_t k = 0; k < rowCount; ++k) {
         const uint8_t* source = buffer + k * stride + 1;
-        uint8_t* target = HostRow(startRow + k * rowStep);
+        uint8_t* target = HostRow(startRow + (firstRow + k) * rowStep);
         for (int64_t x = startColumn; x < m_Width; x += columnStep, source += bpp) {
             uint8_t* pixel = target + x * 4;
             switch (m_ColorType) {

@@ -227,7 +227,18 @@ TEST(GdiplusCodec, RefusesWhatGdiplusCannotRead)
     Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0, 1, 2, 3, 4, 5, 6};
     Bytes truncatedPng = encodePng(2, 2, Bytes(16, 255));
     truncatedPng.resize(40);
-    for (const Bytes& bytes : {tga, withQt(fixturePicture(), "webp"), truncatedPng, Bytes{}, Bytes{'B'}}) {
+    // Noise compresses badly, so half the file ends inside its image data.
+    std::mt19937 random(5);
+    Bytes noise(64 * 64 * 4);
+    for (uint8_t& byte : noise)
+        byte = uint8_t(random());
+    Bytes cutPng = encodePng(64, 64, noise);
+    cutPng.resize(cutPng.size() / 2);
+    // A bit of the last IDAT's CRC, just before the 12-byte IEND chunk.
+    Bytes badCrcPng = encodePng(64, 64, noise);
+    badCrcPng.at(badCrcPng.size() - 13) ^= 0x01;
+    for (const Bytes& bytes : {tga, withQt(fixturePicture(), "webp"), truncatedPng, cutPng, badCrcPng,
+                               Bytes{}, Bytes{'B'}}) {
         Loaded loaded;
         loadBytes(bytes, loaded);
         EXPECT_NE(loaded.status, Ok) << bytes.size();

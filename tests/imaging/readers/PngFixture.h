@@ -63,9 +63,13 @@ inline std::vector<uint8_t> readRows(png_structp png, int width, int height)
     return rgba;
 }
 
+// How libpng brings 16-bit samples to 8 bits: their high byte, or the nearest 8-bit level.
+enum class SixteenBits { highByte, nearest };
+
 // libpng's decoding to straight 8-bit RGBA, top row first.
 inline std::vector<uint8_t> decodeWithLibpng(const std::vector<uint8_t>& file, int& width,
-                                             int& height)
+                                             int& height,
+                                             SixteenBits sixteenBits = SixteenBits::highByte)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -77,7 +81,10 @@ inline std::vector<uint8_t> decodeWithLibpng(const std::vector<uint8_t>& file, i
     png_set_read_fn(png, &source, readFromVector);
     png_read_info(png, info);
     png_set_expand(png);
-    png_set_strip_16(png);
+    if (sixteenBits == SixteenBits::highByte)
+        png_set_strip_16(png);
+    else
+        png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
@@ -90,8 +97,13 @@ inline std::vector<uint8_t> decodeWithLibpng(const std::vector<uint8_t>& file, i
     return rgba;
 }
 
-inline std::vector<uint8_t> toHostPixels(const std::vector<uint8_t>& rgba, int width, int height)
+// The reader's own premultiplication truncates; the platform's decoders round.
+enum class Premultiply { truncate, round };
+
+inline std::vector<uint8_t> toHostPixels(const std::vector<uint8_t>& rgba, int width, int height,
+                                         Premultiply premultiply = Premultiply::truncate)
 {
+    const int half = premultiply == Premultiply::round ? 127 : 0;
     std::vector<uint8_t> host(rgba.size(), 0);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -100,9 +112,9 @@ inline std::vector<uint8_t> toHostPixels(const std::vector<uint8_t>& rgba, int w
             const int a = s[3];
             if (a == 0)
                 continue;
-            d[0] = uint8_t(s[2] * a / 255);
-            d[1] = uint8_t(s[1] * a / 255);
-            d[2] = uint8_t(s[0] * a / 255);
+            d[0] = uint8_t((s[2] * a + half) / 255);
+            d[1] = uint8_t((s[1] * a + half) / 255);
+            d[2] = uint8_t((s[0] * a + half) / 255);
             d[3] = uint8_t(a);
         }
     }

@@ -44,7 +44,7 @@ struct cPNGparserTestAccess {
         parser.BuildDefaultPalette();
         pixels.assign(size_t(image.width) * size_t(image.height) * 4, 0);
         parser.m_HostPixels = pixels;
-        return image.interlace ? parser.DecodeInterlaced(rows) : parser.DecodeNonInterlaced(rows);
+        return parser.DecodeRows(rows);
     }
 
     // LoadStream, also telling how often the gathered image data had to grow.

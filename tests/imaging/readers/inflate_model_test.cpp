@@ -6,6 +6,7 @@
 
 #include "imaging/readers/cPNGparser.h"
 #include "imaging/readers/DeflateBitWriter.h"
+#include "imaging/readers/InflateBothWays.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -284,9 +285,8 @@ Outcome model(const std::vector<uint8_t>& in, int32_t limit)
 
 Outcome decoder(const std::vector<uint8_t>& in, int32_t limit)
 {
-    Outcome o{false, std::vector<uint8_t>(size_t(std::max(limit, 0)), 0)};
-    detail::Inflater inflater;
-    o.ok = inflater.Inflate(o.out, in, limit);
+    Outcome o{false, {}};
+    o.ok = inflateBothWays(o.out, in, limit);
     return o;
 }
 

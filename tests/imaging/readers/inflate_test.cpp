@@ -3,6 +3,7 @@
 
 #include "imaging/readers/cPNGparser.h"
 #include "imaging/readers/DeflateBitWriter.h"
+#include "imaging/readers/InflateBothWays.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -17,9 +18,7 @@ namespace {
 
 bool inflate(std::vector<uint8_t>& out, const std::vector<uint8_t>& in, int32_t limit)
 {
-    detail::Inflater inflater;
-    out.assign(size_t(std::max(limit, 0)), 0);
-    return inflater.Inflate(out, in, limit);
+    return inflateBothWays(out, in, limit);
 }
 
 std::vector<uint8_t> randomBytes(size_t size, uint32_t seed)

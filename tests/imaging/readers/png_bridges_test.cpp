@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,15 @@ void appendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<
     appendBigEndian(png, crcOfZero ? 0u : uint32_t(crc32(0, png.data() + typeStart, uInt(png.size() - typeStart))));
 }
 
-// A 1 x 1 8-bit grey PNG around the given zlib stream.
-std::vector<uint8_t> greyPixelPng(const std::vector<uint8_t>& imageData)
+// An 8-bit grey PNG around the given zlib stream.
+std::vector<uint8_t> greyPng(const std::vector<uint8_t>& imageData, uint32_t width = 1, uint32_t height = 1)
 {
     std::vector<uint8_t> png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    appendChunk(png, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0});
+    std::vector<uint8_t> header;
+    appendBigEndian(header, width);
+    appendBigEndian(header, height);
+    header.insert(header.end(), {8, 0, 0, 0, 0});
+    appendChunk(png, "IHDR", header);
     appendChunk(png, "IDAT", imageData);
     appendChunk(png, "IEND", {});
     return png;
@@ -103,6 +108,53 @@ std::vector<uint8_t> singleDistanceCodeStream()
     return w.withAdler(data);
 }
 
+// A 2 x 1 16-bit RGB PNG with an RGB key: the first pixel is the key, the second differs from it
+// in its low bytes only.
+std::vector<uint8_t> sixteenBitKeyedPng()
+{
+    std::vector<uint8_t> png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    appendChunk(png, "IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 16, 2, 0, 0, 0});
+    appendChunk(png, "tRNS", {0x4D, 0x00, 0xF2, 0x00, 0x63, 0x00});
+    const std::vector<uint8_t> rows = {0, 0x4D, 0x00, 0xF2, 0x00, 0x63, 0x00,
+                                       0x4D, 0x4D, 0xF2, 0xF2, 0x63, 0x63};
+    std::vector<uint8_t> stream(64);
+    uLongf size = uLongf(stream.size());
+    compress2(stream.data(), &size, rows.data(), uLong(rows.size()), 9);
+    stream.resize(size);
+    appendChunk(png, "IDAT", stream);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+// Empty when every channel of got lies within tolerance of expected; else the first pixel that
+// does not, named by its image coordinates.
+std::string firstDifference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& got,
+                            int width, int height, int tolerance)
+{
+    if (expected.size() != got.size())
+        return "size " + std::to_string(got.size()) + ", expected " + std::to_string(expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (std::abs(int(expected[i]) - int(got[i])) <= tolerance)
+            continue;
+        const size_t pixel = i / 4;
+        const int x = int(pixel % size_t(width));
+        const int y = height - 1 - int(pixel / size_t(width));
+        return "(" + std::to_string(x) + ", " + std::to_string(y) + ") channel " +
+               std::to_string(i % 4) + ": expected " + std::to_string(expected[i]) + ", got " +
+               std::to_string(got[i]);
+    }
+    return {};
+}
+
+std::vector<uint8_t> zlibStream(const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> stream(compressBound(uLong(data.size())));
+    uLongf size = uLongf(stream.size());
+    compress2(stream.data(), &size, data.data(), uLong(data.size()), 9);
+    stream.resize(size);
+    return stream;
+}
+
 bool load(const std::vector<uint8_t>& png, c32bppDIB& host)
 {
     cPNGparser parser;
@@ -125,10 +177,11 @@ TEST(PngBridges, ZlibDecodingMatchesLibpngForEveryTypeAndDepth)
         uint32_t seed = 500;
         for (const auto& [colorType, depth] : pngfixture::allowedTypeDepths())
             for (int interlace : {0, 1})
+                for (const auto& [width, height] : {std::pair{13, 9}, std::pair{301, 203}})
                 for (bool transparency : {false, true}) {
                     if (transparency && colorType >= 4)
                         continue;
-                    const PngSpec spec{13, 9, colorType, depth, interlace, transparency, seed++};
+                    const PngSpec spec{width, height, colorType, depth, interlace, transparency, seed++};
                     const PngFixture fixture = pngfixture::make(spec);
                     c32bppDIB host;
                     ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
@@ -140,7 +193,7 @@ TEST(PngBridges, ZlibDecodingMatchesLibpngForEveryTypeAndDepth)
 
 TEST(PngBridges, DecompressesThroughZlibWhenOneIsFound)
 {
-    const std::vector<uint8_t> png = greyPixelPng(singleDistanceCodeStream());
+    const std::vector<uint8_t> png = greyPng(singleDistanceCodeStream());
     struct Row {
         Zlib zlib;
         bool image;
@@ -163,7 +216,7 @@ TEST(PngBridges, ChunkCrcsAreCheckedOnlyWithZlib)
     uLongf size = uLongf(stream.size());
     compress2(stream.data(), &size, data.data(), uLong(data.size()), 9);
     stream.resize(size);
-    const std::vector<uint8_t> good = greyPixelPng(stream);
+    const std::vector<uint8_t> good = greyPng(stream);
     // IHDR CRC at 29..32, IDAT CRC at the end of its chunk.
     auto badIhdr = good;
     badIhdr[30] ^= 0x10;
@@ -214,5 +267,108 @@ TEST(PngBridges, GdiplusDecodesFirstWhateverTheHostSays)
         EXPECT_FALSE(host.Alpha());
         // Opaque 8-bit colour decodes the same on both roads.
         EXPECT_TRUE(pixelsOf(host) == fixture.expected) << gdiplus;
+    }
+}
+
+// The default road: GDI+ decodes every form the format allows as libpng does, 16-bit samples to
+// their nearest 8-bit level (within one level) and keys compared on whole samples, premultiplied
+// with rounding.
+TEST(PngBridges, GdiplusDecodingMatchesLibpngForEveryTypeDepthAndTransparency)
+{
+    SwitchedProfile profile({true, Zlib::both});
+    const std::pair<int, int> sizes[] = {{1, 1}, {13, 9}, {33, 17}};
+    uint32_t seed = 900;
+    for (const auto& [colorType, depth] : pngfixture::allowedTypeDepths())
+        for (int interlace : {0, 1})
+            for (const auto& [width, height] : sizes)
+                for (bool transparency : {false, true}) {
+                    if (transparency && colorType >= 4)
+                        continue;
+                    const PngSpec spec{width, height, colorType, depth, interlace, transparency, seed++};
+                    const PngFixture fixture = pngfixture::make(spec);
+                    int libpngWidth = 0, libpngHeight = 0;
+                    const std::vector<uint8_t> rgba = pngfixture::decodeWithLibpng(
+                        fixture.file, libpngWidth, libpngHeight, pngfixture::SixteenBits::nearest);
+                    std::vector<uint8_t> expected = pngfixture::toHostPixels(
+                        rgba, libpngWidth, libpngHeight, pngfixture::Premultiply::round);
+                    // The bridge takes a picture without one visible pixel as opaque.
+                    bool anyVisible = false, anyTranslucent = false;
+                    for (size_t i = 3; i < expected.size(); i += 4) {
+                        anyVisible |= expected[i] != 0;
+                        anyTranslucent |= expected[i] != 255;
+                    }
+                    if (!anyVisible)
+                        for (size_t i = 3; i < expected.size(); i += 4)
+                            expected[i] = 255;
+                    winstub::CallLog::reset();
+                    c32bppDIB host;
+                    ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
+                    EXPECT_GT(winstub::CallLog::current().gdipDrawImage, 0) << pngfixture::describe(spec);
+                    EXPECT_EQ(host.ImageType(), itcPng);
+                    EXPECT_EQ(host.Alpha(), anyVisible && anyTranslucent) << pngfixture::describe(spec);
+                    EXPECT_EQ(firstDifference(expected, pixelsOf(host), width, height, depth == 16 ? 1 : 0), "")
+                        << pngfixture::describe(spec);
+                }
+}
+
+TEST(PngBridges, SixteenBitKeysMatchWholeSamplesThroughGdiplusAndHighBytesOnTheOwnRoad)
+{
+    const std::vector<uint8_t> png = sixteenBitKeyedPng();
+    struct Row {
+        bool gdiplus;
+        std::vector<uint8_t> pixels;
+    };
+    const Row rows[] = {
+        {true, {0, 0, 0, 0, 99, 242, 77, 255}},
+        {false, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SwitchedProfile profile({row.gdiplus, Zlib::both});
+        c32bppDIB host;
+        ASSERT_TRUE(load(png, host));
+        EXPECT_TRUE(host.Alpha()) << row.gdiplus;
+        EXPECT_EQ(pixelsOf(host), row.pixels) << row.gdiplus;
+    }
+}
+
+// Rows wider than the reader's rolling buffer, so that zlib is called many times before it can
+// tell the stream is bad; where it refuses, the own decoder decides.
+TEST(PngBridges, WhatZlibRefusesTheOwnDecoderDecides)
+{
+    constexpr int side = 400;
+    std::vector<uint8_t> rows;
+    std::vector<uint8_t> expected(size_t(side) * side * 4);
+    for (int y = 0; y < side; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < side; ++x) {
+            const auto grey = uint8_t(x * 7 + y * 3 + (x * y) % 11);
+            rows.push_back(grey);
+            uint8_t* pixel = expected.data() + (size_t(side - 1 - y) * side + size_t(x)) * 4;
+            pixel[0] = pixel[1] = pixel[2] = grey;
+            pixel[3] = 255;
+        }
+    }
+    auto badAdler = zlibStream(rows);
+    badAdler.back() ^= 0x01;
+    auto extra = rows;
+    extra.push_back(0);
+    auto cut = zlibStream(rows);
+    cut.resize(cut.size() / 2);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> stream;
+        bool image;
+    };
+    const Row cases[] = {
+        {"sound", zlibStream(rows), true},
+        {"wrong Adler value (the own decoder never reads it)", badAdler, true},
+        {"one byte more than the rows hold", zlibStream(extra), false},
+        {"cut in the middle", cut, false},
+    };
+    SwitchedProfile profile({false, Zlib::both});
+    for (const Row& row : cases) {
+        c32bppDIB host;
+        EXPECT_TRUE(load(greyPng(row.stream, side, side), host)) << row.name;
+        EXPECT_EQ(pixelsOf(host), row.image ? expected : std::vector<uint8_t>{}) << row.name;
     }
 }

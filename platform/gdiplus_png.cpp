@@ -1,0 +1,106 @@
+#include "platform/gdiplus_png.h"
+
+#include "platform/environment.h"
+
+#include <png.h>
+
+#include <bit>
+#include <cstring>
+
+namespace winstub {
+
+namespace {
+
+struct Source {
+    const uint8_t* data;
+    size_t size;
+    size_t position;
+};
+
+void readSource(png_structp png, png_bytep out, size_t length)
+{
+    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    if (length > source->size - source->position)
+        png_error(png, "data end early");
+    std::memcpy(out, source->data + source->position, length);
+    source->position += length;
+}
+
+// Warnings (a damaged ancillary chunk, extra compressed data) cost the platform nothing either.
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// Errors end the decode through the jump set in readPicture.
+void failDecode(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// Only the profile's pixel-memory cap limits the size, as for every other decoder.
+constexpr png_uint_32 largestSide = 0x7FFFFFFF;
+
+void requestBgraRows(png_structp png)
+{
+    png_set_expand(png);       // palette entries, low-depth grey and tRNS into samples and alpha
+    png_set_scale_16(png);     // nearest 8-bit level
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    // QImage::Format_ARGB32 holds one native 32-bit word per pixel.
+    if constexpr (std::endian::native == std::endian::little)
+        png_set_bgr(png);
+    else
+        png_set_swap_alpha(png);
+}
+
+// Nothing here owns memory of its own after the jump is set: libpng's long jump skips
+// destructors, so every object that outlives an error lives in the caller.
+GpStatus readPicture(png_structp png, png_infop info, QImage& picture)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return OutOfMemory;
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (!pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * 4))
+        return OutOfMemory;
+    requestBgraRows(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4)
+        return OutOfMemory;
+    picture = QImage(int(width), int(height), QImage::Format_ARGB32);
+    if (picture.isNull())
+        return OutOfMemory;
+    // Each Adam7 pass refines the rows the passes before it wrote.
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, picture.scanLine(int(y)), nullptr);
+    png_read_end(png, nullptr);
+    return Ok;
+}
+
+} // namespace
+
+GpStatus decodePngPicture(const QByteArray& bytes, QImage& result)
+{
+    result = QImage();
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failDecode, ignoreWarning);
+    if (!png)
+        return OutOfMemory;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return OutOfMemory;
+    }
+    Source source{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), 0};
+    png_set_read_fn(png, &source, readSource);
+    png_set_user_limits(png, largestSide, largestSide);
+    QImage picture;
+    const GpStatus status = readPicture(png, info, picture);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (status != Ok)
+        return status;
+    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return OutOfMemory;
+    result = std::move(picture);
+    return Ok;
+}
+
+} // namespace winstub

@@ -1,0 +1,40 @@
+#pragma once
+// The own DEFLATE decoder run into a whole buffer and streamed through a sink (as the PNG reader
+// runs it, a window at a time): both must give the same outcome and the same bytes.
+
+#include "imaging/readers/cPNGparser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class CollectingSink final : public detail::InflateSink {
+public:
+    bool take(const uint8_t* data, int64_t count) override
+    {
+        bytes.insert(bytes.end(), data, data + count);
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+};
+
+// out is sized to limit and zero-filled first, as the whole-buffer decode expects.
+inline bool inflateBothWays(std::vector<uint8_t>& out, std::span<const uint8_t> in, int32_t limit)
+{
+    detail::Inflater inflater;
+    out.assign(size_t(std::max(limit, 0)), 0);
+    const bool whole = inflater.Inflate(out, in, limit);
+    CollectingSink sink;
+    const bool streamed = inflater.Inflate(in, limit, sink);
+    EXPECT_EQ(streamed, whole) << "the streamed decode disagrees with the whole one";
+    if (whole && streamed) {
+        EXPECT_LE(sink.bytes.size(), out.size());
+        std::vector<uint8_t> padded = sink.bytes;
+        padded.resize(out.size(), 0);
+        EXPECT_TRUE(padded == out) << "the streamed bytes differ from the whole decode";
+    }
+    return whole;
+}
