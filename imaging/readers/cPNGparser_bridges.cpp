@@ -93,9 +93,9 @@ constexpr int32_t zlibStreamEnd = 1;
 
 // As uncompress would: the stream must end within limit bytes. Each turn hands zlib the room left
 // in the rolling rows; the rows take what it wrote.
-bool cPNGparser::ZlibInflate(const uint8_t* source, int64_t sourceLength, int64_t limit)
+bool cPNGparser::ZlibInflate(std::span<const std::span<const uint8_t>> pieces, int64_t limit)
 {
-    if (!m_Zlib || sourceLength > int64_t(UINT32_MAX))
+    if (!m_Zlib)
         return false;
     ZlibStream stream{};
     try {
@@ -105,12 +105,17 @@ bool cPNGparser::ZlibInflate(const uint8_t* source, int64_t sourceLength, int64_
     } catch (const CdeclError&) {
         return false;
     }
-    stream.next_in = source;
-    stream.avail_in = uint32_t(sourceLength);
     bool ended = false;
     int64_t produced = 0;
+    size_t nextPiece = 0;
     try {
         for (;;) {
+            // Chunks hold less than 2^31 bytes each, so a piece always fits zlib's count.
+            if (stream.avail_in == 0 && nextPiece < pieces.size()) {
+                stream.next_in = pieces[nextPiece].data();
+                stream.avail_in = uint32_t(pieces[nextPiece].size());
+                ++nextPiece;
+            }
             int64_t room = 0;
             stream.next_out = RowSpace(room);
             const int64_t offered = std::min(room, limit - produced);
