@@ -104,6 +104,9 @@ private:
     HuffmanTable m_FixedDistTable;
 };
 
+// The Adler-32 value of a zlib stream's data, carried on from adler over count more bytes.
+uint32_t Adler32(uint32_t adler, const uint8_t* data, int64_t count);
+
 } // namespace detail
 
 class cPNGparser {
