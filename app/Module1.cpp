@@ -101,6 +101,11 @@ bool fitPictureInBox(double W, double H, int32_t boxWidth, int32_t boxHeight, Fi
     return true;
 }
 
+void showImportError()
+{
+    forms::MsgBox(" 导入文件时出现错误! ", forms::vbExclamation);
+}
+
 bool StartGDIPlus()
 {
     GdiplusStartupInput input;
@@ -133,7 +138,7 @@ void DrawImageFileEx(forms::PictureBox& target, const std::string& path, int32_t
     widthLabel.Caption(std::to_string(int64_t(W)));
     heightLabel.Caption(std::to_string(int64_t(H)));
     if (drawFitted(W, H, boxWidth, boxHeight) != Ok)
-        forms::MsgBox(" 导入文件时出现错误! ", forms::vbExclamation);
+        showImportError();
     StopGDIPlus();
 }
 

@@ -31,6 +31,9 @@ struct FittedRectangle {
 // False when the picture has no size.
 bool fitPictureInBox(double W, double H, int32_t boxWidth, int32_t boxHeight, FittedRectangle& fitted);
 
+// The import error message, shown whenever a picture file the tool made or was given cannot be read.
+void showImportError();
+
 bool StartGDIPlus();
 void StopGDIPlus();
 

@@ -1,11 +1,14 @@
 #include "app/PSFor.h"
 
+#include "app/CropFrame.h"
+#include "app/CropOutput.h"
 #include "app/FrameCatalogue.h"
 #include "app/Hform.h"
 #include "app/IDfor.h"
 #include "app/ModDlgSelectFileInfo.h"
 #include "app/Module1.h"
 #include "app/NumberFormat.h"
+#include "app/PSForLayout.h"
 #include "app/ProgramFolder.h"
 #include "app/SaForm.h"
 #include "app/SaveJPG.h"
@@ -14,6 +17,7 @@
 #include "assets/ApplicationIcon.h"
 #include "assets/FramePictures.h"
 #include "assets/PointerPictures.h"
+#include "forms/FileCopy.h"
 #include "forms/SavePicture.h"
 #include "forms/Services.h"
 #include "imaging/c32bppDIB.h"
@@ -25,26 +29,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
-
-using forms::RGB;
-using winstub::COLORREF;
+#include <type_traits>
+#include <variant>
 
 namespace {
 
-constexpr COLORREF windowColour = RGB(255, 192, 255);
-constexpr COLORREF workAreaColour = RGB(255, 224, 192);
-constexpr COLORREF tooltipColour = RGB(255, 255, 225);
-constexpr COLORREF stripColour = 0xE0E0E0;
-constexpr COLORREF viewportColour = 0x808080;
-constexpr COLORREF captionTextColour = 0x404040;
-constexpr COLORREF white = 0xFFFFFF;
-constexpr COLORREF handleColour = 0x00FF00;
-constexpr COLORREF markColour = 0x0000FF;
-constexpr COLORREF loadingColour = 0xC00000;
-constexpr COLORREF greyDisabled = 0xBAB6B7;
-constexpr COLORREF blueDisabled = 0xC8B69A;
-constexpr COLORREF sandDisabled = 0xBAC7C9;
 
 constexpr float pageHeight = 9000;
 constexpr float stripHeight = 27405;
@@ -52,10 +43,10 @@ constexpr float slotPitch = 1500;
 constexpr float slotTop = 150;
 constexpr float slotLeft = 300;
 constexpr float slotLabelLeft = 700;
-constexpr float handleSize = 120;
-// The crop result's display box: its long side, and the side of a square result.
-constexpr float resultLongSide = 9000;
-constexpr float resultSquareSide = 8500;
+// The selection mark sits this far left of and above its thumbnail and is this much larger.
+constexpr float markLeftOffset = 15;
+constexpr float markTopOffset = 10;
+constexpr float markGrowth = 40;
 constexpr int16_t freeRatioRow = FrameCatalogue::freeRatioRow;
 
 constexpr const char* openDialogTitle = "选择文件";
@@ -66,11 +57,18 @@ constexpr const char* saveDialogTitle = "模板文件另存为";
 constexpr const char* saveDialogFilter = "模板文件格式(*.JPG)|*.jpg";
 constexpr int32_t dialogNameBuffer = 32767;
 
-constexpr const char* copyrightText = "© Snipwell 照片工坊";
+using forms::twipsPerPixel;
+using forms::twipsToPixels;
 
 int32_t roundPixels(double value)
 {
     return int32_t(std::nearbyint(value));
+}
+
+// A length in twips as whole pixels, halves to even, without first narrowing it to a float.
+int32_t pixelsOf(double twips)
+{
+    return roundPixels(twips / twipsPerPixel);
 }
 
 // No failure of a handler may leave the event handler; the failing command just ends.
@@ -83,51 +81,132 @@ void guarded(Action&& action)
     }
 }
 
-forms::Label* makeLabel(QWidget* parent, float left, float top, const std::string& caption, COLORREF colour,
-                        bool transparent = true)
+// "宋体" 9 point in the GB2312 character set: the window's labels and list.
+forms::StdFont standardFont()
 {
-    auto* label = new forms::Label(parent);
-    label->AutoSize(true);
-    label->BackStyle(transparent ? forms::vbTransparent : forms::vbOpaque);
-    label->ForeColor(colour);
     forms::StdFont font;
     font.Name = "宋体";
     font.Size = 9;
     font.Charset = 134;
-    label->Font(font);
-    label->Caption(caption);
-    label->Move(left, top);
-    return label;
+    return font;
 }
 
-forms::PictureBox* makePicture(QWidget* parent, float left, float top, float width, float height, COLORREF colour,
-                               int border, bool visible = true)
+QWidget* parentOf(PSFor& window, const PSForLayout::Parent& parent)
 {
-    auto* picture = new forms::PictureBox(parent);
-    picture->BorderStyle(border);
-    picture->Move(left, top, width, height);
-    picture->BackColor(colour);
-    picture->Visible(visible);
-    return picture;
+    return std::visit(
+        [&window](auto member) -> QWidget* {
+            if constexpr (std::is_same_v<decltype(member), std::monostate>)
+                return &window;
+            else
+                return window.*member;
+        },
+        parent);
 }
 
-forms::Shape* makeRectangle(QWidget* parent, float left, float top, float width, float height, COLORREF colour,
-                            int borderWidth)
+// A control of the row's kind at the row's place and size.
+template <class Control>
+Control* placed(QWidget* parent, const PSForLayout::Row& row)
 {
-    auto* shape = new forms::Shape(parent);
-    shape->Move(left, top, width, height);
-    shape->BorderColor(colour);
-    shape->BorderWidth(borderWidth);
-    return shape;
+    auto* control = new Control(parent);
+    control->Move(row.left, row.top, row.width, row.height);
+    return control;
 }
 
-forms::Line* makeLine(QWidget* parent, float x1, float y1, float x2, float y2, COLORREF colour, int borderWidth)
+forms::Control* make(QWidget* parent, const PSForLayout::Row& row)
 {
-    auto* line = new forms::Line(parent);
-    line->BorderColor(colour);
-    line->BorderWidth(borderWidth);
-    line->setEnds(x1, y1, x2, y2);
-    return line;
+    using PSForLayout::Kind;
+    switch (row.kind) {
+    case Kind::button:
+        return new CommandButton(parent, {row.name, row.left, row.top, row.width, row.height, row.caption, row.style,
+                                          int32_t(row.disabledColour), row.on});
+    case Kind::rectangle: {
+        auto* shape = placed<forms::Shape>(parent, row);
+        shape->BorderColor(row.foreColour);
+        shape->BorderWidth(row.style);
+        return shape;
+    }
+    case Kind::line: {
+        auto* line = new forms::Line(parent);
+        line->BorderColor(row.foreColour);
+        line->BorderWidth(row.style);
+        line->setEnds(row.left, row.top, row.width, row.height);
+        return line;
+    }
+    case Kind::picture: {
+        auto* picture = placed<forms::PictureBox>(parent, row);
+        picture->BorderStyle(row.style);
+        picture->BackColor(row.backColour);
+        return picture;
+    }
+    case Kind::label: {
+        // Sized by its caption.
+        auto* label = new forms::Label(parent);
+        label->AutoSize(true);
+        label->BackStyle(forms::vbTransparent);
+        label->ForeColor(row.foreColour);
+        label->Font(standardFont());
+        label->Caption(row.caption);
+        label->Move(row.left, row.top);
+        return label;
+    }
+    case Kind::boxLabel: {
+        auto* label = placed<forms::Label>(parent, row);
+        label->BorderStyle(row.style);
+        label->BackStyle(forms::vbOpaque);
+        label->BackColor(row.backColour);
+        return label;
+    }
+    case Kind::list: {
+        auto* list = placed<forms::ListBox>(parent, row);
+        list->BackColor(row.backColour);
+        list->ForeColor(row.foreColour);
+        list->Font(standardFont());
+        return list;
+    }
+    case Kind::frame: {
+        auto* frame = placed<forms::Frame>(parent, row);
+        frame->BorderStyle(row.style);
+        frame->Caption(row.caption);
+        frame->BackColor(row.backColour);
+        return frame;
+    }
+    case Kind::image: return placed<forms::Image>(parent, row);
+    case Kind::progress: return placed<forms::ProgressBar>(parent, row);
+    }
+    return nullptr;
+}
+
+// Keeps the control where the row says the window keeps it; a control array's row is its
+// template, index 0.
+void keep(PSFor& window, const PSForLayout::Member& member, forms::Control* control)
+{
+    std::visit(
+        [&](auto slot) {
+            using Slot = decltype(slot);
+            if constexpr (std::is_same_v<Slot, std::monostate>) {
+                return;
+            } else if constexpr (std::is_same_v<Slot, PSForLayout::PanelLabel>) {
+                (window.*slot.labels)[slot.index] = dynamic_cast<forms::Label*>(control);
+            } else if constexpr (requires { (window.*slot).push_back(nullptr); }) {
+                using Element = typename std::remove_reference_t<decltype(window.*slot)>::value_type;
+                control->Index = int16_t((window.*slot).size());
+                (window.*slot).push_back(dynamic_cast<Element>(control));
+            } else {
+                window.*slot = dynamic_cast<std::remove_reference_t<decltype(window.*slot)>>(control);
+            }
+        },
+        member);
+}
+
+void place(PSFor& window, const PSForLayout::Row& row)
+{
+    forms::Control* control = make(parentOf(window, row.parent), row);
+    if (row.kind != PSForLayout::Kind::button) {
+        control->Name = row.name;
+        control->Visible(row.on);
+    }
+    control->widget()->setObjectName(QString::fromUtf8(row.name));
+    keep(window, row.member, control);
 }
 
 // A plain copy of a rectangle of one surface into another at (0, 0): only the part inside both.
@@ -149,6 +228,18 @@ void copyRectangle(forms::DrawingSurface& from, int sourceX, int sourceY, int wi
                           size_t(left - sourceX) * 4;
         std::memcpy(target, source, size_t(right - left) * 4);
     }
+}
+
+// Every window a button opens is modal: made when the button is pressed, gone when it closes.
+template <class Window, class Owner>
+std::function<void()> modalOpener(Owner owner)
+{
+    return [owner] {
+        guarded([&owner] {
+            Window window(owner);
+            window.Show(true);
+        });
+    };
 }
 
 QCursor busyCursor()
@@ -173,114 +264,23 @@ PSFor::~PSFor() = default;
 void PSFor::buildLayout()
 {
     Caption("Fotorra - 证照Snipwell");
-    BackColor(windowColour);
+    BackColor(PSForLayout::windowColour);
     Icon(QIcon(QPixmap::fromImage(ApplicationIcon::picture(32))));
     Move(0, 0, 15240, 11010);
+    MinButton(true);
     MaxButton(false);
     BorderStyle(forms::vbSizable);
 
-    // The white borders around the three columns and the bottom band.
-    makeRectangle(this, 45, 90, 2370, 10515, white, 3);
-    makeRectangle(this, 2490, 90, 9540, 10515, white, 3);
-    makeRectangle(this, 12135, 90, 3060, 10515, white, 3);
-    makeRectangle(this, 15, 10695, 15225, 315, white, 2);
-    makeLine(this, 45, 705, 2385, 705, white, 3);
-    makeLine(this, 45, 10035, 2400, 10035, white, 3);
-    makeLine(this, 12135, 675, 15180, 675, white, 3);
+    for (const PSForLayout::Row& row : PSForLayout::rows())
+        place(*this, row);
 
-    const auto button = [this](const char* name, float left, float top, float width, float height,
-                               const char* caption, int32_t theme, COLORREF disabled, bool enabled) {
-        return new CommandButton(this, {name, left, top, width, height, caption, theme, int32_t(disabled), enabled});
-    };
-    OPENcom = button("OPENcom", 135, 165, 2220, 480, "导入图片", 6, greyDisabled, true);
-    RLcom = button("RLcom", 2565, 165, 1470, 465, "逆时针旋转", 3, blueDisabled, false);
-    RRcom = button("RRcom", 4035, 165, 1470, 465, "顺时针旋转", 3, blueDisabled, false);
-    RL1 = button("RL1", 5505, 165, 1470, 465, "逆转1度", 3, blueDisabled, false);
-    RR1 = button("RR1", 6975, 165, 1470, 465, "顺转1度", 3, blueDisabled, false);
-    Command1 = button("Command1", 8955, 165, 1470, 450, "尺寸参考", 7, sandDisabled, true);
-    StylerButton3 = button("StylerButton3", 10440, 165, 1470, 450, "裁剪示范", 7, sandDisabled, true);
-    StylerButton1 = button("StylerButton1", 12240, 165, 2820, 450, "在下面列表选择裁剪框", 2, greyDisabled, false);
-    Lcom = button("Lcom", 150, 10110, 1035, 435, "上一页", 5, greyDisabled, true);
-    Rcom = button("Rcom", 1275, 10110, 1035, 435, "下一页", 5, greyDisabled, true);
-    Cropcom = button("Cropcom", 6540, 10080, 1800, 450, "裁 剪", 1, greyDisabled, false);
-    saveCom = button("saveCom", 8355, 10080, 1680, 450, "保 存", 1, greyDisabled, false);
-    Printcom = button("Printcom", 10050, 10080, 1680, 450, "排版打印", 1, greyDisabled, false);
-    Selcom = button("Selcom", 13275, 9930, 1575, 360, "指定尺寸", 1, greyDisabled, false);
-
-    // Thumbnail strip.
-    Picture3 = makePicture(this, 165, 795, 2130, 9135, viewportColour, 0);
-    Picload = makePicture(Picture3, 0, 0, 2130, 9135, stripColour, 0);
-    Picv.push_back(makePicture(Picload, slotLeft, slotTop, 1530, 1080, tooltipColour, 0, false));
-    Picv[0]->Index = 0;
-    Lwh.push_back(makeLabel(Picload, slotLabelLeft, slotTop + 1080 + 50, "", captionTextColour));
-    Lwh[0]->Visible(false);
-    Lwh[0]->Index = 0;
-    Sh1 = makeRectangle(Picload, 0, 0, 1570, 1120, markColour, 2);
-    Sh1->Visible(false);
-    PB1 = new forms::ProgressBar(Picload);
-    PB1->Move(105, 8865, 1935, 195);
-    PB1->Visible(false);
-    Labco = makeLabel(this, 180, 10755, "", captionTextColour);
-
-    // Work area.
-    Pic1 = makePicture(this, 2595, 660, 9330, 9330, workAreaColour, 1);
-    Picll = makePicture(Pic1, 0, 0, 0, 0, white, 0, false);
-    Pic2 = makePicture(Pic1, 0, 0, 0, 0, white, 0, false);
-    Pout = makePicture(Pic1, 0, 0, 0, 0, white, 0, false);
-    Pic = makePicture(Pic1, 0, 0, 9330, 9330, workAreaColour, 0, false);
-    L = new forms::Image(Pic);
-    L->Stretch(true);
-    L->Visible(false);
-    auto* handle = new forms::Label(Pic);
-    handle->BorderStyle(1);
-    handle->BackStyle(forms::vbOpaque);
-    handle->BackColor(handleColour);
-    handle->Move(0, 0, handleSize, handleSize);
-    handle->Visible(false);
-    handle->Index = 0;
-    Node.push_back(handle);
-    Lop = makeLabel(Pic1, 3825, 4395, "正在载入图像 ...", loadingColour);
-    forms::StdFont loadingFont;
+    // What a row does not say: the loading label's own font, and the frame pictures.
+    forms::StdFont loadingFont = standardFont();
     loadingFont.Name = "幼圆";
     loadingFont.Size = 14.25;
-    loadingFont.Charset = 134;
     Lop->Font(loadingFont);
     Lop->Caption("正在载入图像 ...");
-    Lop->Visible(false);
-    Picture1 = makePicture(this, 7320, 6195, 315, 285, white, 0, false);
-    Wz = makeLabel(Picture1, 0, 0, "", 0);
-    Hz = makeLabel(Picture1, 0, 120, "", 0);
-
-    // Catalogue and specification panel.
-    List1 = new forms::ListBox(this);
-    List1->Move(12270, 765, 2790, 6510);
-    List1->BackColor(tooltipColour);
-    List1->ForeColor(0);
-    forms::StdFont listFont;
-    listFont.Name = "宋体";
-    listFont.Size = 9;
-    listFont.Charset = 134;
-    List1->Font(listFont);
-    Frame2 = new forms::Frame(this);
-    Frame2->Move(12270, 7380, 2805, 3120);
-    Frame2->Caption(" 照片规格 ");
-    Frame2->BackColor(windowColour);
-    makeRectangle(Frame2, 165, 300, 2505, 2640, 0, 1);
-    makeLine(Frame2, 885, 300, 885, 2505, 0, 1);
-    for (const float y : {825.0f, 1245.0f, 1665.0f, 2085.0f})
-        makeLine(Frame2, 165, y, 2655, y, 0, 1);
-    makeLine(Frame2, 180, 2505, 2670, 2505, 0, 1);
-    const std::array<const char*, 5> captions = {"名 称", "尺 寸", "像 素", "DPI", "头部宽"};
-    const std::array<float, 5> captionLefts = {315, 315, 315, 360, 270};
-    const std::array<float, 5> tops = {510, 960, 1380, 1800, 2220};
-    for (size_t i = 0; i < 5; ++i) {
-        Labels[i] = makeLabel(Frame2, captionLefts[i], tops[i], captions[i], 0);
-        Values[i] = makeLabel(Frame2, 960, tops[i], "", 0);
-    }
-    Frame1 = new forms::Frame(this);
-    Frame1->BorderStyle(0);
-    Frame1->Move(12420, 5265, 240, 240);
-    Frame1->Visible(false);
+    L->Stretch(true);
     Im.push_back(nullptr);
     for (int n = 1; n <= FramePictures::count; ++n) {
         auto* image = new forms::Image(Frame1);
@@ -289,8 +289,6 @@ void PSFor::buildLayout()
         image->Picture(FramePictures::picture(n));
         Im.push_back(image);
     }
-
-    makeLabel(this, 2925, 10245, copyrightText, white);
 }
 
 void PSFor::connectHandlers()
@@ -303,36 +301,11 @@ void PSFor::connectHandlers()
     RR1->ClickHandler = [this] { guarded([this] { rotate(*RR1, 1); }); };
     RL1->ClickHandler = [this] { guarded([this] { rotate(*RL1, -1); }); };
     Cropcom->ClickHandler = [this] { guarded([this] { Cropcom_Click(); }); };
-    saveCom->ClickHandler = [this] {
-        guarded([this] {
-            SaForm window(this);
-            window.Show(true);
-        });
-    };
-    Selcom->ClickHandler = [this] {
-        guarded([this] {
-            SleFor window(*this);
-            window.Show(true);
-        });
-    };
-    Command1->ClickHandler = [this] {
-        guarded([this] {
-            Hform window(this);
-            window.Show(true);
-        });
-    };
-    StylerButton3->ClickHandler = [this] {
-        guarded([this] {
-            IDfor window(this);
-            window.Show(true);
-        });
-    };
-    Printcom->ClickHandler = [this] {
-        guarded([this] {
-            TFor window(this);
-            window.Show(true);
-        });
-    };
+    saveCom->ClickHandler = modalOpener<SaForm>(this);
+    Selcom->ClickHandler = modalOpener<SleFor>(std::ref(*this));
+    Command1->ClickHandler = modalOpener<Hform>(this);
+    StylerButton3->ClickHandler = modalOpener<IDfor>(this);
+    Printcom->ClickHandler = modalOpener<TFor>(this);
     List1->Click = [this] { guarded([this] { List1_Click(); }); };
 
     const auto deselect = [this] { guarded([this] { deselectFrame(); }); };
@@ -499,11 +472,7 @@ void PSFor::OPENcom_Click()
         return ProgramFolder::temporaryFile(std::to_string(ImportBatch) + "-" + std::to_string(slot));
     };
     for (int i = 1; i <= count; ++i) {
-        std::error_code error;
-        std::filesystem::copy_file(std::filesystem::u8path(info.Path + info.Files[size_t(i - 1)]),
-                                   std::filesystem::u8path(copyName(i)),
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        if (error)
+        if (!forms::FileCopy(info.Path + info.Files[size_t(i - 1)], copyName(i)))
             return;
         PB1->Value(i);
         QApplication::processEvents();
@@ -513,8 +482,8 @@ void PSFor::OPENcom_Click()
         QApplication::processEvents();
         SlotPath[k] = copyName(k);
         Picv[k]->Picture(QImage());
-        Module1::DrawImageFileEx(*Picv[k], SlotPath[k], roundPixels(Picv[k]->ScaleWidth() / 15),
-                                 roundPixels(Picv[k]->ScaleHeight() / 15), *Wz, *Hz);
+        Module1::DrawImageFileEx(*Picv[k], SlotPath[k], twipsToPixels(Picv[k]->ScaleWidth()),
+                                 twipsToPixels(Picv[k]->ScaleHeight()), *Wz, *Hz);
         if (NumberFormat::leadingNumber(Wz->Caption()) == 0) {
             SlotPath[k].clear();
         } else {
@@ -567,7 +536,8 @@ void PSFor::ShowThumbMark(int index)
 {
     Sh1->Visible(false);
     const forms::PictureBox& slot = *Picv[size_t(index)];
-    Sh1->Move(slot.Left() - 15, slot.Top() - 10, slot.Width() + 40, slot.Height() + 40);
+    Sh1->Move(slot.Left() - markLeftOffset, slot.Top() - markTopOffset, slot.Width() + markGrowth,
+              slot.Height() + markGrowth);
     Sh1->Visible(true);
 }
 
@@ -577,7 +547,8 @@ void PSFor::LoadSelectedPhoto()
     Lop->Visible(true);
     const double width = NumberFormat::leadingNumber(selectedWidth);
     const double height = NumberFormat::leadingNumber(selectedHeight);
-    Picll->Move(Picll->Left(), Picll->Top(), float(15 * width), float(15 * height));
+    Picll->Move(Picll->Left(), Picll->Top(), float(twipsPerPixel * width),
+                float(twipsPerPixel * height));
     if (height > width)
         Picll->Width(Picll->Height());
     else if (height < width)
@@ -585,7 +556,10 @@ void PSFor::LoadSelectedPhoto()
     Pic->Move((Pic1->Width() - Pic1->Width()) / 2, (Pic1->Height() - Pic1->Height()) / 2, Pic1->Width(),
               Pic1->Height());
     ViewScale = Pic->Width() > 0 ? NumberFormat::roundTwoDecimals(double(Picll->Width()) / Pic->Width()) : 0.0f;
-    DrawRotatedPhoto();
+    if (!DrawRotatedPhoto()) {
+        showNoPhoto();
+        return;
+    }
     Pic->Visible(true);
     Lop->Visible(false);
     setRotationButtons(true);
@@ -598,8 +572,8 @@ void PSFor::LoadSelectedPhoto()
 
 void PSFor::drawPhotoInto(forms::PictureBox& canvas, float angle)
 {
-    const double width = double(canvas.Width()) / 15;
-    const double height = double(canvas.Height()) / 15;
+    const double width = double(canvas.Width()) / twipsPerPixel;
+    const double height = double(canvas.Height()) / twipsPerPixel;
     PhotoDIB->ScaleImage(roundPixels(width), roundPixels(height), FitWidth, FitHeight, 0);
     OffsetX = roundPixels((width - FitWidth) / 2);
     OffsetY = roundPixels((height - FitHeight) / 2);
@@ -609,15 +583,32 @@ void PSFor::drawPhotoInto(forms::PictureBox& canvas, float angle)
     canvas.Refresh();
 }
 
-void PSFor::DrawRotatedPhoto()
+bool PSFor::DrawRotatedPhoto()
 {
     QApplication::processEvents();
     setCursor(busyCursor());
-    PhotoDIB->LoadPicture_File(selectedPath, 256, 256, false, 32);
-    drawPhotoInto(*Picll, float(RotateAngle));
-    drawPhotoInto(*Pic, float(RotateAngle));
+    const bool loaded = PhotoDIB->LoadPicture_File(selectedPath, 256, 256, false, 32) && PhotoDIB->Handle() != 0;
+    if (loaded) {
+        drawPhotoInto(*Picll, float(RotateAngle));
+        drawPhotoInto(*Pic, float(RotateAngle));
+    }
     QApplication::processEvents();
     MousePointer(forms::vbDefault);
+    return loaded;
+}
+
+// A working copy that can no longer be read (removed, overwritten) must not leave the previous
+// photo on screen under the new one's size, where a crop would cut the wrong picture.
+void PSFor::showNoPhoto()
+{
+    Pic->Visible(false);
+    Lop->Visible(false);
+    setRotationButtons(false);
+    Cropcom->Enabled(false);
+    saveCom->Enabled(false);
+    Printcom->Enabled(false);
+    HideHandles();
+    Module1::showImportError();
 }
 
 void PSFor::setRotationButtons(bool enabled)
@@ -677,55 +668,38 @@ void PSFor::List1_Click()
     centreFrame();
 }
 
+CropFrame PSFor::cropFrame() const
+{
+    return CropFrame(L->Left(), L->Top(), L->Width(), L->Height());
+}
+
+void PSFor::showCropFrame(const CropFrame& frame)
+{
+    L->Move(frame.Left(), frame.Top(), frame.Width(), frame.Height());
+}
+
 void PSFor::KeepFrameRatio()
 {
+    CropFrame frame = cropFrame();
     const int row = List1->ListIndex();
     if (row >= 0 && row < FrameCatalogue::rowCount) {
         const FrameCatalogue::Row& entry = FrameCatalogue::rows()[size_t(row)];
-        switch (entry.shape) {
-        case FrameCatalogue::Shape::Factor:
-            L->Height(float(double(L->Width()) * entry.factor));
-            break;
-        case FrameCatalogue::Shape::Square:
-            L->Height(L->Width());
-            break;
-        case FrameCatalogue::Shape::Free:
-        case FrameCatalogue::Shape::None:
-            break;
-        }
+        frame.keepShape(entry.shape, entry.factor);
+        showCropFrame(frame);
     }
-    if (RatioMode) {
-        // The frame's size in pixels of the full-resolution canvas, as 16-bit numbers.
-        const double width = std::nearbyint(double(L->Width()) * ViewScale / 15);
-        const double height = std::nearbyint(double(L->Height()) * ViewScale / 15);
-        if (std::fabs(width) <= 32767 && std::fabs(height) <= 32767)
-            Values[2]->Caption(std::to_string(int(width)) + " x " + std::to_string(int(height)));
-    }
+    int16_t width = 0;
+    int16_t height = 0;
+    if (RatioMode && CropOutput::framePixels(frame.Width(), frame.Height(), ViewScale, width, height))
+        Values[2]->Caption(std::to_string(width) + " x " + std::to_string(height));
 }
 
 void PSFor::PlaceHandles()
 {
-    const float left = L->Left();
-    const float top = L->Top();
-    const float width = L->Width();
-    const float height = L->Height();
-    for (size_t i = 0; i < Node.size() && i < 8; ++i) {
+    const CropFrame frame = cropFrame();
+    for (size_t i = 0; i < Node.size() && i < CropFrame::handleCount; ++i) {
         forms::Label& handle = *Node[i];
-        const float hw = handle.Width();
-        const float hh = handle.Height();
-        const float middleX = left + (width + hw) / 2 - hw;
-        const float middleY = top + (height - hh) / 2;
-        const std::array<std::pair<float, float>, 8> places = {{
-            {left - hw, top - hh},
-            {left - hw, middleY},
-            {left - hw, top + height},
-            {middleX, top - hh},
-            {middleX, top + height},
-            {left + width, top - hh},
-            {left + width, middleY},
-            {left + width, top + height},
-        }};
-        handle.Move(places[i].first, places[i].second);
+        const CropFrame::Point place = frame.handlePlaces(handle.Width(), handle.Height())[i];
+        handle.Move(place.x, place.y);
         handle.Visible(true);
     }
 }
@@ -746,112 +720,91 @@ void PSFor::deselectFrame()
 
 void PSFor::keepFrameInBounds()
 {
-    const float width = Pic->Width();
-    const float height = Pic->Height();
-    if (L->Left() > width - 500) {
-        L->Left(width - 1000);
-        PlaceHandles();
-    }
-    if (L->Width() + L->Left() < 300) {
-        L->Left(L->Left() + 1000);
-        PlaceHandles();
-    }
-    if (L->Top() > height - 300) {
-        L->Top(height - 1000);
-        PlaceHandles();
-    }
-    if (L->Height() + L->Top() < 500) {
-        L->Top(L->Top() + 1000);
+    CropFrame frame = cropFrame();
+    if (frame.keepInBounds(Pic->Width(), Pic->Height())) {
+        showCropFrame(frame);
         PlaceHandles();
     }
 }
 
 void PSFor::resizeFrameRelative(int16_t index, float X, float Y)
 {
-    forms::Image& f = *L;
-    switch (index) {
-    case 0:
-        f.Top(f.Top() + Y);
-        f.Left(f.Left() + X);
-        f.Width(f.Width() - X);
-        f.Height(f.Height() - Y);
-        break;
-    case 1:
-        f.Left(f.Left() + X);
-        f.Width(f.Width() - X);
-        break;
-    case 2:
-        f.Width(f.Width() - X);
-        f.Height(Y);
-        f.Left(f.Left() + X);
-        break;
-    case 3:
-        f.Height(f.Height() - Y);
-        f.Top(f.Top() + Y);
-        break;
-    case 4:
-        f.Height(Y);
-        break;
-    case 5:
-        f.Width(X);
-        f.Height(f.Height() - Y);
-        f.Top(f.Top() + Y);
-        break;
-    case 6:
-        f.Width(X);
-        break;
-    case 7:
-        f.Width(X);
-        f.Height(Y);
-        break;
-    default:
-        break;
-    }
+    CropFrame frame = cropFrame();
+    frame.resizeRelative(index, X, Y);
+    showCropFrame(frame);
 }
 
 void PSFor::ResizeFrameByHandle(int16_t index, float X, float Y)
 {
-    // A step that would make a size negative is refused by the frame and the next step still runs.
-    forms::Image& f = *L;
-    switch (index) {
-    case 0:
-        f.Width(f.Left() - X + f.Width());
-        f.Height(f.Top() - Y + f.Height());
-        f.Left(X);
-        f.Top(Y);
-        break;
-    case 1:
-        f.Width(f.Left() - X + f.Width());
-        f.Left(X);
-        break;
-    case 2:
-        f.Width(f.Left() - X + f.Width());
-        f.Height(Y - f.Top());
-        f.Left(X);
-        break;
-    case 3:
-        f.Height(f.Height() + f.Top() - Y);
-        f.Top(Y);
-        break;
-    case 4:
-        f.Height(Y - f.Top());
-        break;
-    case 5:
-        f.Width(X - f.Left());
-        f.Height(f.Height() + f.Top() - Y);
-        f.Top(Y);
-        break;
-    case 6:
-        f.Width(X - f.Left());
-        break;
-    case 7:
-        f.Width(X - f.Left());
-        f.Height(Y - f.Top());
-        break;
-    default:
-        break;
-    }
+    CropFrame frame = cropFrame();
+    frame.resizeByHandle(index, X, Y);
+    showCropFrame(frame);
     KeepFrameRatio();
+}
+
+// A canvas's size and persistent pixels, kept so that a crop that cannot finish puts them back.
+struct CanvasCopy {
+    float width = 0;
+    float height = 0;
+    std::vector<uint8_t> pixels;
+
+    explicit CanvasCopy(forms::PictureBox& canvas) : width(canvas.Width()), height(canvas.Height())
+    {
+        const forms::DrawingSurface& surface = canvas.surface();
+        if (surface.hasPixels())
+            pixels.assign(surface.bits(), surface.bits() + size_t(surface.stride()) * size_t(surface.height()));
+    }
+
+    void restore(forms::PictureBox& canvas) const
+    {
+        canvas.Move(canvas.Left(), canvas.Top(), width, height);
+        forms::DrawingSurface& surface = canvas.surface();
+        if (surface.hasPixels() && pixels.size() == size_t(surface.stride()) * size_t(surface.height()))
+            std::memcpy(surface.bits(), pixels.data(), pixels.size());
+        canvas.Refresh();
+    }
+};
+
+// What a crop changes before it can know whether it finishes: the buttons, the frame and its
+// handles, the photo's visibility, and the two output canvases the save writes from.
+struct PSFor::ViewBeforeCrop {
+    CanvasCopy rawCrop;
+    CanvasCopy scaledCrop;
+    bool cropEnabled = false;
+    std::vector<bool> rotationEnabled{};
+    bool frameVisible = false;
+    bool handlesShown = false;
+    std::vector<bool> handleVisible{};
+    bool photoVisible = false;
+};
+
+PSFor::ViewBeforeCrop PSFor::viewBeforeCrop()
+{
+    ViewBeforeCrop view{CanvasCopy(*Pic2), CanvasCopy(*Pout)};
+    view.cropEnabled = Cropcom->Enabled();
+    for (CommandButton* button : {RRcom, RLcom, RR1, RL1})
+        view.rotationEnabled.push_back(button->Enabled());
+    view.frameVisible = L->Visible();
+    view.handlesShown = HandlesShown;
+    for (forms::Label* handle : Node)
+        view.handleVisible.push_back(handle->Visible());
+    view.photoVisible = Pic->Visible();
+    return view;
+}
+
+void PSFor::restoreView(const ViewBeforeCrop& view)
+{
+    view.rawCrop.restore(*Pic2);
+    view.scaledCrop.restore(*Pout);
+    Cropcom->Enabled(view.cropEnabled);
+    size_t i = 0;
+    for (CommandButton* button : {RRcom, RLcom, RR1, RL1})
+        button->Enabled(view.rotationEnabled[i++]);
+    HandlesShown = view.handlesShown;
+    for (size_t k = 0; k < Node.size() && k < view.handleVisible.size(); ++k)
+        Node[k]->Visible(view.handleVisible[k]);
+    L->Visible(view.frameVisible);
+    Pic->Visible(view.photoVisible);
 }
 
 void PSFor::Cropcom_Click()
@@ -861,74 +814,69 @@ void PSFor::Cropcom_Click()
     const double cropHeight = double(L->Height()) * scale;
     // A frame that covers less than one source pixel (or a photo too small for the view scale)
     // has nothing to cut and would divide by zero further on.
-    if (cropWidth / 15 < 1 || cropHeight / 15 < 1)
+    if (cropWidth / twipsPerPixel < 1 || cropHeight / twipsPerPixel < 1)
         return;
+    const ViewBeforeCrop before = viewBeforeCrop();
     Cropcom->Enabled(false);
     setRotationButtons(false);
     L->Visible(false);
     deselectFrame();
     Pic->Visible(false);
 
-    Pic2->Move(Pic2->Left(), Pic2->Top(), float(cropWidth), float(cropHeight));
-    Pic2->Cls();
-    copyRectangle(Picll->surface(), roundPixels(double(L->Left()) * scale / 15),
-                  roundPixels(double(L->Top()) * scale / 15), Pic2->surface().width(), Pic2->surface().height(),
-                  Pic2->surface());
     const std::string cropFile = ProgramFolder::temporaryFile("Ctmp");
-    if (!forms::SavePicture(*Pic2, cropFile))
+    double W = 0;
+    double H = 0;
+    const CropEnd end = writeCropFile(cropFile, W, H);
+    if (end != CropEnd::finished) {
+        // The working copy could not be made (TmpPho gone, a full disk): the user keeps the photo
+        // and the frame as they were and hears why once.
+        restoreView(before);
+        if (end == CropEnd::failed)
+            Module1::showImportError();
         return;
-
-    float outputWidth = float(TargetWidth);
-    float outputHeight = float(TargetHeight);
-    if (RatioMode && List1->ListIndex() == freeRatioRow) {
-        const double frameWidth = L->Width();
-        const double frameHeight = L->Height();
-        if (frameWidth > frameHeight) {
-            const float ratio = NumberFormat::roundTwoDecimals(frameWidth / frameHeight);
-            if (ratio == 0)
-                return;
-            outputWidth = float(TargetWidth);
-            outputHeight = float(12000.0 / ratio);
-        } else if (frameHeight > frameWidth) {
-            const float ratio = NumberFormat::roundTwoDecimals(frameHeight / frameWidth);
-            if (ratio == 0)
-                return;
-            outputHeight = float(TargetHeight);
-            outputWidth = float(12000.0 / ratio);
-        } else {
-            outputWidth = outputHeight = 12000;
-        }
     }
-    Pout->Move(Pout->Left(), Pout->Top(), outputWidth, outputHeight);
+    showCropResult(cropFile, W, H);
+}
+
+// The raw crop, its scaling to the entry's output size through the working copy Ctmp, and the
+// measured pixel size W x H of the scaled crop.
+PSFor::CropEnd PSFor::writeCropFile(const std::string& cropFile, double& W, double& H)
+{
+    const double scale = ViewScale;
+    Pic2->Move(Pic2->Left(), Pic2->Top(), float(double(L->Width()) * scale), float(double(L->Height()) * scale));
+    Pic2->Cls();
+    copyRectangle(Picll->surface(), pixelsOf(double(L->Left()) * scale), pixelsOf(double(L->Top()) * scale), Pic2->surface().width(), Pic2->surface().height(),
+                  Pic2->surface());
+    if (!forms::SavePicture(*Pic2, cropFile))
+        return CropEnd::failed;
+
+    const CropOutput::Size output = CropOutput::scaledCropSize(
+        TargetWidth, TargetHeight, RatioMode && List1->ListIndex() == freeRatioRow, L->Width(), L->Height());
+    Pout->Move(Pout->Left(), Pout->Top(), output.width, output.height);
     Pout->Picture(QImage());
-    if (!Module1::DrawImageFile(*Pout, cropFile, roundPixels(Pout->ScaleWidth() / 15),
-                                roundPixels(Pout->ScaleHeight() / 15)))
-        return;
+    if (!Module1::DrawImageFile(*Pout, cropFile, twipsToPixels(Pout->ScaleWidth()),
+                                twipsToPixels(Pout->ScaleHeight())))
+        return CropEnd::failed;
     Pout->Refresh();
     if (!forms::SavePicture(*Pout, cropFile))
-        return;
+        return CropEnd::failed;
 
     Picture1->Cls();
-    Module1::DrawImageFileEx(*Picture1, cropFile, roundPixels(Picture1->ScaleWidth() / 15),
-                             roundPixels(Picture1->ScaleHeight() / 15), *Wz, *Hz);
-    const double W = NumberFormat::leadingNumber(Wz->Caption());
-    const double H = NumberFormat::leadingNumber(Hz->Caption());
-    if (W <= 0 || H <= 0)
-        return;
-    Picll->Move(Picll->Left(), Picll->Top(), float(W * 15), float(H * 15));
-    if (W > H) {
-        ResultRatio = NumberFormat::roundTwoDecimals(W / H);
-        if (ResultRatio == 0)
-            return;
-        Pic->Move(Pic->Left(), Pic->Top(), resultLongSide, float(resultLongSide / double(ResultRatio)));
-    } else if (W < H) {
-        ResultRatio = NumberFormat::roundTwoDecimals(H / W);
-        if (ResultRatio == 0)
-            return;
-        Pic->Move(Pic->Left(), Pic->Top(), float(resultLongSide / double(ResultRatio)), resultLongSide);
-    } else {
-        Pic->Move(Pic->Left(), Pic->Top(), resultSquareSide, resultSquareSide);
-    }
+    Module1::DrawImageFileEx(*Picture1, cropFile, twipsToPixels(Picture1->ScaleWidth()),
+                             twipsToPixels(Picture1->ScaleHeight()), *Wz, *Hz);
+    W = NumberFormat::leadingNumber(Wz->Caption());
+    H = NumberFormat::leadingNumber(Hz->Caption());
+    // A file the measuring cannot read has already been reported by it.
+    return W > 0 && H > 0 ? CropEnd::finished : CropEnd::failedAndReported;
+}
+
+void PSFor::showCropResult(const std::string& cropFile, double W, double H)
+{
+    Picll->Move(Picll->Left(), Picll->Top(), float(W * forms::twipsPerPixel), float(H * forms::twipsPerPixel));
+    const CropOutput::ResultBox result = CropOutput::resultBox(W, H);
+    if (result.ratio != 0)
+        ResultRatio = result.ratio;
+    Pic->Move(Pic->Left(), Pic->Top(), result.box.width, result.box.height);
     Pic->forms::Control::Move((Pic1->Width() - Pic->Width()) / 2, (Pic1->Height() - Pic->Height()) / 2);
     ViewScale = NumberFormat::roundTwoDecimals(double(Picll->Width()) / Pic->Width());
     PhotoDIB->LoadPicture_File(cropFile, 256, 256, false, 32);
@@ -978,8 +926,8 @@ void PSFor::Selin()
     const double width = NumberFormat::leadingNumber(sizeWindow->Tww->Text());
     const double height = NumberFormat::leadingNumber(sizeWindow->Thh->Text());
     if (ViewScale != 0) {
-        L->Width(float(width / ViewScale * 15));
-        L->Height(float(height / ViewScale * 15));
+        L->Width(float(width / ViewScale * twipsPerPixel));
+        L->Height(float(height / ViewScale * twipsPerPixel));
     }
     Cropcom->Enabled(false);
     HideHandles();

@@ -4,6 +4,7 @@
 // selection, frame, rotation, crop and save.
 
 #include "app/CommandButton.h"
+#include "app/CropFrame.h"
 #include "forms/Form.h"
 #include "forms/Frame.h"
 #include "forms/Image.h"
@@ -42,13 +43,7 @@ public:
     void rotate(CommandButton& pressed, int32_t step);
     void List1_Click();
     void Cropcom_Click();
-    void deselectFrame();
     void ResizeFrameByHandle(int16_t index, float X, float Y);
-    void resizeFrameRelative(int16_t index, float X, float Y);
-    void keepFrameInBounds();
-    void PlaceHandles();
-    void HideHandles();
-    void KeepFrameRatio();
 
     // Buttons.
     CommandButton* OPENcom;
@@ -96,6 +91,21 @@ public:
     forms::Frame* Frame1;
     std::vector<forms::Image*> Im;           // Im[1]..Im[23]
 
+    // What the road of a photo has reached, for a look from outside the window.
+    int32_t importBatch() const { return ImportBatch; }
+    int16_t thumbPage() const { return ThumbPage; }
+    int16_t selectedSlot() const { return SelIndex; }
+    const std::string& slotPath(int slot) const { return SlotPath[size_t(slot)]; }
+    const std::string& shownPhotoPath() const { return selectedPath; }
+    float viewScale() const { return ViewScale; }
+    float resultRatio() const { return ResultRatio; }
+    int32_t rotateAngle() const { return RotateAngle; }
+    const c32bppDIB& photo() const { return *PhotoDIB; }
+
+private:
+    // The exact-size window registers itself while it is open, for Selin.
+    friend class SleFor;
+
     // State.
     int16_t StripTop = 0;
     int16_t ThumbPage = 1;
@@ -130,13 +140,28 @@ public:
     // The exact-size window while it is open; Selin reads its boxes.
     SleFor* sizeWindow = nullptr;
 
-private:
+    struct ViewBeforeCrop;
+    enum class CropEnd { finished, failed, failedAndReported };
+
     void buildLayout();
+    void deselectFrame();
+    void resizeFrameRelative(int16_t index, float X, float Y);
+    void keepFrameInBounds();
+    void PlaceHandles();
+    void HideHandles();
+    void KeepFrameRatio();
+    CropFrame cropFrame() const;
+    void showCropFrame(const CropFrame& frame);
     void connectHandlers();
     void formLoad();
     void formQueryUnload();
     void LoadSelectedPhoto();
-    void DrawRotatedPhoto();
+    bool DrawRotatedPhoto();
+    void showNoPhoto();
+    ViewBeforeCrop viewBeforeCrop();
+    void restoreView(const ViewBeforeCrop& view);
+    CropEnd writeCropFile(const std::string& cropFile, double& W, double& H);
+    void showCropResult(const std::string& cropFile, double W, double H);
     void ShowThumbMark(int index);
     void centreFrame();
     void drawPhotoInto(forms::PictureBox& canvas, float angle);

@@ -30,7 +30,8 @@ private:
 };
 
 // Writes the bitmap as a JPEG at the quality, replacing the file; raises SaveError unless every
-// GDI+ call succeeded, so returning means the file was written completely.
+// GDI+ call succeeded, so returning means the file was written completely. After a raised error
+// an existing file is as it was.
 void SavePictureJPG(winstub::HBITMAP picture, const std::string& filename, uint8_t quality);
 
 // Digits, '.', Enter, Backspace and Esc pass; any other key is refused with a message and the

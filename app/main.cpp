@@ -1,3 +1,4 @@
+#include "app/InterfaceLanguage.h"
 #include "app/PSFor.h"
 #include "forms/ClipboardMirror.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    InterfaceLanguage::install(application);
     forms::ClipboardMirror clipboard;
     PSFor window;
     window.centreOnScreen();

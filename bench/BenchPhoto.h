@@ -3,44 +3,13 @@
 // levels of sensor noise, so that encoders and decoders work about as hard as on a photograph.
 
 #include <png.h>
-#include <sys/mman.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace benchphoto {
-
-// Fresh memory for a peer's decoded image, of the kind the library's own bitmaps get (a mapping
-// on large-page boundaries, advised to use large pages), so that a ratio compares decoding and
-// not how often this machine faults in 4 KiB pages.
-struct Unmap {
-    size_t length;
-    void operator()(uint8_t* p) const { munmap(p, length); }
-};
-using ImageMemory = std::unique_ptr<uint8_t, Unmap>;
-
-inline ImageMemory imageMemory(size_t size)
-{
-    constexpr size_t largePage = size_t(2) << 20;
-    const size_t length = (size + largePage - 1) & ~(largePage - 1);
-    void* region = mmap(nullptr, length + largePage, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED)
-        return ImageMemory(nullptr, Unmap{0});
-    auto* base = static_cast<uint8_t*>(region);
-    auto* aligned = reinterpret_cast<uint8_t*>(
-        (reinterpret_cast<uintptr_t>(base) + largePage - 1) & ~uintptr_t(largePage - 1));
-    if (aligned > base)
-        munmap(base, size_t(aligned - base));
-    const size_t tail = size_t(base + length + largePage - (aligned + length));
-    if (tail > 0)
-        munmap(aligned + length, tail);
-    madvise(aligned, length, MADV_HUGEPAGE);
-    return ImageMemory(aligned, Unmap{length});
-}
 
 // Tightly packed rows of red, green, blue.
 inline std::vector<uint8_t> rgbPhoto(int width, int height)

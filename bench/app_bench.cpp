@@ -6,7 +6,9 @@
 #include "app/PSFor.h"
 #include "app/ProgramFolder.h"
 #include "bench/BenchNotes.h"
+#include "bench/SingleCpu.h"
 #include "forms/ScriptedServices.h"
+#include "platform/image_memory.h"
 #include "tests/support/jpeg_reference.h"
 
 #include <benchmark/benchmark.h>
@@ -48,7 +50,9 @@ QImage photoLike(int width, int height)
     return image;
 }
 
-std::vector<uint8_t> decodeWithLibjpeg(const std::string& path)
+// The decoded rows go to memory of the kind our side's images get, so the ratio compares the
+// work and not how this machine hands out fresh pages.
+winstub::ImageMemory decodeWithLibjpeg(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
@@ -57,9 +61,13 @@ std::vector<uint8_t> decodeWithLibjpeg(const std::string& path)
     file.seekg(0);
     if (!file.read(reinterpret_cast<char*>(jpeg.data()), std::streamsize(jpeg.size())))
         return {};
-    int width = 0;
-    int height = 0;
-    return jpegreference::decode(jpeg, JCS_EXT_BGRA, width, height);
+    winstub::ImageMemory pixels;
+    jpegreference::decodeInto(jpeg.data(), jpeg.size(), JCS_EXT_BGRA, [&](int width, int height, int components) {
+        pixels = winstub::ImageMemory::allocate(size_t(width) * size_t(height) * size_t(components),
+                                                winstub::ImageMemory::Uninitialized);
+        return pixels.data();
+    });
+    return pixels;
 }
 
 // A program folder with TmpPho and the input photos, shared by every benchmark of the run.
@@ -178,6 +186,13 @@ BENCHMARK(clickOurs)->Name("app_click_vs_decode/ours")->Iterations(3)->Unit(benc
 BENCHMARK(largePeer)->Name("app_click_vs_decode/peer")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(rotateOurs)->Name("app_rotate1_vs_decode/ours")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(largePeer)->Name("app_rotate1_vs_decode/peer")->Iterations(3)->Unit(benchmark::kMillisecond);
+// Our side draws and turns on several threads, libjpeg decodes on one: the same pairs on one CPU.
+BENCHMARK(onOneCpu<importOurs>)->Name("app_import18_vs_decodes_1t/ours")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(onOneCpu<importPeer>)->Name("app_import18_vs_decodes_1t/peer")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(onOneCpu<clickOurs>)->Name("app_click_vs_decode_1t/ours")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(onOneCpu<largePeer>)->Name("app_click_vs_decode_1t/peer")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(onOneCpu<rotateOurs>)->Name("app_rotate1_vs_decode_1t/ours")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(onOneCpu<largePeer>)->Name("app_rotate1_vs_decode_1t/peer")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Runs in a child process: start the tool, show the large photo, report the peak resident bytes.
 long long peakResidentWhileShowing(int argc, char** argv)

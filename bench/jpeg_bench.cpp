@@ -5,6 +5,7 @@
 
 #include "bench/BenchPhoto.h"
 #include "imaging/c32bppDIB.h"
+#include "platform/image_memory.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -66,12 +67,11 @@ const std::string& photoPath()
 }
 
 // A plain decode to blue, green, red, alpha rows, top row first; empty when it fails.
-benchphoto::ImageMemory decodeWithLibjpeg(const std::string& path, size_t& stride,
-                                             size_t& height)
+winstub::ImageMemory decodeWithLibjpeg(const std::string& path, size_t& stride, size_t& height)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
-        return benchphoto::ImageMemory(nullptr, benchphoto::Unmap{0});
+        return {};
     jpeg_decompress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -82,9 +82,9 @@ benchphoto::ImageMemory decodeWithLibjpeg(const std::string& path, size_t& strid
     jpeg_start_decompress(&info);
     stride = size_t(info.output_width) * 4;
     height = info.output_height;
-    auto pixels = benchphoto::imageMemory(stride * height);
+    auto pixels = winstub::ImageMemory::allocate(stride * height, winstub::ImageMemory::Uninitialized);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.get() + size_t(info.output_scanline) * stride;
+        JSAMPROW row = pixels.data() + size_t(info.output_scanline) * stride;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -101,7 +101,7 @@ bool samePixels(const c32bppDIB& dib, const std::string& path)
     if (!pixels || size_t(dib.scanWidth()) != stride || size_t(dib.Height()) != height)
         return false;
     for (size_t y = 0; y < height; ++y)
-        if (std::memcmp(dib.BitsPointer() + (height - 1 - y) * stride, pixels.get() + y * stride,
+        if (std::memcmp(dib.BitsPointer() + (height - 1 - y) * stride, pixels.data() + y * stride,
                         stride) != 0)
             return false;
     return true;
@@ -137,7 +137,7 @@ void jpegLibjpeg(benchmark::State& state)
             state.SkipWithError("the photo file is missing");
             return;
         }
-        benchmark::DoNotOptimize(pixels.get());
+        benchmark::DoNotOptimize(pixels.data());
     }
 }
 

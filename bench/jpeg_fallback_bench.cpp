@@ -6,12 +6,13 @@
 #include "bench/GuiBenchmarkMain.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/readers/cBMPparser.h"
+#include "platform/image_memory.h"
 #include "tests/support/jpeg_reference.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -55,14 +56,15 @@ void decodeToBgrx(const std::vector<uint8_t>& bytes, uint8_t* pixels)
     jpegreference::decodeInto(bytes.data(), bytes.size(), JCS_EXT_BGRX, [=](int, int, int) { return pixels; });
 }
 
-// A program decoding a photo: a fresh output buffer each time.
+// A program decoding a photo: a fresh output buffer each time, of the kind the fallback's images get.
 void jpeg_fallback_vs_libjpeg_peer(benchmark::State& state)
 {
     const std::vector<uint8_t>& bytes = photo();
     for (auto _ : state) {
-        std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(photoWidth) * photoHeight * 4]);
-        decodeToBgrx(bytes, pixels.get());
-        benchmark::DoNotOptimize(pixels.get());
+        const auto pixels = winstub::ImageMemory::allocate(size_t(photoWidth) * photoHeight * 4,
+                                                           winstub::ImageMemory::Uninitialized);
+        decodeToBgrx(bytes, pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
     }
 }
 
@@ -71,7 +73,9 @@ void jpeg_fallback_vs_libjpeg_peer(benchmark::State& state)
 void jpeg_fallback_vs_libjpeg_decode_only(benchmark::State& state)
 {
     const std::vector<uint8_t>& bytes = photo();
-    std::vector<uint8_t> pixels(size_t(photoWidth) * photoHeight * 4, 1);
+    const auto pixels = winstub::ImageMemory::allocate(size_t(photoWidth) * photoHeight * 4,
+                                                       winstub::ImageMemory::Zeroed);
+    std::memset(pixels.data(), 1, pixels.size());
     for (auto _ : state) {
         decodeToBgrx(bytes, pixels.data());
         benchmark::DoNotOptimize(pixels.data());

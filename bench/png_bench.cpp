@@ -11,6 +11,7 @@
 #include "imaging/c32bppDIB.h"
 #include "imaging/readers/cPNGparser.h"
 #include "platform/environment.h"
+#include "platform/image_memory.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -104,9 +105,9 @@ void pngLibpng(benchmark::State& state)
             return;
         }
         image.format = PNG_FORMAT_RGBA;
-        const auto pixels = benchphoto::imageMemory(PNG_IMAGE_SIZE(image));
-        png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr);
-        benchmark::DoNotOptimize(pixels.get());
+        const auto pixels = winstub::ImageMemory::allocate(PNG_IMAGE_SIZE(image), winstub::ImageMemory::Uninitialized);
+        png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+        benchmark::DoNotOptimize(pixels.data());
     }
 }
 
@@ -119,14 +120,14 @@ void pngLibspng(benchmark::State& state)
         spng_set_png_buffer(context, file.data(), file.size());
         size_t size = 0;
         spng_decoded_image_size(context, SPNG_FMT_RGBA8, &size);
-        const auto pixels = benchphoto::imageMemory(size);
-        const int result = spng_decode_image(context, pixels.get(), size, SPNG_FMT_RGBA8, 0);
+        const auto pixels = winstub::ImageMemory::allocate(size, winstub::ImageMemory::Uninitialized);
+        const int result = spng_decode_image(context, pixels.data(), size, SPNG_FMT_RGBA8, 0);
         spng_ctx_free(context);
         if (result != 0) {
             state.SkipWithError("libspng refused the file");
             return;
         }
-        benchmark::DoNotOptimize(pixels.get());
+        benchmark::DoNotOptimize(pixels.data());
     }
 }
 #endif

@@ -1,6 +1,11 @@
 // The photo road's redraws, side by side with Qt's raster engine: an unscaled draw of a 6000 x 4000
 // photo onto its 6000 x 6000 canvas, the fit into a 620 x 413 display box, and a 1-degree turn of
 // the display-size picture. Ours draws through Render onto a device context, as the tool does.
+//
+// Both sides may share their work out over threads (ours in row bands, Qt in its raster engine and
+// smooth scaling), so every pair is also timed as the processor time the whole process spends on
+// one drawing, reported as NAME_1t: what the drawing costs on a single thread, whichever side
+// spreads it wider.
 
 #include "bench/GuiBenchmarkMain.h"
 #include "imaging/c32bppDIB.h"
@@ -13,10 +18,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 using namespace winstub;
 
@@ -124,6 +133,26 @@ private:
     HGDIOBJ m_previous = 0;
 };
 
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Runs one drawing per iteration, timed by the clock or, for a _1t pair, by the processor time of
+// the whole process.
+template <typename Draw>
+void timed(benchmark::State& state, bool processTime, const Draw& draw)
+{
+    for (auto _ : state) {
+        const double start = processTime ? processSeconds() : 0;
+        draw();
+        if (processTime)
+            state.SetIterationTime(processSeconds() - start);
+    }
+}
+
 void configure(c32bppDIB& image, bool gdiplus, bool alphaBlend, bool highQuality)
 {
     image.isGDIplusEnabled(gdiplus);
@@ -131,11 +160,11 @@ void configure(c32bppDIB& image, bool gdiplus, bool alphaBlend, bool highQuality
     image.HighQualityInterpolation(highQuality);
 }
 
-void qpainterOnto(benchmark::State& state, int side, const QImage& picture, double angle)
+void qpainterOnto(benchmark::State& state, bool processTime, int side, const QImage& picture, double angle)
 {
     QImage canvas(side, side, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::white);
-    for (auto _ : state) {
+    timed(state, processTime, [&] {
         QPainter painter(&canvas);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (angle != 0) {
@@ -147,99 +176,126 @@ void qpainterOnto(benchmark::State& state, int side, const QImage& picture, doub
         painter.drawImage(0, 0, picture);
         painter.end();
         benchmark::DoNotOptimize(canvas.constBits());
-    }
+    });
 }
 
-void unscaledAlphaBlend(benchmark::State& state)
+void unscaledAlphaBlend(benchmark::State& state, bool processTime)
 {
     c32bppDIB& image = photo();
     configure(image, false, true, false);
     DeviceCanvas canvas(canvasSide, canvasSide);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 1000));
+    timed(state, processTime, [&] { benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 1000)); });
 }
 
-void unscaledSoftware(benchmark::State& state)
+void unscaledSoftware(benchmark::State& state, bool processTime)
 {
     c32bppDIB& image = photo();
     configure(image, false, false, false);
     DeviceCanvas canvas(canvasSide, canvasSide);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 1000));
+    timed(state, processTime, [&] { benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 1000)); });
 }
 
-void unscaledQPainter(benchmark::State& state)
+void unscaledQPainter(benchmark::State& state, bool processTime)
 {
-    qpainterOnto(state, canvasSide, photoQImage(), 0);
+    qpainterOnto(state, processTime, canvasSide, photoQImage(), 0);
 }
 
-void fitBilinear(benchmark::State& state)
+void fitBilinear(benchmark::State& state, bool processTime)
 {
     c32bppDIB& image = photo();
     configure(image, false, false, true);
     DeviceCanvas canvas(fitWidth, fitHeight);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 0, fitWidth, fitHeight));
+    timed(state, processTime,
+          [&] { benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 0, fitWidth, fitHeight)); });
 }
 
-void fitGDIplus(benchmark::State& state)
+void fitGDIplus(benchmark::State& state, bool processTime)
 {
     c32bppDIB& image = photo();
     configure(image, true, true, true);
     DeviceCanvas canvas(fitWidth, fitHeight);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 0, fitWidth, fitHeight));
+    timed(state, processTime,
+          [&] { benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 0, fitWidth, fitHeight)); });
 }
 
-void fitQtSmooth(benchmark::State& state)
+void fitQtSmooth(benchmark::State& state, bool processTime)
 {
-    for (auto _ : state) {
+    timed(state, processTime, [&] {
         QImage scaled = photoQImage().scaled(fitWidth, fitHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         benchmark::DoNotOptimize(scaled.constBits());
-    }
+    });
 }
 
-void rotateOwn(benchmark::State& state)
+// The like-for-like peer of our bilinear fit: the whole photo drawn into the display box by
+// QPainter with bilinear filtering, onto a canvas of the box's size.
+void fitQPainterBilinear(benchmark::State& state, bool processTime)
+{
+    QImage canvas(fitWidth, fitHeight, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    const QImage& picture = photoQImage();
+    timed(state, processTime, [&] {
+        QPainter painter(&canvas);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, fitWidth, fitHeight), picture, QRectF(picture.rect()));
+        painter.end();
+        benchmark::DoNotOptimize(canvas.constBits());
+    });
+}
+
+void rotateOwn(benchmark::State& state, bool processTime)
 {
     c32bppDIB& image = displayPicture();
     configure(image, false, false, true);
     DeviceCanvas canvas(displaySide, displaySide);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(image.Render(canvas.dc, displaySide / 2, displaySide / 2, 0, 0, 0, 0, 0, 0, 100,
-                                              true, true, nullptr, -1, 0, 1, true));
+    timed(state, processTime, [&] {
+        benchmark::DoNotOptimize(image.Render(canvas.dc, displaySide / 2, displaySide / 2, 0, 0, 0, 0, 0, 0, 100, true,
+                                              true, nullptr, -1, 0, 1, true));
+    });
 }
 
-void rotateGDIplus(benchmark::State& state)
+void rotateGDIplus(benchmark::State& state, bool processTime)
 {
     c32bppDIB& image = displayPicture();
     configure(image, true, true, true);
     DeviceCanvas canvas(displaySide, displaySide);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(image.Render(canvas.dc, displaySide / 2, displaySide / 2, 0, 0, 0, 0, 0, 0, 100,
-                                              true, true, nullptr, -1, 0, 1, true));
+    timed(state, processTime, [&] {
+        benchmark::DoNotOptimize(image.Render(canvas.dc, displaySide / 2, displaySide / 2, 0, 0, 0, 0, 0, 0, 100, true,
+                                              true, nullptr, -1, 0, 1, true));
+    });
 }
 
-void rotateQPainter(benchmark::State& state)
+void rotateQPainter(benchmark::State& state, bool processTime)
 {
-    qpainterOnto(state, displaySide, displayQImage(), 1);
+    qpainterOnto(state, processTime, displaySide, displayQImage(), 1);
+}
+
+using Drawing = void (*)(benchmark::State&, bool);
+
+// A pair timed by the clock as NAME, and by the processor time of the process as NAME_1t.
+void pair(const std::string& name, Drawing ours, Drawing peer)
+{
+    for (const bool processTime : {false, true}) {
+        const std::string label = name + (processTime ? "_1t" : "");
+        for (const auto& [side, drawing] : {std::pair{"/ours", ours}, std::pair{"/peer", peer}}) {
+            auto* run = benchmark::RegisterBenchmark((label + side).c_str(), drawing, processTime);
+            run->Unit(benchmark::kMillisecond);
+            if (processTime)
+                run->UseManualTime();
+        }
+    }
 }
 
 } // namespace
 
-BENCHMARK(unscaledAlphaBlend)->Name("render_unscaled_alphablend_vs_qpainter/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(unscaledQPainter)->Name("render_unscaled_alphablend_vs_qpainter/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(unscaledSoftware)->Name("render_unscaled_software_vs_qpainter/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(unscaledQPainter)->Name("render_unscaled_software_vs_qpainter/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(fitBilinear)->Name("render_fit_bilinear_vs_qt_smooth/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(fitQtSmooth)->Name("render_fit_bilinear_vs_qt_smooth/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(fitGDIplus)->Name("render_fit_gdiplus_vs_qt_smooth/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(fitQtSmooth)->Name("render_fit_gdiplus_vs_qt_smooth/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(rotateOwn)->Name("render_rotate1_own_vs_qpainter/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(rotateQPainter)->Name("render_rotate1_own_vs_qpainter/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(rotateGDIplus)->Name("render_rotate1_gdiplus_vs_qpainter/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(rotateQPainter)->Name("render_rotate1_gdiplus_vs_qpainter/peer")->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv)
 {
+    pair("render_unscaled_alphablend_vs_qpainter", unscaledAlphaBlend, unscaledQPainter);
+    pair("render_unscaled_software_vs_qpainter", unscaledSoftware, unscaledQPainter);
+    pair("render_fit_bilinear_vs_qt_smooth", fitBilinear, fitQtSmooth);
+    pair("render_fit_bilinear_vs_qpainter_bilinear", fitBilinear, fitQPainterBilinear);
+    pair("render_fit_gdiplus_vs_qt_smooth", fitGDIplus, fitQtSmooth);
+    pair("render_rotate1_own_vs_qpainter", rotateOwn, rotateQPainter);
+    pair("render_rotate1_gdiplus_vs_qpainter", rotateGDIplus, rotateQPainter);
     return runGuiBenchmarks(argc, argv);
 }

@@ -55,6 +55,12 @@ std::string iconMessageTitle()
            + "." + std::to_string(versionRevision) + ".";
 }
 
+// The path is text, so its length is counted in characters, not in the bytes of its UTF-8 form.
+qsizetype characterCount(const std::string& text)
+{
+    return QString::fromStdString(text).toUcs4().size();
+}
+
 // The program's file name without its extension, as the system titles its own boxes.
 std::string executableName()
 {
@@ -239,7 +245,7 @@ void StylerButton::Icon(bool NewValue)
             forms::MsgBox(iconMessage("Null Value!", "Plaese Enter Icon Image Source in IconSource."),
                           forms::vbOKOnly, iconMessageTitle());
             NewValue = false;
-        } else if (m_IconSource.size() < shortestIconSource) {
+        } else if (characterCount(m_IconSource) < qsizetype(shortestIconSource)) {
             forms::MsgBox(iconMessage("Incorrect Source!", "Plaese Enter Correct Source in IconSource."),
                           forms::vbOKOnly, iconMessageTitle());
             NewValue = false;

@@ -28,6 +28,7 @@ Form::Form(QWidget* parent) : QDialog(parent), Control(this)
 void Form::Caption(const std::string& text)
 {
     setWindowTitle(QString::fromStdString(text));
+    applyTitleBar();
 }
 
 std::string Form::Caption() const
@@ -45,21 +46,41 @@ void Form::BackColor(winstub::COLORREF color)
 
 void Form::BorderStyle(int style)
 {
-    setWindowFlag(Qt::FramelessWindowHint, style == vbBSNone);
+    m_borderStyle = style;
     m_fixedSize = style != vbSizable;
     if (m_fixedSize)
         setFixedSize(size());
+    applyTitleBar();
+}
+
+void Form::MinButton(bool shown)
+{
+    m_minButton = shown;
+    setWindowFlag(Qt::WindowMinimizeButtonHint, shown);
+    applyTitleBar();
 }
 
 void Form::MaxButton(bool shown)
 {
+    m_maxButton = shown;
     setWindowFlag(Qt::WindowMaximizeButtonHint, shown);
+    applyTitleBar();
 }
 
 void Form::ControlBox(bool shown)
 {
+    m_controlBox = shown;
     setWindowFlag(Qt::WindowSystemMenuHint, shown);
     setWindowFlag(Qt::WindowCloseButtonHint, shown);
+    applyTitleBar();
+}
+
+// A window with no caption, no control box and neither minimise nor maximise button has no
+// title bar at all, as on the system; a window manager can only leave such a window unframed.
+void Form::applyTitleBar()
+{
+    const bool titleBar = !windowTitle().isEmpty() || m_controlBox || m_minButton || m_maxButton;
+    setWindowFlag(Qt::FramelessWindowHint, m_borderStyle == vbBSNone || !titleBar);
 }
 
 bool Form::Move(float left, float top, float width, float height)

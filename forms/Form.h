@@ -32,6 +32,7 @@ public:
     void Icon(const QIcon& icon) { setWindowIcon(icon); }
     // Window-manager hints only: no frame for vbBSNone, a fixed size for the fixed styles.
     void BorderStyle(int style);
+    void MinButton(bool shown);
     void MaxButton(bool shown);
     void ControlBox(bool shown);
     // The inner size in twips.
@@ -59,12 +60,17 @@ protected:
 
 private:
     void ensureLoaded();
+    void applyTitleBar();
     bool askUnload(int16_t mode);
     void finishUnload();
 
     winstub::COLORREF m_backColor = 0xF0F0F0;
     bool m_loaded = false;
     bool m_fixedSize = false;
+    int m_borderStyle = vbSizable;
+    bool m_controlBox = true;
+    bool m_minButton = false;
+    bool m_maxButton = false;
     bool m_closingByCode = false;
 };
 

@@ -1,9 +1,9 @@
 #include "forms/SavePicture.h"
 
 #include "forms/PictureBox.h"
+#include "platform/kernel_files.h"
 
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 namespace forms {
@@ -64,11 +64,7 @@ bool SavePicture(PictureBox& picture, const std::string& path)
             file.push_back(0);
     }
 
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    return bool(out);
+    return winstub::WriteWholeFileW(path, file.data(), file.size()) != winstub::FALSE;
 }
 
 } // namespace forms

@@ -40,6 +40,16 @@ winstub::HWND widgetAtPoint(winstub::POINT point)
     return widget ? WindowHandle::of(widget) : 0;
 }
 
+// The runtime meets user32 when it is part of the program, not with the first handle asked for:
+// every window under a point has a handle whether or not anyone asked for it yet, so comparing
+// WindowFromPoint with one's own hWnd gives one answer in either order. Window-at-point answers
+// come from the widget tree, window regions are read from the platform's region objects.
+[[maybe_unused]] const bool runtimeMeetsUser32 = [] {
+    winstub::setWindowAtPointLookup(widgetAtPoint);
+    WindowHandle::setRegionReader(readPlatformRegion);
+    return true;
+}();
+
 } // namespace
 
 WindowHandle::WindowHandle(QWidget* widget) : QObject(widget), m_widget(widget)
@@ -47,15 +57,6 @@ WindowHandle::WindowHandle(QWidget* widget) : QObject(widget), m_widget(widget)
     m_handle = winstub::registerWindow(this);
     widgetsByHandle()[m_handle] = widget;
     widget->setProperty(handleProperty, QVariant::fromValue<quint32>(m_handle));
-    // The runtime meets user32 with its first window: window-at-point answers come from the
-    // widget tree, window regions are read from the platform's region objects.
-    static const bool installed = [] {
-        winstub::setWindowAtPointLookup(widgetAtPoint);
-        if (!regionReader())
-            WindowHandle::setRegionReader(readPlatformRegion);
-        return true;
-    }();
-    (void)installed;
 }
 
 WindowHandle::~WindowHandle()

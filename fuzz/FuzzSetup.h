@@ -1,8 +1,9 @@
 #pragma once
-// The environment every reader target runs in, set once per process: pixel memory capped at
-// 64 MiB, so that a hostile size is refused well inside the fuzzer's memory limit, and for the
-// targets that reach PNG data the reader's own path (GDI+ off, no zlib library: the own inflate
-// runs without CRC checks, so mutations reach the chunk and row code).
+// The environment every target runs in, set once per process: pixel memory capped at 64 MiB, so
+// that a hostile size is refused well inside the fuzzer's memory limit, and one of three roads
+// for PNG data: the platform as it is (GDI+ and the zlib library present), the reader's own path
+// (GDI+ off, no zlib library: the own inflate runs without CRC checks, so mutations reach the
+// chunk and row code), or zlib through the cdecl bridge with GDI+ off.
 
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
@@ -13,14 +14,15 @@
 
 namespace fuzzsetup {
 
-enum class PngPath { system, own };
+enum class PngPath { system, own, zlib };
 
 inline void configureOnce(PngPath png = PngPath::system)
 {
     static const bool configured = [png] {
         winstub::Environment& environment = winstub::Environment::current();
-        if (png == PngPath::own) {
+        if (png != PngPath::system)
             environment.gdiplusPresent = false;
+        if (png == PngPath::own) {
             environment.hideModule("zlib1.dll");
             environment.hideModule("zlib.dll");
         }

@@ -146,6 +146,8 @@ public:
                 int32_t srcHeight = 0, int32_t Opacity = 100, bool Blend = true, bool SetHalfTone = true,
                 c32bppDIB* destHostDIB = nullptr, int32_t grayScale = -1, float LightAdjustment = 0,
                 float angle = 0, bool CenterOnDestXY = false);
+    // The file members replace an existing file only once the new one is complete: a failed save
+    // leaves it as it was.
     bool SaveToFile(const std::string& filename, bool PromptOverwrite = true);
     bool SaveToFile_PNG(const std::string& filename, bool PromptOverwrite = true);
     bool SaveToFile_JPG(const std::string& filename, int32_t Quality = 60, bool PromptOverwrite = true);

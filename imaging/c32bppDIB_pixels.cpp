@@ -215,19 +215,7 @@ bool c32bppDIB::SetDIBbits(const ByteArray& inStream, bool isBGRformat, bool is3
     if (rowBytes <= 0 || uint64_t(rowBytes) * uint64_t(m_Height) > inStream.size())
         return false;
 
-    // Room to fix a sub-rectangle on its own is taken first, so a refusal leaves the image as it
-    // was.
-    const bool wholeImage = rect->covers(m_Width, m_Height);
     const size_t rectRowBytes = size_t(rect->width) * 4;
-    Bytes written;
-    if (!wholeImage) {
-        try {
-            written.resize(rectRowBytes * size_t(rect->height));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-
     const uint8_t* const in = inStream.data();
     const int64_t stride = scanWidth();
     auto memoryRowOf = [&](int32_t row) {
@@ -253,30 +241,20 @@ bool c32bppDIB::SetDIBbits(const ByteArray& inStream, bool isBGRformat, bool is3
         }
     }
 
+    // The whole image is classified, so that a rectangle is judged by the picture it is part of
+    // (transparent pixels written into a picture that uses alpha stay transparent), but only the
+    // written pixels are fixed: the pixels around them were fixed when they arrived, and
+    // premultiplying them again would darken them.
     bool hasAlpha = false;
     int32_t alphaKind = 0;
     ByteView whole;
     modParsers::OverlayByteArray(whole, m_BitsPointer, size_t(stride), size_t(m_Height));
-    if (wholeImage) {
-        modParsers::ValidateAlphaChannel(whole, true, hasAlpha, alphaKind);
-        m_Alpha = hasAlpha;
-        return true;
-    }
-
-    // Only the written pixels are new: fixing the whole image would premultiply the pixels
-    // around the rectangle a second time. The rectangle is classified and fixed on its own
-    // (through a copy, as its rows are not contiguous), then the whole image is classified
-    // without changes to learn whether it still uses alpha.
-    for (int32_t row = 0; row < rect->height; ++row)
-        std::memcpy(written.data() + size_t(row) * rectRowBytes, memoryRowOf(row), rectRowBytes);
-    ByteView writtenView;
-    modParsers::OverlayByteArray(writtenView, written.data(), rectRowBytes, size_t(rect->height));
-    modParsers::ValidateAlphaChannel(writtenView, true, hasAlpha, alphaKind);
-    for (int32_t row = 0; row < rect->height; ++row)
-        std::memcpy(memoryRowOf(row), written.data() + size_t(row) * rectRowBytes, rectRowBytes);
-
-    alphaKind = 0;
     modParsers::ValidateAlphaChannel(whole, false, hasAlpha, alphaKind);
+    for (int32_t row = 0; row < rect->height; ++row) {
+        ByteView written;
+        modParsers::OverlayByteArray(written, memoryRowOf(row), rectRowBytes, 1);
+        modParsers::FixAlphaChannel(written, alphaKind);
+    }
     m_Alpha = hasAlpha;
     return true;
 }

@@ -1,7 +1,9 @@
 // Drawing turned by an angle: through GDI+ when it is on and draws, otherwise by the library's
-// own inverse mapping from a square working buffer back into the source, then the software blend.
+// own inverse mapping from the square that holds the turned picture back into the source, each
+// turned row blended onto the target as it is made.
 
 #include "imaging/PixelRows.h"
+#include "imaging/RowBlend.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/cGDIPlus.h"
 
@@ -10,129 +12,365 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 using namespace winstub;
 
 namespace {
 
-// The floor of a non-negative weighted sum as a byte; truncation is the floor here, and is one
-// instruction where floor() would be a call.
-inline uint8_t flooredByte(double sum)
-{
-    const int32_t whole = int32_t(sum);
-    return uint8_t(whole > 255 ? 255 : whole);
-}
-
+// The own rotation turns by whole degrees, clockwise on the screen for a positive angle. At
+// multiples of 90 degrees the cosine and sine are taken exactly, so the turned picture is an exact
+// permutation of its pixels (from pi, cos 90 is 6e-17 and positions drift off the pixel centres).
 struct Turn {
     double cosine = 1;
     double sine = 0;
 };
 
-// The own rotation turns by whole degrees. At multiples of 90 degrees the cosine and sine are
-// taken exactly, so the turned picture is an exact permutation of its pixels (from pi, cos 90
-// is 6e-17 and the stepped positions lose a row or column and double another).
 Turn turnOf(float angle)
 {
     const double degrees = std::isfinite(angle) ? std::fmod(std::nearbyint(double(angle)), 360.0) : 0.0;
     Turn turn;
     if (std::fmod(degrees, 90.0) == 0) {
-        // theta = -degrees; quarter turns counted clockwise on the screen.
         const int quarter = ((int(degrees) / 90) % 4 + 4) % 4;
         static constexpr double cosines[4] = {1, 0, -1, 0};
-        static constexpr double sines[4] = {0, -1, 0, 1};
+        static constexpr double sines[4] = {0, 1, 0, -1};
         turn.cosine = cosines[quarter];
         turn.sine = sines[quarter];
         return turn;
     }
     const double pi = 4 * std::atan(1.0);
-    const double theta = -degrees * pi / 180;
-    turn.cosine = std::cos(theta);
-    turn.sine = std::sin(theta);
+    turn.cosine = std::cos(degrees * pi / 180);
+    turn.sine = std::sin(degrees * pi / 180);
     return turn;
 }
 
-// Positions here are never negative (they lie inside the source rectangle), so truncation is
-// their floor.
-inline void sampleNearest(const PixelRows& source, double u, double v, uint8_t* to)
+// The square that holds the turned picture. The picture turns about the destination rectangle's
+// centre (x + w \ 2, y + h \ 2), a pixel corner, as GDI+ turns it, so its farthest corner lies
+// (w - w \ 2, h - h \ 2) away from the turn point; every pixel whose centre that far corner can
+// reach at some angle must lie in the square on either side of the turn point. The diagonal alone
+// falls a pixel short for some sizes (a 1 x 1 picture turned by 90 degrees needs a 2 x 2 square).
+int64_t squareSide(int64_t width, int64_t height, int64_t squaredDiagonal)
 {
-    std::memcpy(to, source.memoryRow(int64_t(v)) + size_t(int64_t(u)) * 4, 4);
+    const int64_t reachX = width - width / 2;
+    const int64_t reachY = height - height / 2;
+    const int64_t quadrupled = 4 * (reachX * reachX + reachY * reachY);
+    int64_t root = int64_t(std::sqrt(double(quadrupled)));
+    while (root * root > quadrupled)
+        --root;
+    while ((root + 1) * (root + 1) <= quadrupled)
+        ++root;
+    // Pixel centres m + 0.5 (m >= 0) with (2m + 1)^2 <= 4 reach^2 on each side of the turn point.
+    const int64_t centresEachSide = (root + 1) / 2;
+    const int64_t diagonal = int64_t(std::nearbyint(std::sqrt(double(squaredDiagonal))));
+    return std::max(diagonal, 2 * centresEachSide);
 }
 
-// Bilinear as the resampler does it: row iy paired with the row below it, the rectangle's bottom
-// row and its last column standing alone, every byte the floor of its weighted sum.
-inline void sampleBilinear(const PixelRows& source, double u, double v, int32_t bottom, int32_t lastColumn,
-                           uint8_t* to)
+// Where the centre of each pixel of the square comes from in the source, in image coordinates
+// counted from the top-left corner: the inverse of scaling the source rectangle to the
+// destination size and turning it about the turn point, which lies at (half, half) in the square.
+struct TurnMapping {
+    double c1 = 0, s1 = 0, c2 = 0, s2 = 0;   // cosine and sine over the vertical and horizontal scale
+    double uBase = 0;                         // source column of the turn point
+    double tBase = 0;                         // source row of the turn point, from the top
+    double half = 0;
+
+    // Square row r (from the top): the position of its column 0 centre and the per-column steps.
+    double rowU(int64_t r) const { return uBase + (double(r) + 0.5 - half) * s2; }
+    double rowT(int64_t r) const { return tBase + (double(r) + 0.5 - half) * c1; }
+    double columnOffset(int64_t bx) const { return double(bx) + 0.5 - half; }
+};
+
+// What the sampling of one turned row needs: the source, the inside test in image coordinates
+// (rows from the top) and the bilinear sampler's edges in memory rows.
+struct TurnSource {
+    const uint8_t* bits = nullptr;
+    int32_t width = 0;            // pixels per memory row
+    int32_t rows = 0;
+    double left = 0, right = 0, top = 0, bottomEdge = 0;
+    // The bilinear sampler holds a pixel's value at its top-left corner, half a pixel left of and
+    // above its centre; memory rows count upwards.
+    double rowsAboveCorner = 0;
+    int32_t bottom = 0, topRow = 0, lastColumn = 0;
+    bool bilinear = false;
+
+    bool inside(double u, double t) const { return u >= left && u < right && t >= top && t < bottomEdge; }
+    const uint8_t* pixel(int64_t column, int64_t memoryRow) const
+    {
+        return bits + (size_t(memoryRow) * size_t(width) + size_t(column)) * 4;
+    }
+};
+
+// Positions inside the source rectangle are never negative, so truncation is their floor.
+inline void sampleNearest(const TurnSource& source, double u, double t, uint8_t* to)
 {
+    std::memcpy(to, source.pixel(int64_t(u), int64_t(source.rows) - 1 - int64_t(t)), 4);
+}
+
+// Bilinear as the resampler does it, at the corner position of the centre (u, t): row iy paired
+// with the row below it, the rectangle's bottom row and its last column standing alone (positions
+// beyond its left column or top row take that edge alone), every byte the floor of its weighted
+// sum. A partner that stands alone gets weight 0, which adds exactly nothing to the sum, so one
+// formula serves every case and lanes of pixels can run it side by side.
+inline void sampleBilinear(const TurnSource& source, double u, double t, uint8_t* to)
+{
+    const double corner = u - 0.5;
+    const double cu = corner < source.left ? source.left : corner;
+    const double v = source.rowsAboveCorner - t;
+    const int32_t ix = int32_t(cu);
     const int32_t iy = int32_t(v);
-    const int32_t ix = int32_t(u);
-    const uint8_t* upper = source.memoryRow(iy) + size_t(ix) * 4;
-    const bool columnAlone = ix == lastColumn;
-    const double fx = u - ix;
+    const bool rowAlone = iy == source.bottom || iy > source.topRow;
+    const bool columnAlone = ix == source.lastColumn;
+    const int32_t row = iy > source.topRow ? source.topRow : iy;
+    const double fx = cu - ix;
     const double weight0 = columnAlone ? 1.0 : 1.0 - std::fabs(fx - 0.0);
     const double weight1 = columnAlone ? 0.0 : 1.0 - std::fabs(fx - 1.0);
-    if (iy == bottom) {
-        if (columnAlone) {
-            std::memcpy(to, upper, 4);
-            return;
-        }
-        for (int channel = 0; channel < 4; ++channel) {
-            const double sum = double(upper[channel]) * weight0 * 1.0 + double(upper[channel + 4]) * weight1 * 1.0;
-            to[channel] = flooredByte(sum);
-        }
-        return;
+    double upperWeight = 1.0;
+    double lowerWeight = 0.0;
+    if (!rowAlone) {
+        const double wy = std::fabs(1.0 - (v - iy));
+        upperWeight = 1.0 - std::fabs(0.0 - wy);
+        lowerWeight = 1.0 - std::fabs(1.0 - wy);
     }
-    const double wy = std::fabs(1.0 - (v - iy));
-    const double upperWeight = 1.0 - std::fabs(0.0 - wy);
-    const double lowerWeight = 1.0 - std::fabs(1.0 - wy);
-    const uint8_t* lower = source.memoryRow(iy - 1) + size_t(ix) * 4;
-    if (columnAlone) {
-        for (int channel = 0; channel < 4; ++channel) {
-            const double sum = double(upper[channel]) * 1.0 * upperWeight + double(lower[channel]) * 1.0 * lowerWeight;
-            to[channel] = flooredByte(sum);
-        }
-        return;
-    }
-#if defined(__SSE2__)
-    // Two channels per register, every product and sum the same double operation in the same
-    // order as one channel at a time, so the bytes are the same.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i upperWords = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
-    const __m128i lowerWords = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower)), zero);
-    const __m128i upper0 = _mm_unpacklo_epi16(upperWords, zero);
-    const __m128i upper1 = _mm_unpackhi_epi16(upperWords, zero);
-    const __m128i lower0 = _mm_unpacklo_epi16(lowerWords, zero);
-    const __m128i lower1 = _mm_unpackhi_epi16(lowerWords, zero);
-    const __m128d w0 = _mm_set1_pd(weight0);
-    const __m128d w1 = _mm_set1_pd(weight1);
-    const __m128d wu = _mm_set1_pd(upperWeight);
-    const __m128d wl = _mm_set1_pd(lowerWeight);
-    const auto weighted = [&](__m128i u0, __m128i u1, __m128i l0, __m128i l1) {
-        __m128d sum = _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(u0), w0), wu);
-        sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(u1), w1), wu));
-        sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(l0), w0), wl));
-        sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(l1), w1), wl));
-        return _mm_cvttpd_epi32(sum);
-    };
-    const __m128i blueGreen = weighted(upper0, upper1, lower0, lower1);
-    const __m128i redAlpha = weighted(_mm_srli_si128(upper0, 8), _mm_srli_si128(upper1, 8),
-                                      _mm_srli_si128(lower0, 8), _mm_srli_si128(lower1, 8));
-    // The sums are never negative; saturating packs keep them to at most 255 as flooredByte does.
-    const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(blueGreen, redAlpha), zero);
-    const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
-    std::memcpy(to, &packed, 4);
-#else
+    const int32_t next = columnAlone ? ix : ix + 1;
+    const int32_t lowerRow = rowAlone ? row : row - 1;
+    const uint8_t* upper0 = source.pixel(ix, row);
+    const uint8_t* upper1 = source.pixel(next, row);
+    const uint8_t* lower0 = source.pixel(ix, lowerRow);
+    const uint8_t* lower1 = source.pixel(next, lowerRow);
     for (int channel = 0; channel < 4; ++channel) {
-        const double sum = double(upper[channel]) * weight0 * upperWeight
-                         + double(upper[channel + 4]) * weight1 * upperWeight
-                         + double(lower[channel]) * weight0 * lowerWeight
-                         + double(lower[channel + 4]) * weight1 * lowerWeight;
-        to[channel] = flooredByte(sum);
+        const double sum = double(upper0[channel]) * weight0 * upperWeight
+                         + double(upper1[channel]) * weight1 * upperWeight
+                         + double(lower0[channel]) * weight0 * lowerWeight
+                         + double(lower1[channel]) * weight1 * lowerWeight;
+        const int32_t whole = int32_t(sum);
+        to[channel] = uint8_t(whole > 255 ? 255 : whole);
+    }
+}
+
+template <bool Bilinear>
+void sampleSpanPlainly(const TurnSource& source, const TurnMapping& mapping, double uRow, double tRow, int64_t first,
+                       int64_t end, uint8_t* out)
+{
+    for (int64_t bx = first; bx < end; ++bx, out += 4) {
+        const double dx = mapping.columnOffset(bx);
+        const double u = uRow + dx * mapping.c2;
+        const double t = tRow - dx * mapping.s1;
+        if (!source.inside(u, t)) {
+            std::memset(out, 0, 4);
+            continue;
+        }
+        if (Bilinear)
+            sampleBilinear(source, u, t, out);
+        else
+            sampleNearest(source, u, t, out);
+    }
+}
+
+#if defined(__x86_64__)
+#define FOUR_WIDE __attribute__((target("avx2")))
+
+FOUR_WIDE inline __m256d absoluteOf(__m256d x)
+{
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+}
+
+// Lane masks of 32 bits widened to the 64-bit lanes of doubles.
+FOUR_WIDE inline __m256d widened(__m128i mask)
+{
+    return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask));
+}
+
+// The four channels of one pixel as doubles.
+FOUR_WIDE inline __m256d channelsOf(const uint8_t* pixel)
+{
+    int32_t bytes;
+    std::memcpy(&bytes, pixel, 4);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
+}
+
+// The channels of a pixel and of its right-hand partner, as doubles.
+FOUR_WIDE inline void pairOf(const uint8_t* pixel, bool alone, __m256d& first, __m256d& second)
+{
+    if (alone) {
+        // The partner weighs 0; the pixel itself stands in for it, since past the last column
+        // there may be no memory.
+        first = second = channelsOf(pixel);
+        return;
+    }
+    const __m256i both = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel)));
+    first = _mm256_cvtepi32_pd(_mm256_castsi256_si128(both));
+    second = _mm256_cvtepi32_pd(_mm256_extracti128_si256(both, 1));
+}
+
+// The bilinear formula four pixels at a time: the positions and weights of four pixels side by
+// side, then each pixel's four channels side by side, every product and sum the same double
+// operation in the same order as sampleBilinear (this unit is built without contracting them into
+// fused multiply-adds), so the bytes are the same.
+FOUR_WIDE void sampleBilinearSpanFourWide(const TurnSource& source, const TurnMapping& mapping, double uRow,
+                                          double tRow, int64_t first, int64_t end, uint8_t* out)
+{
+    const __m256d left = _mm256_set1_pd(source.left), right = _mm256_set1_pd(source.right);
+    const __m256d top = _mm256_set1_pd(source.top), bottomEdge = _mm256_set1_pd(source.bottomEdge);
+    const __m256d half = _mm256_set1_pd(mapping.half), c2 = _mm256_set1_pd(mapping.c2);
+    const __m256d s1 = _mm256_set1_pd(mapping.s1);
+    const __m256d uBase = _mm256_set1_pd(uRow), tBase = _mm256_set1_pd(tRow);
+    const __m256d pointFive = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d rowsAboveCorner = _mm256_set1_pd(source.rowsAboveCorner);
+    const __m128i bottom = _mm_set1_epi32(source.bottom), topRow = _mm_set1_epi32(source.topRow);
+    const __m128i lastColumn = _mm_set1_epi32(source.lastColumn), oneInt = _mm_set1_epi32(1);
+
+    int64_t bx = first;
+    for (; bx + 4 <= end; bx += 4, out += 16) {
+        const __m256d columns = _mm256_setr_pd(double(bx), double(bx + 1), double(bx + 2), double(bx + 3));
+        const __m256d dx = _mm256_sub_pd(_mm256_add_pd(columns, pointFive), half);
+        const __m256d u = _mm256_add_pd(uBase, _mm256_mul_pd(dx, c2));
+        const __m256d t = _mm256_sub_pd(tBase, _mm256_mul_pd(dx, s1));
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(u, left, _CMP_GE_OQ), _mm256_cmp_pd(u, right, _CMP_LT_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(t, top, _CMP_GE_OQ), _mm256_cmp_pd(t, bottomEdge, _CMP_LT_OQ)));
+        const int insideLanes = _mm256_movemask_pd(inside);
+        if (insideLanes == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_setzero_si128());
+            continue;
+        }
+        // Lanes outside the source compute on the left edge of the top row and are not drawn.
+        const __m256d corner = _mm256_sub_pd(u, pointFive);
+        const __m256d cu = _mm256_blendv_pd(
+            left, _mm256_blendv_pd(corner, left, _mm256_cmp_pd(corner, left, _CMP_LT_OQ)), inside);
+        const __m256d v = _mm256_blendv_pd(rowsAboveCorner, _mm256_sub_pd(rowsAboveCorner, t), inside);
+        const __m128i ix = _mm256_cvttpd_epi32(cu);
+        const __m128i iy = _mm256_cvttpd_epi32(v);
+        const __m128i rowAlone = _mm_or_si128(_mm_cmpeq_epi32(iy, bottom), _mm_cmpgt_epi32(iy, topRow));
+        const __m128i columnAlone = _mm_cmpeq_epi32(ix, lastColumn);
+        const __m128i row = _mm_min_epi32(iy, topRow);
+        const __m128i lowerRow = _mm_blendv_epi8(_mm_sub_epi32(row, oneInt), row, rowAlone);
+        const __m256d fx = _mm256_sub_pd(cu, _mm256_cvtepi32_pd(ix));
+        const __m256d columnAloneWide = widened(columnAlone);
+        const __m256d rowAloneWide = widened(rowAlone);
+        const __m256d wy = absoluteOf(_mm256_sub_pd(one, _mm256_sub_pd(v, _mm256_cvtepi32_pd(iy))));
+        alignas(32) double weight0[4], weight1[4], upperWeight[4], lowerWeight[4];
+        _mm256_store_pd(weight0, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, zero))), one,
+                                                  columnAloneWide));
+        _mm256_store_pd(weight1, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, one))), zero,
+                                                  columnAloneWide));
+        _mm256_store_pd(upperWeight, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(zero, wy))), one,
+                                                      rowAloneWide));
+        _mm256_store_pd(lowerWeight, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(one, wy))), zero,
+                                                      rowAloneWide));
+        alignas(16) int32_t columnsOf[4], rowsOf[4], lowerRowsOf[4], aloneOf[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(columnsOf), ix);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rowsOf), row);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lowerRowsOf), lowerRow);
+        _mm_store_si128(reinterpret_cast<__m128i*>(aloneOf), columnAlone);
+        for (int lane = 0; lane < 4; ++lane) {
+            uint32_t pixel = 0;
+            if (insideLanes & (1 << lane)) {
+                const bool alone = aloneOf[lane] != 0;
+                __m256d upper0, upper1, lower0, lower1;
+                pairOf(source.pixel(columnsOf[lane], rowsOf[lane]), alone, upper0, upper1);
+                pairOf(source.pixel(columnsOf[lane], lowerRowsOf[lane]), alone, lower0, lower1);
+                const __m256d w0 = _mm256_broadcast_sd(&weight0[lane]), w1 = _mm256_broadcast_sd(&weight1[lane]);
+                const __m256d wu = _mm256_broadcast_sd(&upperWeight[lane]);
+                const __m256d wl = _mm256_broadcast_sd(&lowerWeight[lane]);
+                __m256d sum = _mm256_mul_pd(_mm256_mul_pd(upper0, w0), wu);
+                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(upper1, w1), wu));
+                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower0, w0), wl));
+                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower1, w1), wl));
+                // The sums are never negative; saturating packs keep them to at most 255.
+                const __m128i words = _mm_packus_epi32(_mm256_cvttpd_epi32(sum), _mm_setzero_si128());
+                pixel = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128())));
+            }
+            std::memcpy(out + lane * 4, &pixel, 4);
+        }
+    }
+    sampleSpanPlainly<true>(source, mapping, uRow, tRow, bx, end, out);
+}
+
+bool fourWideAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
+void sampleSpan(const TurnSource& source, const TurnMapping& mapping, bool bilinear, double uRow, double tRow,
+                int64_t first, int64_t end, uint8_t* out)
+{
+    if (!bilinear) {
+        sampleSpanPlainly<false>(source, mapping, uRow, tRow, first, end, out);
+        return;
+    }
+#if defined(__x86_64__)
+    if (fourWideAvailable()) {
+        sampleBilinearSpanFourWide(source, mapping, uRow, tRow, first, end, out);
+        return;
     }
 #endif
+    sampleSpanPlainly<true>(source, mapping, uRow, tRow, first, end, out);
+}
+
+// The square columns of a row whose centres can satisfy low <= base + (bx + 0.5 - half) x step
+// < high, a column wider on each side than the arithmetic needs; the sampling tests every centre.
+void narrowSpan(double base, double step, double low, double high, double half, int64_t& first, int64_t& end)
+{
+    if (step == 0) {
+        if (!(base >= low && base < high))
+            end = first;
+        return;
+    }
+    double from = (low - base) / step + half - 0.5;
+    double to = (high - base) / step + half - 0.5;
+    if (from > to)
+        std::swap(from, to);
+    const double lowest = double(first) - 1, highest = double(end) + 1;
+    from = std::clamp(std::floor(from) - 1, lowest, highest);
+    to = std::clamp(std::ceil(to) + 2, lowest, highest);
+    first = std::max(first, int64_t(from));
+    end = std::max(first, std::min(end, int64_t(to)));
+}
+
+// Turns the square onto a surface with its top-left corner at (x0, y0): row by row, the square
+// columns that can hold the turned picture sampled into a row and blended, the rest skipped. A
+// 32-bpp device surface still gets the fourth byte 0 on the skipped part of the square, as GDI's
+// write of the whole square leaves it.
+void turnOnto(const rowblend::Surface& surface, int64_t x0, int64_t y0, const rowblend::BlendSettings& settings,
+              const TurnSource& source, const TurnMapping& mapping, int64_t side)
+{
+    const int64_t firstRow = std::clamp<int64_t>(-y0, 0, side);
+    const int64_t endRow = std::clamp<int64_t>(surface.rows.rows - y0, firstRow, side);
+    const int64_t firstColumn = std::clamp<int64_t>(-x0, 0, side);
+    const int64_t endColumn = std::clamp<int64_t>(surface.width - x0, firstColumn, side);
+    if (firstColumn >= endColumn)
+        return;
+    const bool clearsFourthByte = surface.kind == rowblend::Target::device32;
+    // A bilinear pixel costs about as much as eight copied ones, so a display-sized turn is
+    // already worth sharing out.
+    const int64_t costPerRow = (endColumn - firstColumn) * (settings.grey ? 10 : 8);
+    winstub::runInRowBands(endRow - firstRow, costPerRow, [&](int64_t bandFirst, int64_t bandEnd) {
+        std::vector<uint8_t> row(size_t(endColumn - firstColumn) * 4);
+        for (int64_t r = firstRow + bandFirst; r < firstRow + bandEnd; ++r) {
+            const double uRow = mapping.rowU(r);
+            const double tRow = mapping.rowT(r);
+            int64_t first = firstColumn, end = endColumn;
+            narrowSpan(uRow, mapping.c2, source.left, source.right, mapping.half, first, end);
+            narrowSpan(tRow, -mapping.s1, source.top, source.bottomEdge, mapping.half, first, end);
+            if (clearsFourthByte) {
+                uint8_t* to = surface.rows.deviceRow(y0 + r) + x0 * 4 + 3;
+                for (int64_t bx = firstColumn; bx < std::min(first, endColumn); ++bx)
+                    to[bx * 4] = 0;
+                for (int64_t bx = std::max(end, firstColumn); bx < endColumn; ++bx)
+                    to[bx * 4] = 0;
+            }
+            if (first >= end)
+                continue;
+            sampleSpan(source, mapping, source.bilinear, uRow, tRow, first, end, row.data());
+            surface.blend(row.data(), x0 + first, y0 + r, end - first, settings);
+        }
+    });
 }
 
 int32_t saturatedInt32(int64_t value)
@@ -177,72 +415,88 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
         if (!source.holds(SrcX, SrcY, srcWidth, srcHeight) || destWidth < 1 || destHeight < 1)
             return false;
 
+        const Turn turn = turnOf(angle);
         const double sx = double(destWidth) / double(srcWidth);
         const double sy = double(destHeight) / double(srcHeight);
-        const Turn turn = turnOf(angle);
-        const double c1 = turn.cosine / sy;
-        const double s1 = turn.sine / sy;
-        const double c2 = turn.cosine / sx;
-        const double s2 = turn.sine / sx;
 
         // The square holds the turned picture whatever the angle; its squared sides must stay in
-        // the 32-bit range and its memory under the pixel-memory cap.
+        // the 32-bit range and its memory under the pixel-memory cap, as the working buffer it
+        // stands for.
         const int64_t squared = int64_t(destWidth) * destWidth + int64_t(destHeight) * destHeight;
         if (squared > std::numeric_limits<int32_t>::max())
             return false;
-        const int64_t side = int64_t(std::nearbyint(std::sqrt(double(squared))));
+        const int64_t side = squareSide(destWidth, destHeight, squared);
+        if (!pixelMemoryAllowed(uint64_t(side) * uint64_t(side) * 4))
+            return false;
+
+        TurnMapping mapping;
+        mapping.c1 = turn.cosine / sy;
+        mapping.s1 = turn.sine / sy;
+        mapping.c2 = turn.cosine / sx;
+        mapping.s2 = turn.sine / sx;
+        mapping.uBase = double(SrcX) + double(destWidth / 2) / sx;
+        mapping.tBase = double(SrcY) + double(destHeight / 2) / sy;
+        mapping.half = double(side / 2);
+
+        TurnSource turnSource;
+        turnSource.bits = source.bits;
+        turnSource.width = source.width;
+        turnSource.rows = source.rows;
+        turnSource.left = SrcX;
+        turnSource.right = double(SrcX) + srcWidth;
+        turnSource.top = SrcY;
+        turnSource.bottomEdge = double(SrcY) + srcHeight;
+        turnSource.rowsAboveCorner = double(source.rows) + 0.5;
+        turnSource.bottom = source.rows - srcHeight - SrcY;
+        turnSource.topRow = source.rows - SrcY - 1;
+        turnSource.lastColumn = SrcX + srcWidth - 1;
+        turnSource.bilinear = m_HighQualityInterpolation;
+
+        // The square's top-left corner on the target, so that its turn point lies on the
+        // destination rectangle's centre.
+        const int64_t x0 = int64_t(destX) + destWidth / 2 - side / 2;
+        const int64_t y0 = int64_t(destY) + destHeight / 2 - side / 2;
+        const int32_t opacityByte = OpacityPercent * 255 / 100;
+
+        // A host image or a DIB section is blended into row by row as the turned rows are made;
+        // any other device context gets the turned square through the software blend.
+        rowblend::Surface surface;
+        bool direct = false;
+        if (destHostDIB) {
+            if (!destHostDIB->m_BitsPointer)
+                return false;
+            surface = rowblend::hostSurface(destHostDIB->m_BitsPointer, destHostDIB->m_Width, destHostDIB->m_Height);
+            direct = true;
+        } else {
+            direct = rowblend::deviceSurface(destinationDC, surface);
+        }
+        // A picture turned onto its own memory is turned whole before any of it is blended.
+        direct = direct && !rowblend::overlaps(source, surface.rows);
+        if (direct) {
+            // The blend's own cut: nothing left of the square after its top and left edges (and,
+            // on a host, its size) is no drawing.
+            int64_t cutWidth = side + std::min<int64_t>(x0, 0);
+            int64_t cutHeight = side + std::min<int64_t>(y0, 0);
+            if (destHostDIB) {
+                cutWidth = std::min<int64_t>(cutWidth, destHostDIB->m_Width);
+                cutHeight = std::min<int64_t>(cutHeight, destHostDIB->m_Height);
+            }
+            if (cutWidth < 1 || cutHeight < 1)
+                return false;
+            if (!destHostDIB)
+                GdiFlush();
+            turnOnto(surface, x0, y0, rowblend::settingsFor(opacityByte, grayScale), turnSource, mapping, side);
+            return true;
+        }
+
         Bytes turned;
         if (!makeWorkingBuffer(turned, side, side))
             return false;
-        const PixelRows target = PixelRows::over(turned.data(), int32_t(side), int32_t(side));
-
-        const int32_t bottom = source.rows - srcHeight - SrcY;
-        const double xEnd = double(SrcX) + srcWidth;
-        const double yEnd = double(bottom) + srcHeight;
-        const double left = SrcX;
-        const double floorRow = bottom;
-        const int64_t cx = srcWidth / 2 + SrcX;
-        const int64_t cy = srcHeight / 2 + bottom;
-        const int64_t ox = (side - srcWidth) / 2 - SrcX;
-        const int64_t oy = (side - srcHeight) / 2 - bottom;
-        const int32_t lastColumn = SrcX + srcWidth - 1;
-
-        // Each row starts from its own computed position and is stepped along, so rows can be
-        // turned in bands on several threads with the same bytes.
-        const bool bilinear = m_HighQualityInterpolation;
-        // A bilinear pixel costs about as much as eight copied ones, so a display-sized turn is
-        // already worth sharing out.
-        const int64_t costPerRow = bilinear ? side * 8 : side;
-        winstub::runInRowBands(side, costPerRow, [&](int64_t firstRow, int64_t endRow) {
-            for (int64_t by = firstRow; by < endRow; ++by) {
-                const double ry = double(by - oy);
-                const double rx = double(-ox);
-                double u = (rx - cx) * c2 + (ry - cy) * s2 + cx;
-                double v = (ry - cy) * c1 - (rx - cx) * s1 + cy;
-                uint8_t* to = target.memoryRow(by);
-                if (bilinear) {
-                    for (int64_t bx = 0; bx < side; ++bx, to += 4) {
-                        if (u >= left && u < xEnd && v >= floorRow && v < yEnd)
-                            sampleBilinear(source, u, v, bottom, lastColumn, to);
-                        u += c2;
-                        v -= s1;
-                    }
-                } else {
-                    for (int64_t bx = 0; bx < side; ++bx, to += 4) {
-                        if (u >= left && u < xEnd && v >= floorRow && v < yEnd)
-                            sampleNearest(source, u, v, to);
-                        u += c2;
-                        v -= s1;
-                    }
-                }
-            }
-        });
+        turnOnto(rowblend::hostSurface(turned.data(), int32_t(side), int32_t(side)), 0, 0,
+                 rowblend::settingsFor(255, -1), turnSource, mapping, side);
         releaseWorkingBuffer(prepared);
-
-        const int32_t x0 = saturatedInt32(int64_t(destX) + destWidth / 2 - side / 2);
-        const int32_t y0 = saturatedInt32(int64_t(destY) + destHeight / 2 - side / 2);
-        return SoftwareAlphaBlend(destinationDC, turned, 0, 0, x0, y0, int32_t(side), int32_t(side),
-                                  OpacityPercent * 255 / 100, destHostDIB, grayScale, 0);
+        return SoftwareAlphaBlend(destinationDC, turned, 0, 0, saturatedInt32(x0), saturatedInt32(y0), int32_t(side),
+                                  int32_t(side), opacityByte, destHostDIB, grayScale, 0);
     } catch (...) {
         return false;
     }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 
 using namespace winstub;
 using namespace modParsers;
@@ -61,6 +62,13 @@ void appendUtf8(std::string& text, uint32_t codePoint)
     }
 }
 
+// The GDI+ tokens the library started and has not shut down yet, whichever bridge started them.
+std::set<uint32_t>& liveTokens()
+{
+    static std::set<uint32_t> tokens;
+    return tokens;
+}
+
 } // namespace
 
 void cGDIPlus::StreamRelease::operator()(IStream* stream) const
@@ -81,16 +89,21 @@ bool cGDIPlus::InitializeGDIplus(uint32_t& token, bool shutDown)
             GdipDisposeImage(m_CachedBitmap);
         m_CachedBitmap = 0;
         m_CachedBits = nullptr;
-        if (token)
-            GdiplusShutdown(token);
         m_RotateFlip = 0;
-        return false;
+        // The platform's shut-down says nothing, and a second one for the same token is a fault:
+        // only a token started here and not yet ended is shut down, and that is the success.
+        if (!liveTokens().erase(token))
+            return false;
+        GdiplusShutdown(token);
+        return true;
     }
     GdiplusStartupInput input;
     if (GdiplusStartup(&token, &input, nullptr) != Ok) {
         token = 0;
         return false;
     }
+    if (token)
+        liveTokens().insert(token);
     return token != 0;
 }
 

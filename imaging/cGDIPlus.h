@@ -56,6 +56,8 @@ private:
                        bool highQuality, int32_t grayScale, uint32_t token, float lightAdjustment);
     bool LoadImageGDIplus(const std::string& fileName, std::span<const uint8_t> bytes,
                           c32bppDIB& target, uint32_t token);
+    // Starting: whether GDI+ started into token. Shutting down: whether a token this library
+    // started was live and is now ended (token 0, an unknown or an ended token give False).
     bool InitializeGDIplus(uint32_t& token, bool shutDown);
 
     struct StreamRelease {

@@ -131,8 +131,6 @@ void ValidateAlphaChannel(ByteView& pixels, bool Fix, bool& HasAlpha, int32_t& A
     case AlphaOutcome::none:
         AlphaKind = 1;
         HasAlpha = false;
-        if (Fix)
-            makeOpaque(pixels);
         break;
     case AlphaOutcome::premultiplied:
         AlphaKind = 7;
@@ -141,10 +139,18 @@ void ValidateAlphaChannel(ByteView& pixels, bool Fix, bool& HasAlpha, int32_t& A
     case AlphaOutcome::straight:
         AlphaKind = 6;
         HasAlpha = true;
-        if (Fix)
-            premultiply(pixels);
         break;
     }
+    if (Fix)
+        FixAlphaChannel(pixels, AlphaKind);
+}
+
+void FixAlphaChannel(ByteView& pixels, int32_t AlphaKind)
+{
+    if (AlphaKind == 1)
+        makeOpaque(pixels);
+    else if (AlphaKind == 6)
+        premultiply(pixels);
 }
 
 void GetGrayscaleWeights(int32_t formula, float& red, float& green, float& blue)
@@ -198,13 +204,17 @@ FileHandle OpenFileHandle(const std::string& fileName, bool ForReading, bool Use
                     : CreateFileA(narrowName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   anyFileAttributes, 0);
     }
-    // A replaced file keeps the attributes it had.
-    DWORD attributes = wide ? GetFileAttributesW(fileName) : GetFileAttributesA(narrowName);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        attributes = FILE_ATTRIBUTE_NORMAL;
-    const DWORD access = GENERIC_READ | GENERIC_WRITE;
-    return wide ? CreateFileW(fileName, access, 0, nullptr, CREATE_ALWAYS, attributes, 0)
-                : CreateFileA(narrowName, access, 0, nullptr, CREATE_ALWAYS, attributes, 0);
+    // The existing file stays until the writer's last byte is safely down: a save that fails
+    // halfway must not have cost the user the file. The new file keeps the old one's attributes.
+    return wide ? CreateReplacementFileW(fileName) : CreateReplacementFileA(narrowName);
+}
+
+bool FinishWrittenFile(FileHandle file, bool complete)
+{
+    if (complete)
+        return CommitReplacementFile(file) != FALSE;
+    CloseHandle(file);
+    return false;
 }
 
 bool DeleteFileForced(const std::string& fileName, bool UseUnicode)

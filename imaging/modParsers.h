@@ -44,11 +44,20 @@ bool IsDllExportAvailable(const std::string& library, const std::string& entry);
 // The system-wide alpha classifier over a two-dimensional view of rows of B, G, R, A pixels.
 // AlphaKind -1 on entry means "no alpha" without a scan; it ends as 1, 6 or 7.
 void ValidateAlphaChannel(ByteView& pixels, bool Fix, bool& HasAlpha, int32_t& AlphaKind);
+// The fix ValidateAlphaChannel makes for an outcome, applied to any pixels: AlphaKind 1 sets every
+// alpha byte to 255, 6 premultiplies, anything else leaves the pixels alone.
+void FixAlphaChannel(ByteView& pixels, int32_t AlphaKind);
 void GetGrayscaleWeights(int32_t formula, float& red, float& green, float& blue);
 
 // UseUnicode False lets the routine choose: wide calls when the desktop window is a Unicode
 // window, else the narrow calls with the name in the system code page.
+// For writing, the handle writes a replacement that reaches the file only through
+// FinishWrittenFile.
 winstub::FileHandle OpenFileHandle(const std::string& fileName, bool ForReading, bool UseUnicode);
+// Closes a handle OpenFileHandle opened for writing. Only a complete file whose flush, close and
+// replacement succeed takes the place of the old one (True); otherwise the old file stays as it
+// was and nothing new is left behind.
+bool FinishWrittenFile(winstub::FileHandle file, bool complete);
 bool DeleteFileForced(const std::string& fileName, bool UseUnicode);
 bool FileExists(const std::string& fileName, bool UseUnicode);
 

@@ -11,6 +11,7 @@ struct CallLog {
     int bitBlt = 0;
     int setDIBitsToDevice = 0;
     int stretchBlt = 0;
+    int gdiFlush = 0;       // drawing straight into a DIB section's memory flushes GDI first
     int gradientFill = 0;
     int lastJpegQuality = -1;   // the quality the last JPEG encode was given
 

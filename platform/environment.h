@@ -33,6 +33,18 @@ struct ClipboardContents {
     HMETAFILE metafile = 0;            // CF_METAFILEPICT
 };
 
+// A disk that fails where the file layer's tests say. From the failingWrite-th write call on
+// (counted in writesCounted while failingWrite is set) writes fail as on a full disk: that one
+// stores half its bytes, later ones none. The flush, the close and the rename that finish a
+// replaced file can fail as well.
+struct DiskFaults {
+    int failingWrite = 0;   // 0: no write fails
+    int writesCounted = 0;
+    bool flushFails = false;
+    bool closeFails = false;
+    bool renameFails = false;
+};
+
 struct Environment {
     VersionProfile version;
     bool gdiplusPresent = true;
@@ -48,6 +60,7 @@ struct Environment {
     // Where the program's own resources live: <root>/<TYPE>/<ID>. Qt resources in the program;
     // tests may point it at a folder.
     std::string resourceRoot = ":/res";
+    DiskFaults disk;
 
     static Environment& current();
 

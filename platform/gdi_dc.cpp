@@ -1,5 +1,6 @@
 #include "platform/gdi_dc.h"
 
+#include "platform/call_log.h"
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
 #include "platform/user32_window.h"
@@ -233,6 +234,12 @@ int GetObjectA(HGDIOBJ object, int size, void* out)
     default:
         return 0;
     }
+}
+
+BOOL GdiFlush()
+{
+    ++CallLog::current().gdiFlush;
+    return TRUE;
 }
 
 int SetStretchBltMode(HDC dc, int mode)

@@ -31,6 +31,9 @@ BOOL DeleteObject(HGDIOBJ object);
 // BITMAP for bitmaps (DIBSECTION when size allows), LOGFONT-sized records are the fonts' unit.
 int GetObjectA(HGDIOBJ object, int size, void* out);
 
+// GDI batches nothing here, so nothing is pending; the call is counted, since it is what code
+// does before it writes a DIB section's memory itself.
+BOOL GdiFlush();
 int SetStretchBltMode(HDC dc, int mode);
 int GetStretchBltMode(HDC dc);
 

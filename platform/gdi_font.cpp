@@ -21,8 +21,6 @@ constexpr double pointsPerInch = 72.0;
 // The em a font of height 0 gets, as the platform's default UI font.
 constexpr int defaultEmPixels = 11;
 
-// The only CJK face installed on Linux stands in for the faces the system's windows name.
-const char* const installedCjkFamily = "WenQuanYi Zen Hei";
 const char* const substitutedFaces[] = {"宋体", "幼圆", "Tahoma", "新宋体", "MS Sans Serif", "SimSun"};
 
 QString faceOf(const LOGFONTW& logical)
@@ -51,14 +49,18 @@ HFONT addFont(const LOGFONTW& logical)
 
 } // namespace
 
-QFont qtFontOf(const LOGFONTW& logical)
+void setResolvedFamilies(QFont& font, const QString& face)
 {
-    QFont font;
-    const QString face = faceOf(logical);
     if (face.isEmpty() || isSubstituted(face))
         font.setFamily(QString::fromUtf8(installedCjkFamily));
     else
         font.setFamilies(QStringList{face, QString::fromUtf8(installedCjkFamily)});
+}
+
+QFont qtFontOf(const LOGFONTW& logical)
+{
+    QFont font;
+    setResolvedFamilies(font, faceOf(logical));
     const int64_t height = logical.lfHeight;
     int em = defaultEmPixels;
     if (height < 0) {

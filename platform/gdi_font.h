@@ -6,6 +6,9 @@
 
 namespace winstub {
 
+// The only CJK face installed on Linux; it stands in for the faces the system's windows name.
+inline constexpr char installedCjkFamily[] = "WenQuanYi Zen Hei";
+
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 // The face name is in the narrow code page.
 HFONT CreateFontIndirectA(const LOGFONTA* font);

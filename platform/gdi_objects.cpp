@@ -2,50 +2,10 @@
 
 #include "platform/environment.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 #include <new>
 
 namespace winstub {
-
-namespace {
-
-// Photo-sized pixel memory comes from the kernel directly: already zeroed, and in 2 MiB pages
-// where the system allows them, so a 24-megapixel DIB costs a few dozen page faults rather than
-// tens of thousands (each one expensive on virtual machines).
-constexpr size_t mappedThreshold = size_t(4) << 20;
-constexpr size_t largePage = size_t(2) << 20;
-
-uint8_t* mapZeroedPixels(size_t count, size_t& mappedBytes)
-{
-    const size_t length = (count + largePage - 1) & ~(largePage - 1);
-    void* region = mmap(nullptr, length + largePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED)
-        return nullptr;
-    // Keep only a large-page-aligned window of the mapping.
-    auto* base = static_cast<uint8_t*>(region);
-    const uintptr_t address = reinterpret_cast<uintptr_t>(base);
-    auto* aligned = reinterpret_cast<uint8_t*>((address + largePage - 1) & ~uintptr_t(largePage - 1));
-    if (aligned > base)
-        munmap(base, size_t(aligned - base));
-    const size_t tail = size_t(base + length + largePage - (aligned + length));
-    if (tail > 0)
-        munmap(aligned + length, tail);
-    madvise(aligned, length, MADV_HUGEPAGE);
-    mappedBytes = length;
-    return aligned;
-}
-
-} // namespace
-
-void PixelMemoryRelease::operator()(uint8_t* memory) const
-{
-    if (mappedBytes)
-        munmap(memory, mappedBytes);
-    else
-        delete[] memory;
-}
 
 bool BitmapObject::allocate(int32_t newWidth, int32_t newHeight, uint16_t newBitCount, bool newTopDown)
 {
@@ -56,19 +16,10 @@ bool BitmapObject::allocate(int32_t newWidth, int32_t newHeight, uint16_t newBit
     const int64_t total = rowBytes * newHeight;
     if (rowBytes > INT32_MAX || total > INT32_MAX || !pixelMemoryAllowed(uint64_t(total)))
         return false;
-    if (size_t(total) >= mappedThreshold) {
-        size_t mappedBytes = 0;
-        uint8_t* memory = mapZeroedPixels(size_t(total), mappedBytes);
-        if (!memory)
-            return false;
-        m_storage = std::unique_ptr<uint8_t, PixelMemoryRelease>(memory, PixelMemoryRelease{mappedBytes});
-    } else {
-        uint8_t* memory = new (std::nothrow) uint8_t[size_t(total)];
-        if (!memory)
-            return false;
-        std::memset(memory, 0, size_t(total));
-        m_storage = std::unique_ptr<uint8_t, PixelMemoryRelease>(memory, PixelMemoryRelease{});
-    }
+    ImageMemory memory = ImageMemory::allocate(size_t(total), ImageMemory::Zeroed);
+    if (!memory)
+        return false;
+    m_storage = std::move(memory);
     width = newWidth;
     height = newHeight;
     bitCount = newBitCount;

@@ -3,18 +3,13 @@
 // GDI+, pictures, text). Nothing outside platform/ includes this header.
 
 #include "platform/handle_table.h"
+#include "platform/image_memory.h"
 
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace winstub {
-
-// Frees a bitmap's pixel memory: mapped bytes for memory taken from the kernel directly, else 0.
-struct PixelMemoryRelease {
-    size_t mappedBytes = 0;
-    void operator()(uint8_t* memory) const;
-};
 
 // A bitmap is always a DIB in memory: rows bottom-up unless the header asked for top-down, each
 // row DWORD-aligned. Device coordinates are top-down, so device row y lives in memory row
@@ -31,8 +26,8 @@ public:
     std::vector<RGBQUAD> colorTable;
     HDC selectedInto = 0;
 
-    uint8_t* bits() { return m_storage.get(); }
-    const uint8_t* bits() const { return m_storage.get(); }
+    uint8_t* bits() { return m_storage.data(); }
+    const uint8_t* bits() const { return m_storage.data(); }
     size_t byteCount() const { return static_cast<size_t>(stride) * static_cast<size_t>(height); }
     // First byte of device row y (0 = top).
     uint8_t* deviceRow(int32_t y) { return bits() + static_cast<size_t>(memoryRowOf(y)) * stride; }
@@ -43,7 +38,7 @@ public:
     bool allocate(int32_t newWidth, int32_t newHeight, uint16_t newBitCount, bool newTopDown);
 
 private:
-    std::unique_ptr<uint8_t, PixelMemoryRelease> m_storage;
+    ImageMemory m_storage;
 };
 
 class DeviceContextObject : public StandInObject {

@@ -26,10 +26,7 @@ RGBQUAD DibView::pixel(int32_t x, int32_t y) const
         return RGBQUAD{p[0], p[1], p[2], 0};
     }
     case 16: {
-        const uint16_t v = uint16_t(row[size_t(x) * 2] | (row[size_t(x) * 2 + 1] << 8));
-        // 5-5-5: each field widened by repeating its top bits, as the platform expands them.
-        const auto widen = [](unsigned field) { return BYTE((field << 3) | (field >> 2)); };
-        return RGBQUAD{widen(v & 31), widen((v >> 5) & 31), widen((v >> 10) & 31), 0};
+        return quadOf555(uint32_t(row[size_t(x) * 2]) | uint32_t(row[size_t(x) * 2 + 1]) << 8);
     }
     default: {
         const int perByte = 8 / bitCount;

@@ -42,6 +42,28 @@ bool describePackedDib(const BITMAPINFO* info, UINT usage, const void* bits, Dib
 // Bytes of one DWORD-aligned row, or -1 when it does not fit in 32 bits.
 int64_t dibRowBytes(int64_t width, int bitCount);
 
+// A colour field of 'bits' bits widened to 0..255 by repeating its bits from the top, as the
+// platform expands 16-bit colours (5 bits: 31 gives 255, 16 gives 132); a wider field keeps its
+// top 8 bits.
+inline uint8_t widenField(uint32_t field, int bits)
+{
+    if (bits <= 0)
+        return 0;
+    if (bits >= 8)
+        return uint8_t(field >> (bits - 8));
+    uint32_t repeated = 0;
+    int filled = 0;
+    for (; filled < 8; filled += bits)
+        repeated = repeated << bits | field;
+    return uint8_t(repeated >> (filled - 8));
+}
+
+// The colour of a 16-bit pixel without masks: 5-5-5, the top bit unused.
+inline RGBQUAD quadOf555(uint32_t word)
+{
+    return RGBQUAD{widenField(word & 31, 5), widenField((word >> 5) & 31, 5), widenField((word >> 10) & 31, 5), 0};
+}
+
 inline COLORREF colorRefOf(RGBQUAD colour)
 {
     return COLORREF(colour.rgbRed) | (COLORREF(colour.rgbGreen) << 8) | (COLORREF(colour.rgbBlue) << 16);

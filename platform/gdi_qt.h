@@ -21,6 +21,9 @@ HRGN createRegion(const QRegion& pixels);
 // installed CJK face, the height is in pixels (negative = character height, positive = cell).
 QFont qtFontOf(const LOGFONTW& logical);
 QFont qtFontOf(HFONT font);
+// Gives the font the families a face name resolves to: the installed CJK face for no name, the
+// system's Chinese faces and Tahoma; any other face first, with the CJK face behind it.
+void setResolvedFamilies(QFont& font, const QString& face);
 
 // A view over a bitmap's memory (no copy) as the device sees it: top-down bitmaps directly, and
 // bottom-up ones upside down, so drawing through it needs QTransform(1, 0, 0, -1, 0, height).

@@ -1,10 +1,12 @@
 #include "platform/gdiplus_codec.h"
 
+#include "platform/bmp_bitfields.h"
 #include "platform/call_log.h"
 #include "platform/environment.h"
 #include "platform/gdiplus_objects.h"
 #include "platform/gdiplus_png.h"
 #include "platform/global_memory.h"
+#include "platform/kernel_files.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace winstub {
 
@@ -224,6 +227,13 @@ GpStatus encodePicture(GpImage image, const CLSID* clsid, const EncoderParameter
 GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize scaledSize, QImage& result)
 {
     result = QImage();
+    if (std::strcmp(format, "bmp") == 0 && !scaledSize.isValid()) {
+        if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                                  size_t(bytes.size()))) {
+            result = sixteenBit->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            return result.isNull() ? OutOfMemory : Ok;
+        }
+    }
     EncodedReader encoded(bytes, format);
     if (!encoded.isOpen())
         return GenericError;
@@ -275,10 +285,8 @@ GpStatus GdipSaveImageToFile(GpImage image, const std::string& utf8Name, const C
     const GpStatus status = encodePicture(image, encoder, parameters, encoded);
     if (status != Ok)
         return status;
-    QFile file(QString::fromStdString(utf8Name));
-    if (utf8Name.empty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Win32Error;
-    return file.write(encoded) == encoded.size() ? Ok : Win32Error;
+    // A failed write, flush or close leaves an existing file as it was.
+    return WriteWholeFileW(utf8Name, encoded.constData(), size_t(encoded.size())) ? Ok : Win32Error;
 }
 
 GpStatus GdipSaveImageToStream(GpImage image, IStream* stream, const CLSID* encoder,

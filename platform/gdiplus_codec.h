@@ -16,7 +16,8 @@ GpStatus GdipGetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders);
 
 // The picture is encoded as the image presents it. PNG keeps straight alpha; JPEG is the colours
 // over black, alpha ignored, at the EncoderQuality parameter's quality (0..100) when given. The
-// quality used is recorded in the call log.
+// quality used is recorded in the call log. A file is written whole or not at all: when a write,
+// the flush or the close fails the status is Win32Error and an existing file stays as it was.
 GpStatus GdipSaveImageToFile(GpImage image, const std::string& utf8Name, const CLSID* encoder,
                              const EncoderParameters* parameters);
 GpStatus GdipSaveImageToStream(GpImage image, IStream* stream, const CLSID* encoder,

@@ -2,6 +2,7 @@
 
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
+#include "platform/gdi_pixels.h"
 #include "platform/picture_objects.h"
 
 #include <QImage>
@@ -122,13 +123,15 @@ void fetchBitmapRow(const BitmapObject& bitmap, int32_t deviceRow, int transpare
 {
     const uint8_t* row = const_cast<BitmapObject&>(bitmap).deviceRow(deviceRow);
     out.resize(size_t(bitmap.width));
+    auto packed = [](const RGBQUAD& c) {
+        return uint32_t(c.rgbBlue) | uint32_t(c.rgbGreen) << 8 | uint32_t(c.rgbRed) << 16;
+    };
     auto paletteColour = [&](unsigned index) -> uint32_t {
         if (int(index) == transparentIndex)
             return transparentPixel;
         if (index >= bitmap.colorTable.size())
             return 0;
-        const RGBQUAD& c = bitmap.colorTable[index];
-        return uint32_t(c.rgbBlue) | uint32_t(c.rgbGreen) << 8 | uint32_t(c.rgbRed) << 16;
+        return packed(bitmap.colorTable[index]);
     };
     switch (bitmap.bitCount) {
     case 32:
@@ -140,12 +143,8 @@ void fetchBitmapRow(const BitmapObject& bitmap, int32_t deviceRow, int transpare
             out[size_t(x)] = (uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 | uint32_t(row[3 * x + 2]) << 16);
         break;
     case 16:
-        // 5-5-5 with the top bit unused, each channel widened by repeating its high bits.
-        for (int32_t x = 0; x < bitmap.width; ++x) {
-            const unsigned word = unsigned(row[2 * x]) | unsigned(row[2 * x + 1]) << 8;
-            auto widen = [](unsigned v) { return (v << 3) | (v >> 2); };
-            out[size_t(x)] = widen(word & 31) | widen((word >> 5) & 31) << 8 | widen((word >> 10) & 31) << 16;
-        }
+        for (int32_t x = 0; x < bitmap.width; ++x)
+            out[size_t(x)] = packed(quadOf555(uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8));
         break;
     case 8:
         for (int32_t x = 0; x < bitmap.width; ++x)

@@ -1,6 +1,7 @@
 // The system picture loader's decoders. Each one checks the declared size against the
 // pixel-memory cap before it allocates, and decodes straight into the rows of a DIB section.
 
+#include "platform/bmp_bitfields.h"
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
 #include "platform/picture_objects.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <jpeglib.h>
 
@@ -286,10 +288,14 @@ HBITMAP decodeBmp(const ByteSource& source)
 {
     if (!uncompressedRowsPresent(source))
         return 0;
-    QtSource qt(source, "bmp");
     QImage image;
-    if (!qt.read(image))
-        return 0;
+    if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(source.data, source.size)) {
+        image = std::move(*sixteenBit);
+    } else {
+        QtSource qt(source, "bmp");
+        if (!qt.read(image))
+            return 0;
+    }
     image = image.convertToFormat(QImage::Format_RGB32);
     auto bitmap = std::make_unique<BitmapObject>();
     if (image.isNull() || !bitmap->allocate(image.width(), image.height(), 32, false))

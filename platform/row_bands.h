@@ -4,11 +4,32 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace winstub {
+
+// The processors this thread may run on, which a container or a pinned run may limit below what
+// the machine has; at least 1.
+int64_t usableProcessors();
+
+// Worker threads started once and kept for the life of the process, so a redraw pays for waking
+// them, not for starting them. Bands run on the workers and on the calling thread.
+class RowBandWorkers {
+public:
+    using Job = void (*)(const void* context, int64_t band);
+
+    static RowBandWorkers& instance();
+    // Threads that can run bands at once, the caller included.
+    int64_t threads() const { return m_helpers + 1; }
+    // Runs job(context, band) for every band in [0, bands) and returns when all have run. A call
+    // made from inside a band, or while another thread's job runs, runs its bands here in turn.
+    void run(int64_t bands, Job job, const void* context);
+
+private:
+    RowBandWorkers();
+    struct State;
+    State* m_state;
+    int64_t m_helpers = 0;
+};
 
 // Runs band(first, end) over bands of rows [0, rows) of a photo-sized job on several threads;
 // small jobs run in one band on the calling thread. Rows must be independent of each other, so
@@ -17,27 +38,27 @@ template <typename Band>
 void runInRowBands(int64_t rows, int64_t pixelsPerRow, const Band& band)
 {
     constexpr int64_t maximumThreads = 8;
-    // Below about a million pixels a band, starting threads costs more than it saves.
-    constexpr int64_t pixelsPerBand = int64_t(1) << 20;
+    // Below about a quarter of a million pixels a band, waking a worker costs more than it saves.
+    constexpr int64_t pixelsPerBand = int64_t(1) << 18;
     // Estimated in double: rows and row lengths come from callers' sizes and may be huge.
     const double pixels = double(std::max<int64_t>(rows, 0)) * double(std::max<int64_t>(pixelsPerRow, 0));
     const int64_t wanted = std::min<int64_t>(
         {maximumThreads, int64_t(std::min(pixels / double(pixelsPerBand), double(maximumThreads))), rows});
-    const int64_t bands = std::max<int64_t>(1, std::min<int64_t>(wanted, std::thread::hardware_concurrency()));
-    const auto run = [&](int64_t index) { band(rows * index / bands, rows * (index + 1) / bands); };
-    std::vector<std::thread> helpers;
-    int64_t next = 1;
-    try {
-        for (; next < bands; ++next)
-            helpers.emplace_back(run, next);
-    } catch (const std::system_error&) {
-        // No more threads to be had: this thread does the remaining bands itself.
+    if (wanted <= 1) {
+        band(int64_t(0), rows);
+        return;
     }
-    run(0);
-    for (int64_t index = next; index < bands; ++index)
-        run(index);
-    for (std::thread& helper : helpers)
-        helper.join();
+    RowBandWorkers& workers = RowBandWorkers::instance();
+    const int64_t bands = std::max<int64_t>(1, std::min({wanted, workers.threads(), usableProcessors()}));
+    struct Context {
+        const Band* band;
+        int64_t rows;
+        int64_t bands;
+    } context{&band, rows, bands};
+    workers.run(bands, [](const void* opaque, int64_t index) {
+        const auto* job = static_cast<const Context*>(opaque);
+        (*job->band)(job->rows * index / job->bands, job->rows * (index + 1) / job->bands);
+    }, &context);
 }
 
 } // namespace winstub

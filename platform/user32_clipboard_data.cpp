@@ -60,8 +60,11 @@ HGLOBAL toGlobal(const Bytes& bytes)
 template <class T>
 void append(Bytes& out, const T& value)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof(T));
+    // Grown, then copied into: an insert of the bytes makes -O3 warn of an overflow it cannot see
+    // is none.
+    const size_t at = out.size();
+    out.resize(at + sizeof(T));
+    std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
 void appendUtf16(Bytes& out, const std::string& utf8)

@@ -7,7 +7,7 @@ import sys
 times = {}
 for run in json.load(sys.stdin).get("benchmarks", []):
     # Settings such as /min_time:0.2 or /iterations:3 are not part of a pair's name.
-    name = re.sub(r"(/(min_time|iterations|repeats|real_time)[^/]*)+$", "", run["name"])
+    name = re.sub(r"(/(min_time|iterations|repeats|real_time|manual_time)[^/]*)+$", "", run["name"])
     # A benchmark that skipped with an error has no time; it is named rather than given ratio 0.
     if run.get("error_occurred"):
         print(f"error {name}: {run.get('error_message', '')}")

@@ -1,5 +1,6 @@
 #include "imaging/output/DateValue.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -72,6 +73,19 @@ bool readNumbers(std::string_view text, char separator, int32_t* numbers, int& c
     }
 }
 
+// A leap second has no place in the system's dates: it is held at 59.
+DateValue::Parts partsOf(const std::tm& fields)
+{
+    DateValue::Parts p;
+    p.year = fields.tm_year + 1900;
+    p.month = fields.tm_mon + 1;
+    p.day = fields.tm_mday;
+    p.hour = fields.tm_hour;
+    p.minute = fields.tm_min;
+    p.second = fields.tm_sec > 59 ? 59 : fields.tm_sec;
+    return p;
+}
+
 } // namespace
 
 bool DateValue::fromParts(const Parts& p, DateValue& date)
@@ -102,6 +116,27 @@ DateValue::Parts DateValue::parts() const
     result.minute = int32_t(seconds / 60 % 60);
     result.second = int32_t(seconds % 60);
     return result;
+}
+
+bool DateValue::utcParts(Parts& utc) const
+{
+    const Parts local = parts();
+    std::tm fields{};
+    fields.tm_year = local.year - 1900;
+    fields.tm_mon = local.month - 1;
+    fields.tm_mday = local.day;
+    fields.tm_hour = local.hour;
+    fields.tm_min = local.minute;
+    fields.tm_sec = local.second;
+    fields.tm_isdst = -1;   // the zone's own rule for that date decides summer time
+    errno = 0;
+    const std::time_t clock = std::mktime(&fields);
+    std::tm converted{};
+    // -1 is also one second before 1970 in UTC; only errno tells a failure.
+    if ((clock == std::time_t(-1) && errno != 0) || !gmtime_r(&clock, &converted))
+        return false;
+    utc = partsOf(converted);
+    return true;
 }
 
 std::string DateValue::toText() const
@@ -180,14 +215,7 @@ DateValue DateValue::now()
     const std::time_t clock = std::time(nullptr);
     std::tm local{};
     localtime_r(&clock, &local);
-    Parts p;
-    p.year = local.tm_year + 1900;
-    p.month = local.tm_mon + 1;
-    p.day = local.tm_mday;
-    p.hour = local.tm_hour;
-    p.minute = local.tm_min;
-    p.second = local.tm_sec > 59 ? 59 : local.tm_sec;
     DateValue date;
-    fromParts(p, date);
+    fromParts(partsOf(local), date);
     return date;
 }

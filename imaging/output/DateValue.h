@@ -23,6 +23,9 @@ struct DateValue {
     static bool fromParts(const Parts& parts, DateValue& date);
     // Rounded to the second.
     Parts parts() const;
+    // The parts of this date read as local time, expressed in UTC; False when the clock cannot
+    // express that local time.
+    bool utcParts(Parts& utc) const;
     std::string toText() const;
     // Reads "y/m/d", "y-m-d", either followed by "h:mm" or "h:mm:ss", or a time alone; spaces
     // around the parts are allowed. False for anything else.

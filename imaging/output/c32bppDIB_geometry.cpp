@@ -97,25 +97,32 @@ bool c32bppDIB::Resize(int32_t newWidth, int32_t newHeight)
         resized.m_OriginalFormat = m_OriginalFormat;
 
         const bool wasSelected = m_PrevBitmap != 0;
+        const auto restoreSelection = [&] {
+            if (!wasSelected)
+                LoadDIBinDC(false);
+        };
         const bool mirrored = newWidth < 0 || newHeight < 0;
         const bool sameMagnitude = std::llabs(int64_t(newWidth)) == m_Width && std::llabs(int64_t(newHeight)) == m_Height;
+        // A drawing step that fails (GDI+ that cannot start, a buffer that cannot be had) leaves
+        // the new pixels blank; the image then keeps the pixels it had.
+        bool drawn = false;
         if (isGDIplusEnabled() && m_HighQualityInterpolation) {
             const HDC target = resized.LoadDIBinDC(true);
             LoadDIBinDC(true);
             if (m_KeptGDIplus) {
-                m_KeptGDIplus->RenderGDIplus(*this, target, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_Width,
-                                             m_Height, true, -1, m_gdiToken, 0);
+                drawn = m_KeptGDIplus->RenderGDIplus(*this, target, 0, 100, 0, 0, newWidth, newHeight, 0, 0,
+                                                     m_Width, m_Height, true, -1, m_gdiToken, 0);
             } else {
                 cGDIPlus bridge;
-                bridge.RenderGDIplus(*this, target, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_Width, m_Height,
-                                     true, -1, m_gdiToken, 0);
+                drawn = bridge.RenderGDIplus(*this, target, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_Width,
+                                             m_Height, true, -1, m_gdiToken, 0);
             }
             resized.LoadDIBinDC(false);
         } else if (mirrored && sameMagnitude) {
             int32_t srcX = 0, srcY = 0, destWidth = newWidth, destHeight = newHeight;
             float noLight = 0;
             Bytes unused;
-            MirrorImageBits(srcX, srcY, 0, 0, destWidth, destHeight, unused, &resized, noLight);
+            drawn = MirrorImageBits(srcX, srcY, 0, 0, destWidth, destHeight, unused, &resized, noLight);
         } else {
             // A mirrored size of another magnitude is scaled first and mirrored afterwards: the
             // mirror copy itself cannot scale.
@@ -123,8 +130,10 @@ bool c32bppDIB::Resize(int32_t newWidth, int32_t newHeight)
             c32bppDIB* scaleTarget = &resized;
             if (mirrored) {
                 scaled.HighQualityInterpolation(m_HighQualityInterpolation);
-                if (!scaled.InitializeDIB(newWidth, newHeight))
+                if (!scaled.InitializeDIB(newWidth, newHeight)) {
+                    restoreSelection();
                     return false;
+                }
                 scaleTarget = &scaled;
             }
             const int32_t scaledWidth = scaleTarget->m_Width;
@@ -134,25 +143,27 @@ bool c32bppDIB::Resize(int32_t newWidth, int32_t newHeight)
                 m_Capabilities &= ~capUseAlphaBlend;
                 const HDC target = scaleTarget->LoadDIBinDC(true);
                 LoadDIBinDC(true);
-                Render(target, 0, 0, scaledWidth, scaledHeight, 0, 0, 0, 0, 100, true, false, scaleTarget, -1, 0, 0,
-                       false);
+                drawn = Render(target, 0, 0, scaledWidth, scaledHeight, 0, 0, 0, 0, 100, true, false, scaleTarget, -1,
+                               0, 0, false);
                 scaleTarget->LoadDIBinDC(false);
                 m_Capabilities |= capUseAlphaBlend;
             } else {
                 Bytes unusedOut, unusedIn;
                 int32_t destWidth = scaledWidth, destHeight = scaledHeight;
                 float noLight = 0;
-                ResampleImage(unusedOut, unusedIn, scaleTarget, 0, 0, 0, 0, 0, 0, destWidth, destHeight, noLight);
+                drawn = ResampleImage(unusedOut, unusedIn, scaleTarget, 0, 0, 0, 0, 0, 0, destWidth, destHeight,
+                                      noLight);
             }
-            if (mirrored) {
+            if (drawn && mirrored) {
                 int32_t srcX = 0, srcY = 0, destWidth = newWidth, destHeight = newHeight;
                 float noLight = 0;
                 Bytes unused;
-                scaled.MirrorImageBits(srcX, srcY, 0, 0, destWidth, destHeight, unused, &resized, noLight);
+                drawn = scaled.MirrorImageBits(srcX, srcY, 0, 0, destWidth, destHeight, unused, &resized, noLight);
             }
         }
-        if (!wasSelected)
-            LoadDIBinDC(false);
+        restoreSelection();
+        if (!drawn)
+            return false;
         SwapDIBs(resized);
         return true;
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 // Writing the image out: BMP by the image itself, PNG by its own writer or GDI+, JPEG by GDI+,
-// TGA by the TGA writer; the file members share one overwrite rule.
+// TGA by the TGA writer; the file members share one overwrite rule. Every file writer replaces an
+// existing file only once the new one is complete, so a failed save leaves the old file as it was.
 
 #include "imaging/c32bppDIB.h"
 
@@ -94,20 +95,47 @@ bool writeAll(FileHandle file, const void* bytes, size_t count)
     return WriteFile(file, bytes, DWORD(count), &written, nullptr) && written == count;
 }
 
-// The overwrite rule of the file members. deleteExisting: the PNG, JPEG and TGA members remove an
-// existing file before their writer runs; the BMP member replaces it in place.
-bool passesOverwriteRule(const std::string& filename, bool hasImage, bool PromptOverwrite, bool wide,
-                                bool deleteExisting)
+// The overwrite rule of the file members.
+bool passesOverwriteRule(const std::string& filename, bool hasImage, bool PromptOverwrite, bool wide)
 {
     if (filename.empty() || !hasImage)
         return false;
     const bool exists = modParsers::FileExists(filename, wide);
-    if (exists && PromptOverwrite && MessageBoxW(0, overwriteQuestion, overwriteTitle, overwriteStyle) != IDYES)
-        return false;
-    if (exists && deleteExisting && !modParsers::DeleteFileForced(filename, wide))
-        return false;
-    return true;
+    return !(exists && PromptOverwrite && MessageBoxW(0, overwriteQuestion, overwriteTitle, overwriteStyle) != IDYES);
 }
+
+// The PNG, JPEG and TGA members replace a read-only file as well (the BMP member cannot open one).
+// The attribute is cleared for their writer, so that the new file has normal attributes, and given
+// back when the save fails, so that a failed save leaves the file as it was.
+class ReadOnlyLift {
+public:
+    explicit ReadOnlyLift(const std::string& filename)
+        : m_filename(filename)
+    {
+        const DWORD attributes = GetFileAttributesW(filename);
+        m_lifted = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+            && (attributes & FILE_ATTRIBUTE_READONLY) != 0
+            && SetFileAttributesW(filename, attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    ~ReadOnlyLift()
+    {
+        if (m_lifted && !m_saved)
+            SetFileAttributesW(m_filename, FILE_ATTRIBUTE_READONLY);
+    }
+    ReadOnlyLift(const ReadOnlyLift&) = delete;
+    ReadOnlyLift& operator=(const ReadOnlyLift&) = delete;
+
+    bool result(bool saved)
+    {
+        m_saved = saved;
+        return saved;
+    }
+
+private:
+    std::string m_filename;
+    bool m_lifted = false;
+    bool m_saved = false;
+};
 
 } // namespace
 
@@ -115,7 +143,7 @@ bool c32bppDIB::SaveToFile(const std::string& filename, bool PromptOverwrite)
 {
     try {
         const bool wide = (m_Capabilities & capNTPlatform) != 0;
-        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide, false))
+        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide))
             return false;
         BmpLayout layout;
         if (!m_BitsPointer || !bmpLayout(m_Width, m_Height, m_Alpha, layout))
@@ -138,13 +166,11 @@ bool c32bppDIB::SaveToFile(const std::string& filename, bool PromptOverwrite)
         LittleEndian::put32(fileSize, uint32_t(layout.fileBytes));
         LittleEndian::put32(offset, uint32_t(bmpHeaderBytes));
         fillInfoHeader(infoHeader, m_Width, m_Height, layout);
-        // A file whose writing fails stays as far as it was written: its old contents are gone.
         const bool written = writeAll(file, signature, 2) && writeAll(file, fileSize, 4)
             && writeAll(file, reserved, 4) && writeAll(file, offset, 4)
             && writeAll(file, infoHeader, infoHeaderBytes)
             && writeAll(file, m_Alpha ? m_BitsPointer : rows.data(), size_t(layout.imageBytes));
-        CloseHandle(file);
-        return written;
+        return modParsers::FinishWrittenFile(file, written);
     } catch (...) {
         return false;
     }
@@ -181,20 +207,18 @@ bool c32bppDIB::SaveToFile_PNG(const std::string& filename, bool PromptOverwrite
 {
     try {
         const bool wide = (m_Capabilities & capNTPlatform) != 0;
-        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide, true))
+        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide))
             return false;
+        ReadOnlyLift readOnly(filename);
         Bytes discarded;
         std::unique_ptr<cGDIPlus> ownBridge;
         cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
         if (m_PngProperties) {
-            if (m_PngProperties->SavePNG(*this, filename, discarded))
-                return true;
-            return bridge.SaveToPNG(filename, discarded, *this, m_gdiToken);
+            return readOnly.result(m_PngProperties->SavePNG(*this, filename, discarded)
+                                   || bridge.SaveToPNG(filename, discarded, *this, m_gdiToken));
         }
-        if (bridge.SaveToPNG(filename, discarded, *this, m_gdiToken))
-            return true;
-        cPNGwriter writer;
-        return writer.SavePNG(*this, filename, discarded);
+        return readOnly.result(bridge.SaveToPNG(filename, discarded, *this, m_gdiToken)
+                               || cPNGwriter().SavePNG(*this, filename, discarded));
     } catch (...) {
         return false;
     }
@@ -226,12 +250,13 @@ bool c32bppDIB::SaveToFile_JPG(const std::string& filename, int32_t Quality, boo
 {
     try {
         const bool wide = (m_Capabilities & capNTPlatform) != 0;
-        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide, true))
+        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide))
             return false;
+        ReadOnlyLift readOnly(filename);
         Bytes discarded;
         std::unique_ptr<cGDIPlus> ownBridge;
         cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
-        return bridge.SaveToJPG(filename, discarded, *this, Quality, m_gdiToken);
+        return readOnly.result(bridge.SaveToJPG(filename, discarded, *this, Quality, m_gdiToken));
     } catch (...) {
         return false;
     }
@@ -256,11 +281,13 @@ bool c32bppDIB::SaveToFile_TGA(const std::string& filename, bool Compress, bool 
 {
     try {
         const bool wide = (m_Capabilities & capNTPlatform) != 0;
-        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide, true))
+        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide))
             return false;
+        ReadOnlyLift readOnly(filename);
         Bytes discarded;
         cTGAparser writer;
-        return writer.SaveAsTGA(filename, discarded, this, AllowPreMultipliedPixels, Compress, ReduceBitDepth);
+        return readOnly.result(
+            writer.SaveAsTGA(filename, discarded, this, AllowPreMultipliedPixels, Compress, ReduceBitDepth));
     } catch (...) {
         return false;
     }

@@ -522,7 +522,11 @@ bool cPNGwriter::WriteTIME(FileHandle file, std::vector<uint8_t>& outStream)
     DateValue date;
     if (m_TextTable.size() <= size_t(timeStampSlot) || !DateValue::fromText(m_TextTable[timeStampSlot], date))
         return false;
-    const DateValue::Parts parts = date.parts();
+    // The stamp is kept in the machine's local time, as the system's dates are; the chunk holds
+    // UTC, as the PNG format requires.
+    DateValue::Parts parts;
+    if (!date.utcParts(parts))
+        return false;
     std::vector<uint8_t> chunk = chunkStart("tIME");
     appendBigEndian16(chunk, uint32_t(parts.year));
     chunk.insert(chunk.end(), {uint8_t(parts.month), uint8_t(parts.day), uint8_t(parts.hour), uint8_t(parts.minute),
@@ -636,12 +640,8 @@ bool cPNGwriter::SavePNG(c32bppDIB& cHost, const std::string& filename, std::vec
     }
     releaseSaveState();
     if (file)
-        CloseHandle(file);
-    if (!saved) {
-        if (file)
-            modParsers::DeleteFileForced(filename, false);
-        else
-            outStream.clear();
-    }
+        return modParsers::FinishWrittenFile(file, saved);
+    if (!saved)
+        outStream.clear();
     return saved;
 }

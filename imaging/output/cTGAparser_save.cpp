@@ -73,12 +73,7 @@ bool cTGAparser::SaveAsTGA(const std::string& filename, std::vector<uint8_t>& ou
     DWORD written = 0;
     const bool complete = WriteFile(file, outStream.data(), DWORD(outStream.size()), &written, nullptr)
         && written == outStream.size();
-    CloseHandle(file);
-    if (!complete) {
-        modParsers::DeleteFileForced(filename, false);
-        return false;
-    }
-    return true;
+    return modParsers::FinishWrittenFile(file, complete);
 }
 
 bool cTGAparser::BuildTGA(std::vector<uint8_t>& outStream, c32bppDIB& cHost, bool allowPreMultipliedAlpha,
@@ -194,13 +189,10 @@ bool cTGAparser::GetPixelBytes(c32bppDIB& cHost, std::vector<uint8_t>& pixels)
         } else if (alpha == 0) {
             std::memset(out, 0, 4);
         } else {
-            for (int channel = 0; channel < 3; ++channel) {
-                // A colour above its alpha is no premultiplied pixel: there is no straight value
-                // to write.
-                if (source[channel] > alpha)
-                    return false;
-                out[channel] = uint8_t(source[channel] * 255u / alpha);
-            }
+            // A colour above its alpha is a malformed premultiplied pixel, not a reason to lose
+            // the save: its straight value is held at the top of the range.
+            for (int channel = 0; channel < 3; ++channel)
+                out[channel] = uint8_t(std::min(source[channel] * 255u / alpha, 255u));
             out[3] = uint8_t(alpha);
         }
     }

@@ -8,7 +8,6 @@
 #include "imaging/readers/cPNGparser.h"
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
-#include "platform/gdi_objects.h"
 #include "platform/user32_icon.h"
 
 #include <algorithm>

@@ -1,8 +1,11 @@
 #include "AppFixture.h"
 
+#include "app/SaForm.h"
 #include "support/jpeg_reference.h"
 
 #include <QCoreApplication>
+#include <QTest>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -74,6 +77,17 @@ void AppTest::answerSave(const std::string& name)
     services->fileDialogAnswers.push_back(result);
 }
 
+bool AppTest::saveAndDecode(const std::string& name, DecodedJpeg& saved)
+{
+    answerSave(name);
+    services->modalScripts.push_back([](QDialog& dialog) {
+        dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
+        return 0;
+    });
+    window->saveCom->ClickHandler();
+    return decodeJpeg(folderPath() + "/" + name, saved);
+}
+
 void AppTest::importPhotos(const std::vector<std::string>& names)
 {
     answerOpen(names);
@@ -86,6 +100,13 @@ void AppTest::selectRowAndFrame(int row)
     if (window->List1->ListIndex() == row)
         window->List1_Click();
     window->L->Click();
+}
+
+void AppTest::clickAtPlaceOf(QWidget& control)
+{
+    QWidget* window = control.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control.mapTo(window, control.rect().center()));
 }
 
 void AppTest::screenshot(QWidget& window, const std::string& name)

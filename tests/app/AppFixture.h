@@ -43,8 +43,14 @@ protected:
     // Scripts the open dialog to return these names from the input folder.
     void answerOpen(const std::vector<std::string>& names);
     void answerSave(const std::string& name);
+    // Saves the crop under this name in the program folder, confirmed in the quality window, and
+    // decodes what was written; false when no JPEG came out.
+    bool saveAndDecode(const std::string& name, DecodedJpeg& saved);
     void importPhotos(const std::vector<std::string>& names);
     void selectRowAndFrame(int row);
+    // A left click at the centre of the control's place, delivered to the window as a person's
+    // click is: it reaches whatever widget lies on top there.
+    void clickAtPlaceOf(QWidget& control);
     void screenshot(QWidget& window, const std::string& name);
     int tmpPhoFileCount() const;
 

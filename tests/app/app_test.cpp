@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(AppTest, StartStateImportAndPaging)
     // The real button, clicked with the mouse.
     answerOpen({"a.jpg", "b.png", "bad.jpg"});
     QTest::mouseClick(window->OPENcom, Qt::LeftButton);
-    EXPECT_EQ(window->ImportBatch, 1);
+    EXPECT_EQ(window->importBatch(), 1);
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(std::filesystem::exists(tmpPho("1-" + std::to_string(i))));
     EXPECT_EQ(messagesWithText(*services, " 导入文件时出现错误! "), 1);
@@ -123,7 +124,7 @@ TEST_F(AppTest, StartStateImportAndPaging)
     EXPECT_EQ(window->Lwh[1]->Caption(), "4000*3000");
     EXPECT_EQ(window->Lwh[2]->Caption(), "3000*4000");
     EXPECT_EQ(window->Lwh[3]->Caption(), "");
-    EXPECT_TRUE(window->SlotPath[3].empty());
+    EXPECT_TRUE(window->slotPath(3).empty());
     EXPECT_EQ(window->Labco->Caption(), "当前已导入2张原图");
     EXPECT_FALSE(window->PB1->Visible());
     // Slot 1: 102 x 76 at Y = -2, so the slot's top and bottom rows are photo, not background.
@@ -136,7 +137,7 @@ TEST_F(AppTest, StartStateImportAndPaging)
 
     // An empty slot only records its number.
     window->Picv_Click(3);
-    EXPECT_EQ(window->SelIndex, 3);
+    EXPECT_EQ(window->selectedSlot(), 3);
     EXPECT_FALSE(window->Pic->Visible());
 
     // Nineteen files: the message and a new dialog, nothing copied.
@@ -144,23 +145,23 @@ TEST_F(AppTest, StartStateImportAndPaging)
     answerOpen(nineteen);
     window->OPENcom->ClickHandler();
     EXPECT_EQ(messagesWithText(*services, "每次最多只能导入18张图片,请重新选择"), 1);
-    EXPECT_EQ(window->ImportBatch, 1);
+    EXPECT_EQ(window->importBatch(), 1);
 
     window->Rcom_Click();
     window->Rcom_Click();
     EXPECT_EQ(window->Picload->Top(), -18000);
     window->Rcom_Click();
-    EXPECT_EQ(window->ThumbPage, 3);
+    EXPECT_EQ(window->thumbPage(), 3);
     window->Lcom_Click();
     EXPECT_EQ(window->Picload->Top(), -9000);
 
     // A second import of one file: batch 2 beside batch 1, back on page 1.
     importPhotos({"b.png"});
-    EXPECT_EQ(window->ImportBatch, 2);
+    EXPECT_EQ(window->importBatch(), 2);
     EXPECT_TRUE(std::filesystem::exists(tmpPho("2-1")));
     EXPECT_TRUE(std::filesystem::exists(tmpPho("1-1")));
     EXPECT_EQ(window->Picload->Top(), 0);
-    EXPECT_TRUE(window->SlotPath[2].empty());
+    EXPECT_TRUE(window->slotPath(2).empty());
 
     window->close();
     EXPECT_EQ(tmpPhoFileCount(), 0);
@@ -172,7 +173,7 @@ TEST_F(AppTest, MissingTmpPhoEndsTheImportSilently)
     std::filesystem::remove_all(folderPath() + "/TmpPho");
     importPhotos({"a.jpg"});
     EXPECT_TRUE(services->messageBoxes.empty());
-    EXPECT_EQ(window->ImportBatch, 1);
+    EXPECT_EQ(window->importBatch(), 1);
     EXPECT_TRUE(window->PB1->Visible());
     EXPECT_EQ(window->Labco->Caption(), "");
     EXPECT_FALSE(std::filesystem::exists(folderPath() + "/TmpPho"));
@@ -186,7 +187,7 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     importPhotos({"a.jpg"});
     window->Picv_Click(1);
     EXPECT_TRUE(window->Pic->Visible());
-    EXPECT_FLOAT_EQ(window->ViewScale, 6.43f);
+    EXPECT_FLOAT_EQ(window->viewScale(), 6.43f);
     EXPECT_EQ(window->Picll->surface().width(), 4000);
     EXPECT_EQ(window->Picll->surface().height(), 4000);
     EXPECT_TRUE(window->RRcom->Enabled());
@@ -204,9 +205,8 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     EXPECT_FLOAT_EQ(window->Node[7]->Top(), 5587.5f);
     EXPECT_TRUE(window->Node[3]->Visible());
 
-    // Handle 7 dragged out to (6000, 7000): the height follows the width by 1.23.
+    // A handle dragged over the box goes through the entry's shape (the rules: CropFrame tests).
     window->ResizeFrameByHandle(7, 6000, 7000);
-    EXPECT_FLOAT_EQ(window->L->Width(), 2085);
     EXPECT_NEAR(window->L->Height(), 2564.55, 0.01);
     window->L->Move(3915, 3742.5f, 1500, 1845);
     screenshot(*window, "B2_photo_with_frame");
@@ -217,10 +217,10 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     EXPECT_EQ(window->Pic2->surface().height(), 791);
     EXPECT_EQ(window->Pout->surface().width(), 358);
     EXPECT_EQ(window->Pout->surface().height(), 441);
-    EXPECT_FLOAT_EQ(window->ResultRatio, 1.23f);
+    EXPECT_FLOAT_EQ(window->resultRatio(), 1.23f);
     EXPECT_NEAR(window->Pic->Width(), 7317.07, 0.01);
     EXPECT_FLOAT_EQ(window->Pic->Height(), 9000);
-    EXPECT_FLOAT_EQ(window->ViewScale, 0.73f);
+    EXPECT_FLOAT_EQ(window->viewScale(), 0.73f);
     EXPECT_TRUE(window->saveCom->Enabled());
     EXPECT_TRUE(window->Printcom->Enabled());
     EXPECT_FALSE(window->RRcom->Enabled());
@@ -255,7 +255,7 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     ASSERT_TRUE(decodeJpeg(out, saved));
     EXPECT_EQ(saved.width, 358);
     EXPECT_EQ(saved.height, 441);
-    ASSERT_NE(window->PhotoDIB->Handle(), 0u);
+    ASSERT_NE(window->photo().Handle(), 0u);
     {
         // The crop's top-left lies at photo pixel (1678, 1104); the output is 358/643 of it.
         const double scale = 643.0 / 358.0;
@@ -324,7 +324,8 @@ TEST_F(AppTest, RatioRoadWithExactSize)
         size.Sok_Click();
         return 0;
     });
-    window->Selcom->ClickHandler();
+    clickAtPlaceOf(*window->Selcom);
+    EXPECT_EQ(services->modalWindows, std::vector<std::string>{"SleFor"});
     EXPECT_NEAR(window->L->Width(), 933.13, 0.01);
     EXPECT_NEAR(window->L->Height(), 699.84, 0.01);
     EXPECT_EQ(window->Values[2]->Caption(), "400 x 300");
@@ -335,14 +336,8 @@ TEST_F(AppTest, RatioRoadWithExactSize)
     EXPECT_EQ(window->Pout->surface().width(), 800);
     EXPECT_EQ(window->Pout->surface().height(), 600);
     // A ratio entry saves the raw crop.
-    answerSave("ratio.jpg");
-    services->modalScripts.push_back([](QDialog& dialog) {
-        dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
-        return 0;
-    });
-    window->saveCom->ClickHandler();
     DecodedJpeg saved;
-    ASSERT_TRUE(decodeJpeg(folderPath() + "/ratio.jpg", saved));
+    ASSERT_TRUE(saveAndDecode("ratio.jpg", saved));
     EXPECT_EQ(saved.width, 400);
     EXPECT_EQ(saved.height, 300);
 }
@@ -374,14 +369,8 @@ TEST_F(AppTest, SaveUsesTheKindRememberedAtCropTime)
     selectRowAndFrame(1);
     window->Cropcom_Click();
     window->List1->ListIndex(26);
-    answerSave("kind.jpg");
-    services->modalScripts.push_back([](QDialog& dialog) {
-        dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
-        return 0;
-    });
-    window->saveCom->ClickHandler();
     DecodedJpeg saved;
-    ASSERT_TRUE(decodeJpeg(folderPath() + "/kind.jpg", saved));
+    ASSERT_TRUE(saveAndDecode("kind.jpg", saved));
     EXPECT_EQ(saved.width, 358);
     EXPECT_EQ(saved.height, 441);
 }
@@ -394,16 +383,16 @@ TEST_F(AppTest, RotationAfterANewImportRedrawsTheSelectedPhoto)
     window->Picv_Click(1);
     importPhotos({"b.png"});
     window->rotate(*window->RRcom, 90);
-    EXPECT_EQ(window->selectedPath, tmpPho("1-1"));
+    EXPECT_EQ(window->shownPhotoPath(), tmpPho("1-1"));
     EXPECT_EQ(SaveJPG::OriginalWidth, "4000");
     EXPECT_EQ(SaveJPG::OriginalHeight, 3000);
-    EXPECT_FLOAT_EQ(window->ViewScale, 6.43f);
-    EXPECT_EQ(window->RotateAngle, 90);
+    EXPECT_FLOAT_EQ(window->viewScale(), 6.43f);
+    EXPECT_EQ(window->rotateAngle(), 90);
     EXPECT_TRUE(window->RRcom->Enabled());
     EXPECT_FALSE(window->Cropcom->Enabled());
     for (int i = 0; i < 3; ++i)
         window->rotate(*window->RRcom, 90);
-    EXPECT_EQ(window->RotateAngle, 360);
+    EXPECT_EQ(window->rotateAngle(), 360);
 }
 
 // Decided: a frame covering less than one source pixel refuses the crop, nothing happens.
@@ -441,6 +430,94 @@ TEST_F(AppTest, UnwritableTargetShowsNoSuccess)
     window->saveCom->ClickHandler();
     EXPECT_EQ(services->messageBoxes.size(), boxes);
     EXPECT_THROW(SaveJPG::SavePictureJPG(window->Pout->imageHandle(), result.FileName, 80), SaveJPG::SaveError);
+}
+
+// Decided: a crop whose working copy cannot be written gives the view back as it was and says so
+// once; the save afterwards still writes the result the user sees.
+TEST_F(AppTest, ACropThatCannotWriteItsWorkingCopyKeepsTheView)
+{
+    ASSERT_TRUE(blockPhoto(600, 400).save(QString::fromStdString(photoPath("a.png")), "PNG"));
+    importPhotos({"a.png"});
+    window->Picv_Click(1);
+    selectRowAndFrame(26);
+    window->Cropcom_Click();
+    const QSize firstCrop(window->Pic2->surface().width(), window->Pic2->surface().height());
+    // The 4:3 frame of 2000 x 1500 twips at ViewScale 0.96: 1920 x 1440 twips of the photo.
+    ASSERT_EQ(firstCrop, QSize(128, 96));
+
+    selectRowAndFrame(1);
+    ASSERT_TRUE(window->Cropcom->Enabled());
+    const QImage shown = window->Pic->Image();
+    const QRect place = window->Pic->geometry();
+    std::filesystem::remove_all(folderPath() + "/TmpPho");
+    window->Cropcom_Click();
+    EXPECT_EQ(messagesWithText(*services, " 导入文件时出现错误! "), 1);
+    EXPECT_TRUE(window->Pic->Visible());
+    EXPECT_EQ(window->Pic->geometry(), place);
+    EXPECT_EQ(window->Pic->Image(), shown);
+    EXPECT_TRUE(window->L->Visible());
+    for (forms::Label* handle : window->Node)
+        EXPECT_TRUE(handle->Visible()) << handle->Index;
+    EXPECT_TRUE(window->Cropcom->Enabled());
+    EXPECT_TRUE(window->saveCom->Enabled());
+    EXPECT_TRUE(window->Printcom->Enabled());
+    EXPECT_FALSE(window->RRcom->Enabled());
+    EXPECT_EQ(QSize(window->Pic2->surface().width(), window->Pic2->surface().height()), firstCrop);
+
+    DecodedJpeg saved;
+    ASSERT_TRUE(saveAndDecode("kept.jpg", saved));
+    EXPECT_EQ(QSize(saved.width, saved.height), firstCrop);
+
+    // With the folder back the same crop goes through, and nothing more is said.
+    std::filesystem::create_directory(folderPath() + "/TmpPho");
+    window->Cropcom_Click();
+    EXPECT_EQ(window->Pout->surface().width(), 358);
+    EXPECT_FALSE(window->Cropcom->Enabled());
+    EXPECT_EQ(messagesWithText(*services, " 导入文件时出现错误! "), 1);
+}
+
+// Decided: a thumbnail whose working copy can no longer be read shows the import error and no
+// photo, never the previous photo under the new one's size.
+TEST_F(AppTest, ASelectedPhotoWhoseWorkingCopyCannotBeReadShowsNoPhoto)
+{
+    ASSERT_TRUE(blockPhoto(600, 400).save(QString::fromStdString(photoPath("a.png")), "PNG"));
+    ASSERT_TRUE(blockPhoto(400, 600).save(QString::fromStdString(photoPath("b.png")), "PNG"));
+    const std::function<void(const std::string&)> spoilers[] = {
+        [](const std::string& path) { std::filesystem::remove(path); },
+        [](const std::string& path) { std::ofstream(path, std::ios::trunc) << std::string(200, 'x'); },
+    };
+    for (const auto& spoil : spoilers) {
+        services->messageBoxes.clear();
+        importPhotos({"a.png", "b.png"});
+        window->Picv_Click(1);
+        selectRowAndFrame(1);
+        ASSERT_TRUE(window->Cropcom->Enabled());
+        spoil(window->slotPath(2));
+        window->Picv_Click(2);
+        EXPECT_EQ(messagesWithText(*services, " 导入文件时出现错误! "), 1);
+        EXPECT_FALSE(window->Pic->Visible());
+        EXPECT_FALSE(window->Lop->Visible());
+        EXPECT_FALSE(window->Cropcom->Enabled());
+        EXPECT_FALSE(window->RRcom->Enabled());
+        // Without a photo the catalogue places no frame to crop with.
+        selectRowAndFrame(1);
+        EXPECT_FALSE(window->L->isVisible());
+        EXPECT_EQ(window->Lwh[2]->Caption(), "400*600");
+    }
+}
+
+// The examples window closes only by its own "关 闭"; the main window can be minimised but not
+// maximised.
+TEST_F(AppTest, WindowDecorations)
+{
+    const IDfor examples(window.get());
+    EXPECT_TRUE(examples.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(examples.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    const Qt::WindowFlags main = window->windowFlags();
+    EXPECT_TRUE(main.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(main.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(main.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(main.testFlag(Qt::FramelessWindowHint));
 }
 
 TEST_F(AppTest, ReferenceWindows)

@@ -81,77 +81,17 @@ QColor colourAt(const forms::DrawingSurface& surface, int x, int y)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-} // namespace
+// Exact colours on the points of each look that only its own drawing steps reach.
+struct ProbedLook {
+    int theme;
+    LookName look;
+    int width, height;
+    std::vector<Probe> probes;
+};
 
-TEST(ButtonPainter, ThemeSevenLooksAtTheSizeListButton)
+const std::vector<ProbedLook>& stepListProbes()
 {
-    struct Row {
-        const char* name;
-        std::function<void(HostedButton&)> drive;
-        QColor row1, row2;
-    };
-    const std::vector<Row> rows = {
-        {"normal", [](HostedButton&) {}, {252, 252, 251}, {252, 252, 250}},
-        {"hover", [](HostedButton& h) { h.hover(); }, {255, 240, 207}, {253, 216, 137}},
-        {"focus", [](HostedButton& h) { h.button->SetFocus(); }, {206, 231, 255}, black},
-        {"focus without dots",
-         [](HostedButton& h) {
-             h.button->FocusDottedRect(false);
-             h.button->SetFocus();
-         },
-         {206, 231, 255}, {188, 212, 246}},
-        {"hover and focus",
-         [](HostedButton& h) {
-             h.button->SetFocus();
-             h.hover();
-         },
-         {255, 240, 207}, {253, 216, 137}},
-        {"pressed",
-         [](HostedButton& h) {
-             h.button->setFocusPolicy(Qt::NoFocus);
-             h.press();
-         },
-         {209, 204, 193}, {220, 216, 207}},
-        {"pressed and hover",
-         [](HostedButton& h) {
-             h.button->setFocusPolicy(Qt::NoFocus);
-             h.hover();
-             h.press();
-         },
-         {209, 204, 193}, {220, 216, 207}},
-        {"pressed and focus (a click focuses)", [](HostedButton& h) { h.press(); }, {209, 204, 193}, black},
-        {"everything, then disabled",
-         [](HostedButton& h) {
-             h.hover();
-             h.press();
-             h.button->Enabled(false);
-             EXPECT_FALSE(h.button->isPressed());
-         },
-         {245, 244, 234}, {245, 244, 234}},
-    };
-    HostedButton host(98, 30);
-    host.button->Caption("");
-    host.button->Theme(7);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        resetLook(host);
-        host.button->FocusDottedRect(true);
-        row.drive(host);
-        host.button->requestPaint();
-        EXPECT_EQ(describe(host.at(49, 1)), describe(row.row1));
-        EXPECT_EQ(describe(host.at(49, 2)), describe(row.row2));
-    }
-}
-
-TEST(ButtonPainter, ExactProbesOfTheStepLists)
-{
-    struct Row {
-        int theme;
-        LookName look;
-        int width, height;
-        std::vector<Probe> probes;
-    };
-    const std::vector<Row> rows = {
+    static const std::vector<ProbedLook> rows = {
         {1, LookName::Normal, 120, 30,
          {{60, 1, {213, 222, 236}}, {60, 2, {249, 253, 255}}, {60, 3, {243, 248, 255}}, {60, 15, {208, 220, 235}},
           {60, 27, {144, 168, 205}}, {60, 28, {45, 80, 130}}, {60, 29, background}}},
@@ -223,7 +163,74 @@ TEST(ButtonPainter, ExactProbesOfTheStepLists)
         {9, LookName::Hover, 98, 30, {{49, 1, {255, 240, 207}}, {49, 2, {253, 216, 137}}}},
         {9, LookName::Disabled, 98, 30, {{49, 0, {201, 199, 186}}, {50, 15, {245, 244, 234}}}},
     };
+    return rows;
+}
+
+} // namespace
+
+TEST(ButtonPainter, ThemeSevenLooksAtTheSizeListButton)
+{
+    struct Row {
+        const char* name;
+        std::function<void(HostedButton&)> drive;
+        QColor row1, row2;
+    };
+    const std::vector<Row> rows = {
+        {"normal", [](HostedButton&) {}, {252, 252, 251}, {252, 252, 250}},
+        {"hover", [](HostedButton& h) { h.hover(); }, {255, 240, 207}, {253, 216, 137}},
+        {"focus", [](HostedButton& h) { h.button->SetFocus(); }, {206, 231, 255}, black},
+        {"focus without dots",
+         [](HostedButton& h) {
+             h.button->FocusDottedRect(false);
+             h.button->SetFocus();
+         },
+         {206, 231, 255}, {188, 212, 246}},
+        {"hover and focus",
+         [](HostedButton& h) {
+             h.button->SetFocus();
+             h.hover();
+         },
+         {255, 240, 207}, {253, 216, 137}},
+        {"pressed",
+         [](HostedButton& h) {
+             h.button->setFocusPolicy(Qt::NoFocus);
+             h.press();
+         },
+         {209, 204, 193}, {220, 216, 207}},
+        {"pressed and hover",
+         [](HostedButton& h) {
+             h.button->setFocusPolicy(Qt::NoFocus);
+             h.hover();
+             h.press();
+         },
+         {209, 204, 193}, {220, 216, 207}},
+        {"pressed and focus (a click focuses)", [](HostedButton& h) { h.press(); }, {209, 204, 193}, black},
+        {"everything, then disabled",
+         [](HostedButton& h) {
+             h.hover();
+             h.press();
+             h.button->Enabled(false);
+             EXPECT_FALSE(h.button->isPressed());
+         },
+         {245, 244, 234}, {245, 244, 234}},
+    };
+    HostedButton host(98, 30);
+    host.button->Caption("");
+    host.button->Theme(7);
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        resetLook(host);
+        host.button->FocusDottedRect(true);
+        row.drive(host);
+        host.button->requestPaint();
+        EXPECT_EQ(describe(host.at(49, 1)), describe(row.row1));
+        EXPECT_EQ(describe(host.at(49, 2)), describe(row.row2));
+    }
+}
+
+TEST(ButtonPainter, ExactProbesOfTheStepLists)
+{
+    for (const ProbedLook& row : stepListProbes()) {
         SCOPED_TRACE("theme " + std::to_string(row.theme) + " look " + std::to_string(int(row.look)) + " at "
                      + std::to_string(row.width) + "x" + std::to_string(row.height));
         Painted p(row.theme, row.width, row.height, row.look);
@@ -307,10 +314,25 @@ TEST(ButtonPainter, RepaintsWithoutClearingKeepStalePixels)
     EXPECT_EQ(describe(crop.at(117, 29)), describe(background));
 }
 
-TEST(ButtonPainter, TinySurfacesNeverFailThePainterOrDrawOutside)
+TEST(ButtonPainter, TinySurfacesKeepTheBorderColourOfTheirTheme)
 {
+    // Down to 5 x 5 a theme still draws its border along the top edge, in the colour the full-size
+    // probes find on it (theme 1's border is the colour of its bottom edge there); theme 0 draws
+    // nothing at any size. The smaller surfaces are only painted without a fault.
     const LookName looks[] = {LookName::Normal, LookName::Hover, LookName::Focus, LookName::Pressed,
                               LookName::Disabled};
+    struct Border {
+        int theme;
+        LookName look;
+        QColor colour;
+    };
+    const Border borders[] = {
+        {1, LookName::Normal, {45, 80, 130}},  {1, LookName::Disabled, {198, 197, 201}},
+        {3, LookName::Normal, {161, 189, 207}}, {4, LookName::Normal, {174, 176, 180}},
+        {6, LookName::Normal, {75, 86, 93}},    {7, LookName::Normal, {0, 60, 116}},
+        {7, LookName::Disabled, {201, 199, 186}}, {8, LookName::Normal, {55, 98, 6}},
+        {9, LookName::Normal, {0, 60, 116}},
+    };
     for (int size : {1, 3, 5, 7}) {
         HostedButton host(size, size);
         host.button->Caption("");
@@ -319,7 +341,19 @@ TEST(ButtonPainter, TinySurfacesNeverFailThePainterOrDrawOutside)
             for (LookName look : looks) {
                 resetLook(host);
                 bringInto(host, look);
-                EXPECT_EQ(host.pixels().size(), QSize(size, size));
+                const QImage image = host.pixels();
+                ASSERT_EQ(image.size(), QSize(size, size));
+                if (theme == 0) {
+                    EXPECT_EQ(countColour(image, background), size * size) << "size " << size;
+                }
+                if (size < 5)
+                    continue;
+                for (const Border& border : borders) {
+                    if (border.theme == theme && border.look == look) {
+                        EXPECT_EQ(describe(image.pixelColor(size / 2, 0)), describe(border.colour))
+                            << "theme " << theme << " look " << int(look) << " size " << size;
+                    }
+                }
             }
         }
     }
@@ -593,31 +627,62 @@ TEST(ButtonCaption, DottedFocusRectangle)
 
 TEST(ButtonPainter, ContactSheetOfEveryThemeAndLook)
 {
-    const int width = 120;
-    const int height = 32;
+    // One row per theme at the size its probes were taken at, one column per look, with the
+    // caption of the import button; written into the build folder for a person to look at.
+    const QSize themeSizes[] = {{120, 30}, {90, 30}, {98, 31}, {98, 30}, {69, 29},
+                                {80, 30}, {98, 30}, {98, 30}, {98, 30}};
+    const int cellWidth = 120;
+    const int cellHeight = 32;
     const int gap = 6;
+    const int labelWidth = 40;
+    const int headerHeight = 20;
     const LookName looks[] = {LookName::Normal, LookName::Hover, LookName::Focus, LookName::Pressed,
                               LookName::Disabled};
     const char* lookNames[] = {"normal", "hover", "focus", "pressed", "disabled"};
-    QImage sheet(5 * (width + gap) + gap + 40, 9 * (height + gap) + gap + 20, QImage::Format_RGB32);
+    const auto cellOrigin = [&](int theme, int column) {
+        return QPoint(labelWidth + gap + column * (cellWidth + gap), headerHeight + gap + (theme - 1) * (cellHeight + gap));
+    };
+    QImage sheet(5 * (cellWidth + gap) + gap + labelWidth, 9 * (cellHeight + gap) + gap + headerHeight,
+                 QImage::Format_RGB32);
     sheet.fill(QColor(255, 255, 255));
     QPainter painter(&sheet);
     for (int column = 0; column < 5; ++column)
-        painter.drawText(40 + gap + column * (width + gap), 14, lookNames[column]);
-    HostedButton host(width, height);
-    host.button->Caption("导入图片");
+        painter.drawText(cellOrigin(1, column).x(), 14, lookNames[column]);
     for (int theme = 1; theme <= 9; ++theme) {
-        const int top = 20 + gap + (theme - 1) * (height + gap);
-        painter.drawText(8, top + 20, QString::number(theme));
+        const QSize size = themeSizes[theme - 1];
+        HostedButton host(size.width(), size.height());
+        host.button->Caption("导入图片");
         host.button->Theme(theme);
+        painter.drawText(8, cellOrigin(theme, 0).y() + 20, QString::number(theme));
         for (int column = 0; column < 5; ++column) {
             resetLook(host);
             bringInto(host, looks[column]);
-            painter.drawImage(40 + gap + column * (width + gap), top, host.pixels());
+            painter.drawImage(cellOrigin(theme, column), host.pixels());
         }
     }
     painter.end();
-    const QString path = QDir::current().filePath("button-themes.png");
+    const QString path = QDir(QStringLiteral(SNIPWELL_TEST_OUTPUT_DIR)).filePath("button-themes.png");
     ASSERT_TRUE(sheet.save(path));
-    EXPECT_EQ(QImage(path).size(), sheet.size());
+    const QImage written(path);
+    ASSERT_EQ(written.size(), sheet.size());
+
+    // The sheet shows what the probes found, wherever the caption leaves the face alone.
+    const auto clearOfCaption = [](const Probe& probe, int width, int height) {
+        return probe.y < 4 || probe.y >= height - 3 || probe.x < 8 || probe.x >= width - 8;
+    };
+    int compared = 0;
+    for (const ProbedLook& row : stepListProbes()) {
+        if (QSize(row.width, row.height) != themeSizes[row.theme - 1])
+            continue;
+        const int column = int(row.look);
+        for (const Probe& probe : row.probes) {
+            if (!clearOfCaption(probe, row.width, row.height))
+                continue;
+            const QPoint at = cellOrigin(row.theme, column) + QPoint(probe.x, probe.y);
+            EXPECT_EQ(describe(written.pixelColor(at)), describe(probe.expected))
+                << "theme " << row.theme << " look " << column << " at (" << probe.x << "," << probe.y << ")";
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 40);
 }

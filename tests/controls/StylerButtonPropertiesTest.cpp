@@ -221,6 +221,9 @@ TEST(StylerButtonProperties, IconNeedsASourceLongerThanSevenCharacters)
         {"", false, "Null Value!\r\n\r\nPlaese Enter Icon Image Source in IconSource." + tail},
         {"1234567", false, "Incorrect Source!\r\n\r\nPlaese Enter Correct Source in IconSource." + tail},
         {"12345678", true, ""},
+        // Seven characters in 21 bytes of UTF-8 are still too short; eight are enough.
+        {"照片图标文件夹", false, "Incorrect Source!\r\n\r\nPlaese Enter Correct Source in IconSource." + tail},
+        {"C:\\图标.ico", true, ""},
     };
     for (const Row& row : rows) {
         HostedButton host;

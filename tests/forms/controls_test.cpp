@@ -3,6 +3,7 @@
 #include "forms/ListBox.h"
 #include "forms/PictureBox.h"
 #include "forms/TextBox.h"
+#include "support/installed_fonts.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -36,6 +37,8 @@ TEST(Form, ClientSizeInTwipsAndQueryUnloadCanCancel)
 {
     Form window;
     window.Move(0, 0, 15240, 11010);
+    // 15 twips to the pixel, and the offscreen platform has no window manager to clamp or decorate
+    // the window, so the client size is the twips divided through exactly.
     EXPECT_EQ(window.size(), QSize(1016, 734));
     EXPECT_EQ(window.ScaleWidth(), 15240.0f);
     int loads = 0;
@@ -55,6 +58,37 @@ TEST(Form, ClientSizeInTwipsAndQueryUnloadCanCancel)
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(modes, (std::vector<int16_t>{vbFormCode, vbFormControlMenu}));
+}
+
+TEST(Form, TitleBarGoesOnlyWithCaptionControlBoxAndBothButtons)
+{
+    struct Row {
+        const char* caption;
+        bool controlBox, minButton, maxButton;
+        int border;
+        bool frameless;
+    };
+    const Row rows[] = {
+        {"", false, false, false, vbFixedSingle, true},
+        {"照片", false, false, false, vbFixedSingle, false},
+        {"", true, false, false, vbFixedSingle, false},
+        {"", false, true, false, vbSizable, false},
+        {"照片", true, true, true, vbBSNone, true},
+    };
+    for (const Row& row : rows) {
+        Form window;
+        window.Caption(row.caption);
+        window.ControlBox(row.controlBox);
+        window.MinButton(row.minButton);
+        window.MaxButton(row.maxButton);
+        window.BorderStyle(row.border);
+        const Qt::WindowFlags flags = window.windowFlags();
+        EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), row.frameless)
+            << "'" << row.caption << "' " << row.controlBox << row.minButton << row.maxButton << row.border;
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), row.controlBox);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), row.minButton);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), row.maxButton);
+    }
 }
 
 TEST(PictureBox, PersistentImageLivesWhileHidden)
@@ -130,10 +164,12 @@ TEST(DrawingSurface, LinesExcludeTheirEndAndGdiWritesLeaveTheFourthByteZero)
 
 TEST(StdFont, SystemFacesResolveToTheInstalledCjkFace)
 {
+    if (!installedfonts::cjkFamilyInstalled())
+        GTEST_SKIP() << installedfonts::missingCjkFamily();
     for (const char* name : {"宋体", "幼圆", "Tahoma"}) {
         const QFont font = toQFont(*makeFont(name, 9, 134));
         EXPECT_EQ(font.pixelSize(), 12);
-        EXPECT_TRUE(QFontInfo(font).family().contains("WenQuanYi")) << name;
+        EXPECT_EQ(QFontInfo(font).family(), installedfonts::cjkFamily) << name;
     }
     EXPECT_EQ(pointsToPixels(8.25), 11);
     EXPECT_EQ(pointsToPixels(14.25), 19);

@@ -202,7 +202,9 @@ TEST(UserControl, WindowFromPointSeesTheControlAndItsChildren)
     QApplication::processEvents();
     const QPoint inside = host.control->mapToGlobal(QPoint(20, 15));
     const QPoint overChild = host.control->mapToGlobal(QPoint(70, 15));
-    EXPECT_EQ(winstub::WindowFromPoint({inside.x(), inside.y()}), host.control->hWnd());
+    // Asked before the control's handle is: the lookup must not wait for a first handle.
+    const winstub::HWND underPoint = winstub::WindowFromPoint({inside.x(), inside.y()});
+    EXPECT_EQ(underPoint, host.control->hWnd());
     EXPECT_EQ(winstub::WindowFromPoint({overChild.x(), overChild.y()}), WindowHandle::of(child));
     // A masked-off corner belongs to the window below.
     host.control->setMask(QRegion(5, 0, 90, 30));

@@ -1,5 +1,5 @@
-// The software blend onto device contexts (through a 24-bit copy of the background) and into host
-// images, and its agreement with the AlphaBlend stand-in.
+// The software blend onto device contexts (straight into a DIB section's rows, or through a 24-bit
+// copy of the background) and into host images, and its agreement with the AlphaBlend stand-in.
 
 #include "drawing_fixtures.h"
 
@@ -8,6 +8,9 @@
 #include "platform/environment.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <random>
 
 using namespace winstub;
 using namespace drawing;
@@ -30,7 +33,7 @@ TEST(SoftwareAlphaBlend, OntoADeviceContext)
         Bgra background;
         int opacity;
         int grayScale;
-        Bgra expected;   // the fourth byte is 0: GDI writes the 24-bit copy back
+        Bgra expected;   // the fourth byte is 0, as GDI's write of a 24-bit copy leaves it
     };
     const Row rows[] = {
         {"half alpha over white", {128, 64, 0, 128}, {255, 255, 255, 255}, 255, -1, {255, 191, 127, 0}},
@@ -54,8 +57,56 @@ TEST(SoftwareAlphaBlend, OntoADeviceContext)
             << row.name;
         EXPECT_EQ(canvas.pixel(1, 0), row.expected) << row.name;
         EXPECT_EQ(canvas.pixel(0, 0), row.background) << row.name;
-        EXPECT_EQ(CallLog::current().bitBlt, 1) << row.name;
-        EXPECT_EQ(CallLog::current().setDIBitsToDevice, 1) << row.name;
+        // A DIB section is blended in its own memory, after flushing GDI.
+        EXPECT_EQ(CallLog::current().gdiFlush, 1) << row.name;
+        EXPECT_EQ(CallLog::current().bitBlt, 0) << row.name;
+        EXPECT_EQ(CallLog::current().setDIBitsToDevice, 0) << row.name;
+    }
+}
+
+
+TEST(SoftwareAlphaBlend, StraightIntoADIBSectionEqualsTheRoundTrip)
+{
+    // Random premultiplied sources over random backgrounds of 32 and 24 bpp, at random places
+    // partly outside the target, every opacity class and grey formula: the one-pass blend into a
+    // DIB section's rows leaves exactly the bytes of the round trip through a 24-bit copy,
+    // fourth bytes included.
+    ScopedProfile profile;
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 80; ++round) {
+        const int width = 1 + int(random() % 30), height = 1 + int(random() % 20);
+        c32bppDIB image;
+        ASSERT_TRUE(image.InitializeDIB(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int kind = int(random() % 4);
+                const int a = kind == 0 ? 0 : kind == 1 ? 255 : int(random() % 256);
+                put(image, x, y, {int(random() % (a + 1)), int(random() % (a + 1)), int(random() % (a + 1)), a});
+            }
+        const int bitCount = round % 3 == 0 ? 24 : 32;
+        Canvas direct(25, 17, bitCount), roundTrip(25, 17, bitCount);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 25; ++x) {
+                const Bgra background{int(random() % 256), int(random() % 256), int(random() % 256), int(random() % 256)};
+                direct.set(x, y, background);
+                roundTrip.set(x, y, background);
+            }
+        const int destX = int(random() % 30) - width / 2, destY = int(random() % 20) - height / 2;
+        const int opacity = std::array{255, 127, 1, int(random() % 256)}[random() % 4];
+        const int grayScale = round % 4 == 0 ? int(random() % 8) : -1;
+        CompatibleSurface compatible(roundTrip);
+        Bytes none;
+        CallLog::reset();
+        const bool directDrawn = Access::blend(image, direct.dc, none, 0, 0, destX, destY, width, height, opacity,
+                                               nullptr, grayScale);
+        EXPECT_EQ(CallLog::current().gdiFlush, directDrawn ? 1 : 0);
+        EXPECT_EQ(CallLog::current().setDIBitsToDevice, 0);
+        const bool roundTripDrawn = Access::blend(image, compatible.dc, none, 0, 0, destX, destY, width, height,
+                                                  opacity, nullptr, grayScale);
+        EXPECT_EQ(CallLog::current().setDIBitsToDevice, roundTripDrawn ? 1 : 0);
+        EXPECT_EQ(directDrawn, roundTripDrawn) << "round " << round;
+        compatible.copyInto(roundTrip);
+        ASSERT_EQ(direct.bytes(), roundTrip.bytes()) << "round " << round;
     }
 }
 
@@ -193,11 +244,16 @@ TEST(SoftwareAlphaBlend, WorkingBuffersAndLight)
     EXPECT_FALSE(Access::blend(image, 0, small, 0, 0, 0, 0, 2, 2, 255, &host));
     EXPECT_TRUE(small.empty());
 
-    // The 24-bit working bitmap must fit under the pixel-memory cap.
+    // The 24-bit working bitmap of a surface other than a DIB section must fit under the
+    // pixel-memory cap; a DIB section needs none.
     Canvas canvas(4, 4);
+    const CompatibleSurface compatible(canvas);
     profile->pixelMemoryCap = 16;
-    EXPECT_FALSE(Access::blend(image, canvas.dc, buffer, 0, 0, 0, 0, 4, 4, 255, nullptr));
+    EXPECT_FALSE(Access::blend(image, compatible.dc, buffer, 0, 0, 0, 0, 4, 4, 255, nullptr));
+    compatible.copyInto(canvas);
     EXPECT_EQ(canvas.pixel(0, 0), (Bgra{0, 0, 0, 0}));
+    EXPECT_TRUE(Access::blend(image, canvas.dc, buffer, 0, 0, 0, 0, 4, 4, 255, nullptr));
+    EXPECT_EQ(canvas.pixel(0, 0), (Bgra{100, 100, 100, 0}));
 }
 
 TEST(SoftwareAlphaBlend, AgreesWithAlphaBlendByteForByte)

@@ -18,6 +18,7 @@
 #include "platform/program_resources.h"
 #include "platform/user32_clipboard.h"
 #include "platform/user32_icon.h"
+#include "support/fuzz_seeds.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -835,16 +836,9 @@ TEST(LoaderFormats, MetafileHandleIsDrawnAndStaysTheCallers)
     DeleteEnhMetaFile(metafile);
 }
 
-// Seeds for the loader's fuzz target, written only when asked:
-// SNIPWELL_WRITE_SEEDS=fuzz/corpus build/tests/tests_imaging --gtest_filter=ReaderSeeds.*
-// Each seed is the target's choice byte (range, icon size, kept bytes) and a picture.
-TEST(ReaderSeeds, Loader)
-{
-    const char* root = std::getenv("SNIPWELL_WRITE_SEEDS");
-    if (!root)
-        GTEST_SKIP() << "SNIPWELL_WRITE_SEEDS not set";
-    const fs::path folder = fs::path(root) / "loader_fuzz";
-    fs::create_directories(folder);
+// Seeds for the loader's fuzz target (written with --write-seeds, see support/fuzz_seeds.h):
+// each is the target's choice byte (range, icon size, kept bytes) and a picture.
+const fuzzseeds::Registration loaderSeeds([] {
     // A 1 x 1 GIF89a with a two-colour table and a transparent index.
     const std::vector<uint8_t> gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0,
                                       0xFF, 0xFF, 0xFF, 0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0,
@@ -887,15 +881,16 @@ TEST(ReaderSeeds, Loader)
         {"tga_rle", 0x40, tgaRle},
         {"png_huge_header", 0x00, hugePng},
     };
+    std::vector<fuzzseeds::Seed> written;
     for (const auto& seed : seeds) {
-        ASSERT_FALSE(seed.bytes.empty()) << seed.name;
         std::vector<uint8_t> input{seed.choice};
         if (seed.choice & 0x10)
             input.insert(input.end(), 3, 0);
         input.insert(input.end(), seed.bytes.begin(), seed.bytes.end());
         if (seed.choice & 0x10)
             input.insert(input.end(), 3, 0);
-        std::ofstream(folder / seed.name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
+        // A picture the fixtures failed to make would leave only the choice byte.
+        written.push_back({"loader_fuzz", seed.name, seed.bytes.empty() ? std::vector<uint8_t>{} : input});
     }
-}
+    return written;
+});

@@ -352,7 +352,7 @@ TEST(cGDIPlus, ShutDownDropsTheCachedBitmapAndTheNextDrawMakesANewOne)
     ASSERT_TRUE(bridge.isGDIplusOk(token, true));
     ASSERT_TRUE(Access::render(bridge, source, dc, 0, 100, 0, 0, 3, 2, false, -1, token));
     EXPECT_NE(Access::cachedBitmap(bridge), 0u);
-    EXPECT_FALSE(Access::initialize(bridge, token, true));
+    EXPECT_TRUE(Access::initialize(bridge, token, true));
     EXPECT_EQ(Access::cachedBitmap(bridge), 0u);
     EXPECT_EQ(Access::orientation(bridge), 0);
     canvas.EraseDIB();

@@ -165,4 +165,29 @@ public:
     uint8_t* bits = nullptr;
 };
 
+// A device-dependent bitmap of the canvas's size and depth in its own memory DC: no DIB section,
+// so the software blend takes the 24-bit round trip through BitBlt and SetDIBitsToDevice.
+class CompatibleSurface {
+public:
+    explicit CompatibleSurface(const Canvas& like)
+    {
+        dc = winstub::CreateCompatibleDC(0);
+        previous = winstub::SelectObject(dc, winstub::CreateCompatibleBitmap(like.dc, like.width, like.height));
+        winstub::BitBlt(dc, 0, 0, like.width, like.height, like.dc, 0, 0, winstub::SRCCOPY);
+    }
+    ~CompatibleSurface()
+    {
+        winstub::DeleteObject(winstub::SelectObject(dc, previous));
+        winstub::DeleteDC(dc);
+    }
+    CompatibleSurface(const CompatibleSurface&) = delete;
+    CompatibleSurface& operator=(const CompatibleSurface&) = delete;
+    void copyInto(const Canvas& canvas) const
+    {
+        winstub::BitBlt(canvas.dc, 0, 0, canvas.width, canvas.height, dc, 0, 0, winstub::SRCCOPY);
+    }
+    winstub::HDC dc = 0;
+    winstub::HGDIOBJ previous = 0;
+};
+
 } // namespace drawing

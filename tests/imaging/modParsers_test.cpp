@@ -233,7 +233,7 @@ TEST(modParsers, FileHelpers)
 
         file = OpenFileHandle(missing, false, unicode);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        CloseHandle(file);
+        EXPECT_TRUE(FinishWrittenFile(file, true));
         EXPECT_TRUE(FileExists(missing, unicode));
         EXPECT_EQ(GetFileAttributesW(missing) & FILE_ATTRIBUTE_READONLY, 0u);
 
@@ -241,8 +241,15 @@ TEST(modParsers, FileHelpers)
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         DWORD written = 0;
         EXPECT_TRUE(WriteFile(file, "new", 3, &written, nullptr));
-        CloseHandle(file);
-        EXPECT_EQ(readAll(existing), "new");   // truncated, not overwritten in place
+        EXPECT_TRUE(FinishWrittenFile(file, true));
+        EXPECT_EQ(readAll(existing), "new");   // replaced, not overwritten in place
+        // An incomplete file never takes the old one's place.
+        file = OpenFileHandle(existing, false, unicode);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(WriteFile(file, "partial", 7, &written, nullptr));
+        EXPECT_FALSE(FinishWrittenFile(file, false));
+        EXPECT_EQ(readAll(existing), "new");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
 
         EXPECT_FALSE(FileExists("", unicode));
         EXPECT_TRUE(FileExists(folder, unicode));   // directories count as existing
@@ -267,7 +274,7 @@ TEST(modParsers, FileHelpersTakeChineseNames)
     for (bool unicode : {true, false}) {
         const FileHandle file = OpenFileHandle(name, false, unicode);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        CloseHandle(file);
+        EXPECT_TRUE(FinishWrittenFile(file, true));
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(name)));
         EXPECT_TRUE(FileExists(name, unicode));
         EXPECT_TRUE(DeleteFileForced(name, unicode));

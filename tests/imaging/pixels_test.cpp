@@ -342,39 +342,57 @@ TEST(Pixels, SetDIBbitsOverTheWholeImageClassifiesIt)
     EXPECT_TRUE(image.Alpha());
 }
 
-// Writing a rectangle premultiplies only the pixels written: the premultiplied pixels around it
-// are not premultiplied again.
-TEST(Pixels, SetDIBbitsOnARectangleLeavesTheOtherPixelsAlone)
+// A written rectangle is judged by the whole image it lands in, and only its own pixels are fixed:
+// the premultiplied pixels around it are never premultiplied again.
+TEST(Pixels, SetDIBbitsOnARectangleFixesItByTheWholeImage)
 {
     ScopedProfile profile;
     const Pixel premultipliedRed{0, 0, 100, 128};
     const Pixel opaque{40, 40, 40, 255};
-    c32bppDIB image;
-    fill(image, {{premultipliedRed, opaque, opaque, opaque}});
-    image.Alpha(true);
-    // Straight red 200 at alpha 128 (colour above alpha), then an opaque pixel.
-    ByteArray array(std::vector<uint8_t>{0, 0, 200, 128, 1, 2, 3, 255});
-    ASSERT_TRUE(image.SetDIBbits(array, true, true, true, true, 2, 0, 2, 1));
-    EXPECT_EQ(readPixel(image, 0, 0), premultipliedRed);
-    EXPECT_EQ(readPixel(image, 1, 0), opaque);
-    EXPECT_EQ(readPixel(image, 2, 0), premultipliedRed);
-    EXPECT_EQ(readPixel(image, 3, 0), (Pixel{1, 2, 3, 255}));
-    EXPECT_TRUE(image.Alpha());
-
-    // An opaque rectangle over a semi-transparent image: Alpha comes from the whole image, which
-    // is not made opaque.
-    fill(image, {{premultipliedRed, premultipliedRed}});
-    ASSERT_TRUE(image.SetDIBbits(ByteArray(std::vector<uint8_t>(8, 0)), true, true, true, true, 1, 0, 1, 1));
-    EXPECT_EQ(readPixel(image, 0, 0), premultipliedRed);
-    EXPECT_EQ(readPixel(image, 1, 0), (Pixel{0, 0, 0, 255})) << "alpha all 0 in the rectangle means opaque";
-    EXPECT_TRUE(image.Alpha());
-
-    // The whole image opaque after the write: Alpha False.
-    fill(image, {{opaque, premultipliedRed}});
-    ASSERT_TRUE(image.SetDIBbits(ByteArray(std::vector<uint8_t>{9, 9, 9, 255, 0, 0, 0, 0}), true, true, true, true,
-                                 1, 0, 1, 1));
-    EXPECT_EQ(readPixel(image, 1, 0), (Pixel{9, 9, 9, 255}));
-    EXPECT_FALSE(image.Alpha());
+    const Pixel clear{0, 0, 0, 0};
+    using Rows = std::vector<std::vector<Pixel>>;
+    struct Case {
+        const char* name;
+        Rows before;
+        int x, y;
+        Rows written;   // the rectangle, top row first
+        Rows after;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"straight data (red 200 above alpha 128) is premultiplied, its neighbours are not",
+         {{premultipliedRed, opaque, opaque, opaque}}, 2, 0, {{{0, 0, 200, 128}, {1, 2, 3, 255}}},
+         {{premultipliedRed, opaque, premultipliedRed, {1, 2, 3, 255}}}, true},
+        {"transparent pixels written into an opaque image stay transparent",
+         Rows(4, std::vector<Pixel>(4, opaque)), 1, 1, Rows(2, std::vector<Pixel>(2, clear)),
+         {{opaque, opaque, opaque, opaque}, {opaque, clear, clear, opaque}, {opaque, clear, clear, opaque},
+          {opaque, opaque, opaque, opaque}},
+         true},
+        {"a transparent pixel among semi-transparent ones stays transparent", {{premultipliedRed, premultipliedRed}},
+         1, 0, {{clear}}, {{premultipliedRed, clear}}, true},
+        {"an image whose alpha bytes are all 0 never used them: only the rectangle is made opaque",
+         {{clear, clear, clear}}, 1, 0, {{{9, 8, 7, 0}}}, {{clear, {9, 8, 7, 255}, clear}}, false},
+        {"the whole image opaque after the write", {{opaque, premultipliedRed}}, 1, 0, {{{9, 9, 9, 255}}},
+         {{opaque, {9, 9, 9, 255}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c32bppDIB image;
+        fill(image, c.before);
+        image.Alpha(true);
+        // Top-down 32-bit rows of the rectangle, the array padded to the image's full height.
+        std::vector<uint8_t> bytes;
+        for (const std::vector<Pixel>& row : c.written)
+            for (const Pixel& pixel : row)
+                bytes.insert(bytes.end(), pixel.begin(), pixel.end());
+        bytes.resize(c.written[0].size() * 4 * c.before.size());
+        ASSERT_TRUE(image.SetDIBbits(ByteArray(bytes), true, true, true, false, c.x, c.y, int(c.written[0].size()),
+                                     int(c.written.size())));
+        for (size_t y = 0; y < c.after.size(); ++y)
+            for (size_t x = 0; x < c.after[y].size(); ++x)
+                EXPECT_EQ(readPixel(image, int(x), int(y)), c.after[y][x]) << "x " << x << ", y " << y;
+        EXPECT_EQ(image.Alpha(), c.alpha);
+    }
 }
 
 TEST(Pixels, GetAlphaMaskLayouts)

@@ -38,14 +38,17 @@ const char* nameOf(Path path)
 Path pathTaken()
 {
     const CallLog& log = CallLog::current();
-    const int paths = (log.alphaBlend > 0) + (log.gdipDrawImage > 0) + (log.setDIBitsToDevice > 0);
+    // The software blend writes a DIB section's rows itself after flushing GDI, and any other
+    // surface through SetDIBitsToDevice.
+    const bool software = log.setDIBitsToDevice > 0 || log.gdiFlush > 0;
+    const int paths = (log.alphaBlend > 0) + (log.gdipDrawImage > 0) + software;
     if (paths > 1)
         return Path::None;
     if (log.alphaBlend)
         return Path::AlphaBlend;
     if (log.gdipDrawImage)
         return Path::GDIplus;
-    if (log.setDIBitsToDevice)
+    if (software)
         return Path::Software;
     return Path::None;
 }

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 #include <tuple>
 
 using namespace winstub;
@@ -28,19 +30,6 @@ bool turnInto(c32bppDIB& image, c32bppDIB& host, int hostSize, float angle, int 
     if (!host.InitializeDIB(hostSize, hostSize))
         return false;
     return image.Render(0, destX, destY, destWidth, destHeight, 0, 0, 0, 0, 100, true, true, &host, -1, light, angle);
-}
-
-// How often each source pixel (told by its blue and green bytes) appears in the host.
-std::map<std::pair<int, int>, int> occurrences(const c32bppDIB& host)
-{
-    std::map<std::pair<int, int>, int> seen;
-    for (int y = 0; y < host.Height(); ++y)
-        for (int x = 0; x < host.Width(); ++x) {
-            const Bgra p = pixel(host, x, y);
-            if (p.a != 0)
-                ++seen[{p.b, p.g}];
-        }
-    return seen;
 }
 
 } // namespace
@@ -61,7 +50,7 @@ TEST(RenderRotated, GDIplusDrawsWhenItIsOn)
 TEST(RenderRotated, QuarterTurnOfAHundredByFiftyIntoA112Square)
 {
     // The 100 x 50 rectangle at (50, 75) turned by 90 degrees about its centre (100, 100) into a
-    // square of side round(111.8) = 112: source (x, y) lands on (124 - y, 49 + x), its top edge on
+    // square of side round(111.8) = 112: source (x, y) lands on (124 - y, 50 + x), its top edge on
     // the right; nothing else of the host changes.
     ScopedProfile profile;
     c32bppDIB image;
@@ -77,41 +66,162 @@ TEST(RenderRotated, QuarterTurnOfAHundredByFiftyIntoA112Square)
     EXPECT_EQ(drawn, 100 * 50);
     for (int sy = 0; sy < 50; ++sy)
         for (int sx = 0; sx < 100; ++sx)
-            ASSERT_EQ(pixel(host, 124 - sy, 49 + sx), pixel(image, sx, sy)) << sx << "," << sy;
+            ASSERT_EQ(pixel(host, 124 - sy, 50 + sx), pixel(image, sx, sy)) << sx << "," << sy;
 }
 
-TEST(RenderRotated, MultiplesOfNinetyAreExactPermutations)
-{
-    // Nearest sampling of a numbered 6 x 4 image: each source pixel exactly once at 90, 180, 270
-    // and -90 degrees (with the cosine taken from pi, 90 degrees drops one column and doubles
-    // another).
-    ScopedProfile profile;
-    c32bppDIB image;
-    numbered(image, 6, 4);
-    image.isGDIplusEnabled(false);
-    image.HighQualityInterpolation(false);
-    for (float angle : {90.0f, 180.0f, 270.0f, -90.0f, 450.0f, -180.0f}) {
-        c32bppDIB host;
-        ASSERT_TRUE(turnInto(image, host, 16, angle, 5, 5, 6, 4)) << angle;
-        const auto seen = occurrences(host);
-        EXPECT_EQ(seen.size(), 24u) << angle;
-        for (const auto& [key, count] : seen)
-            EXPECT_EQ(count, 1) << angle << " source " << key.first << "," << key.second;
-    }
+namespace {
 
-    // 180 degrees: the picture upside down, one column right of its rectangle because the turn
-    // is about whole-pixel centres; -90 and 270 are the same turn.
-    c32bppDIB half;
-    ASSERT_TRUE(turnInto(image, half, 16, 180, 5, 5, 6, 4));
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x)
-            ASSERT_EQ(pixel(half, 11 - x, 8 - y), pixel(image, x, y)) << x << "," << y;
-    c32bppDIB left, threeQuarters;
-    ASSERT_TRUE(turnInto(image, left, 16, -90, 5, 5, 6, 4));
-    ASSERT_TRUE(turnInto(image, threeQuarters, 16, 270, 5, 5, 6, 4));
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            ASSERT_EQ(pixel(left, x, y), pixel(threeQuarters, x, y)) << x << "," << y;
+// Where a quarter turn puts pixel (x, y) of a width x height picture drawn at (destX, destY): the
+// turn is about the pixel corner (destX + width \ 2, destY + height \ 2), as GDI+ turns it, so
+// each pixel lands whole on another.
+std::pair<int, int> quarterTurned(int quarters, int x, int y, int width, int height, int destX, int destY)
+{
+    const int cx = destX + width / 2, cy = destY + height / 2;
+    switch (((quarters % 4) + 4) % 4) {
+    case 1:
+        return {cx + height / 2 - 1 - y, cy + x - width / 2};
+    case 2:
+        return {cx + width / 2 - 1 - x, cy + height / 2 - 1 - y};
+    case 3:
+        return {cx + y - height / 2, cy + width / 2 - 1 - x};
+    default:
+        return {destX + x, destY + y};
+    }
+}
+
+// Every source pixel at its quarter-turned place and nothing else drawn; the first fault found.
+std::string quarterTurnFault(const c32bppDIB& image, const c32bppDIB& host, int quarters, int destX, int destY)
+{
+    int drawn = 0;
+    for (int y = 0; y < host.Height(); ++y)
+        for (int x = 0; x < host.Width(); ++x)
+            drawn += pixel(host, x, y).a != 0;
+    if (drawn != image.Width() * image.Height())
+        return "drawn " + std::to_string(drawn);
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const auto [tx, ty] = quarterTurned(quarters, x, y, image.Width(), image.Height(), destX, destY);
+            if (tx < 0 || ty < 0 || tx >= host.Width() || ty >= host.Height() || !(pixel(host, tx, ty) == pixel(image, x, y)))
+                return "source " + std::to_string(x) + "," + std::to_string(y);
+        }
+    return {};
+}
+
+} // namespace
+
+TEST(RenderRotated, QuarterTurnsMoveEveryPixelOnceToItsPlace)
+{
+    // Every size up to 24 x 24 and a long strip, nearest and bilinear: at 90, 180 and 270 degrees
+    // (and their equivalents) each source pixel lands exactly once, unblended, where the plain
+    // index permutation puts it, also where the square is tight.
+    ScopedProfile profile;
+    std::vector<std::pair<int, int>> sizes;
+    for (int width = 1; width <= 24; ++width)
+        for (int height = 1; height <= 24; ++height)
+            sizes.push_back({width, height});
+    sizes.push_back({1000, 30});
+    sizes.push_back({30, 1000});
+    for (const auto& [width, height] : sizes) {
+        c32bppDIB image;
+        ASSERT_TRUE(image.InitializeDIB(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                put(image, x, y, {x & 0xFF, y & 0xFF, ((x >> 8) << 4) | (y >> 8), 255});
+        image.isGDIplusEnabled(false);
+        const int margin = std::max(width, height) + 2;
+        const int hostSide = 2 * margin + std::max(width, height);
+        for (const bool bilinear : {false, true}) {
+            image.HighQualityInterpolation(bilinear);
+            for (const int degrees : {90, 180, 270, -90, 450}) {
+                c32bppDIB host;
+                ASSERT_TRUE(turnInto(image, host, hostSide, float(degrees), margin, margin, width, height));
+                EXPECT_EQ(quarterTurnFault(image, host, degrees / 90, margin, margin), "")
+                    << width << " x " << height << " at " << degrees << (bilinear ? " bilinear" : " nearest");
+            }
+        }
+    }
+}
+
+TEST(RenderRotated, QuarterTurnsLandWhereGDIplusPutsThem)
+{
+    // The GDI+ path of the same nearest-neighbour drawing, as the reference: pixel for pixel the
+    // same host. (Its bilinear sampling rounds in fixed point, so only placement compares.)
+    ScopedProfile profile;
+    for (const auto& [width, height] : {std::pair{7, 4}, {4, 7}, {6, 6}, {5, 3}, {1, 1}, {12, 9}}) {
+        c32bppDIB image;
+        numbered(image, width, height);
+        image.HighQualityInterpolation(false);
+        for (const int degrees : {90, 180, 270}) {
+            c32bppDIB own, gdiplus;
+            image.isGDIplusEnabled(false);
+            ASSERT_TRUE(turnInto(image, own, 40, float(degrees), 13, 11, width, height));
+            image.isGDIplusEnabled(true);
+            ASSERT_TRUE(turnInto(image, gdiplus, 40, float(degrees), 13, 11, width, height));
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x)
+                    ASSERT_EQ(pixel(own, x, y), pixel(gdiplus, x, y))
+                        << width << " x " << height << " at " << degrees << ", pixel " << x << "," << y;
+        }
+    }
+}
+
+TEST(RenderRotated, OneDegreeTurnOfAPhotoLandsWithinAPixelOfGDIplus)
+{
+    // A 300 x 200 photo whose every pixel names itself, turned by 1 degree with nearest sampling
+    // by both paths: each source pixel the GDI+ path draws is drawn by the own turn too, within
+    // one pixel of where GDI+ put it, and neither draws outside the other's picture by more.
+    ScopedProfile profile;
+    constexpr int width = 300, height = 200, hostSide = 400, destX = 50, destY = 100;
+    c32bppDIB image;
+    ASSERT_TRUE(image.InitializeDIB(width, height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            put(image, x, y, {x & 0xFF, y, x >> 8, 255});
+    image.HighQualityInterpolation(false);
+    c32bppDIB own, gdiplus;
+    image.isGDIplusEnabled(false);
+    ASSERT_TRUE(turnInto(image, own, hostSide, 1, destX, destY, width, height));
+    image.isGDIplusEnabled(true);
+    ASSERT_TRUE(turnInto(image, gdiplus, hostSide, 1, destX, destY, width, height));
+
+    std::map<int, std::vector<std::pair<int, int>>> ownPlaces;
+    for (int y = 0; y < hostSide; ++y)
+        for (int x = 0; x < hostSide; ++x) {
+            const Bgra p = pixel(own, x, y);
+            if (p.a != 0)
+                ownPlaces[p.b | p.r << 8 | p.g << 16].push_back({x, y});
+        }
+    int compared = 0, missing = 0;
+    for (int y = 0; y < hostSide; ++y)
+        for (int x = 0; x < hostSide; ++x) {
+            const Bgra p = pixel(gdiplus, x, y);
+            if (p.a == 0)
+                continue;
+            const auto found = ownPlaces.find(p.b | p.r << 8 | p.g << 16);
+            if (found == ownPlaces.end()) {
+                ++missing;
+                continue;
+            }
+            ++compared;
+            const bool near = std::any_of(found->second.begin(), found->second.end(), [&](const auto& place) {
+                return std::abs(place.first - x) <= 1 && std::abs(place.second - y) <= 1;
+            });
+            ASSERT_TRUE(near) << "GDI+ pixel " << x << "," << y;
+        }
+    // Nearest sampling at 1 degree drops a few pixels and doubles others; rounding decides which.
+    EXPECT_GT(compared, width * height * 99 / 100);
+    EXPECT_LT(missing, width * height / 100);
+    for (int y = 0; y < hostSide; ++y)
+        for (int x = 0; x < hostSide; ++x) {
+            if (pixel(own, x, y).a == 0)
+                continue;
+            bool besideGDIplus = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    besideGDIplus |= pixel(gdiplus, std::clamp(x + dx, 0, hostSide - 1),
+                                           std::clamp(y + dy, 0, hostSide - 1)).a != 0;
+            ASSERT_TRUE(besideGDIplus) << "own pixel " << x << "," << y;
+        }
 }
 
 TEST(RenderRotated, CounterClockwiseForNegativeAngles)
@@ -183,7 +293,7 @@ TEST(RenderRotated, MirrorsFirstThenTurns)
     ASSERT_TRUE(turnInto(image, host, 200, 90, 50, 75, -100, 50));
     for (int sy = 0; sy < 50; ++sy)
         for (int sx = 0; sx < 100; ++sx)
-            ASSERT_EQ(pixel(host, 124 - sy, 49 + (99 - sx)), pixel(image, sx, sy)) << sx << "," << sy;
+            ASSERT_EQ(pixel(host, 124 - sy, 50 + (99 - sx)), pixel(image, sx, sy)) << sx << "," << sy;
 }
 
 TEST(RenderRotated, LightOnceAndCornersUntouched)
@@ -288,9 +398,10 @@ TEST(RenderRotated, PhotoSizedQuarterTurnIsAnExactPermutation)
 
 namespace {
 
-// The turned square written plainly: every position computed and stepped one column at a time,
-// every byte summed channel by channel. Quarter turns take their exact cosines and sines, and the
-// rectangle's bottom row and last column stand alone, as the drawing does.
+// The turned square written plainly: the centre of every square pixel mapped back through the
+// turn about the destination's centre corner and the scale, every byte summed channel by channel.
+// Quarter turns take their exact cosines and sines; the bilinear sampler holds a pixel's value at
+// its top-left corner, pairs a row with the one below it and lets edge rows and columns stand alone.
 Bytes plainTurn(const c32bppDIB& image, int angle, int destWidth, int destHeight, int SrcX, int SrcY, int srcWidth,
                 int srcHeight, bool bilinear, int& side)
 {
@@ -301,46 +412,55 @@ Bytes plainTurn(const c32bppDIB& image, int angle, int destWidth, int destHeight
     if (degrees % 90 == 0) {
         const int quarter = ((degrees / 90) % 4 + 4) % 4;
         cosine = std::array<double, 4>{1, 0, -1, 0}[quarter];
-        sine = std::array<double, 4>{0, -1, 0, 1}[quarter];
+        sine = std::array<double, 4>{0, 1, 0, -1}[quarter];
     } else {
-        const double theta = -degrees * (4 * std::atan(1.0)) / 180;
-        cosine = std::cos(theta);
-        sine = std::sin(theta);
+        const double alpha = degrees * (4 * std::atan(1.0)) / 180;
+        cosine = std::cos(alpha);
+        sine = std::sin(alpha);
     }
     const double c1 = cosine / sy, s1 = sine / sy, c2 = cosine / sx, s2 = sine / sx;
     side = int(std::nearbyint(std::sqrt(double(destWidth * destWidth + destHeight * destHeight))));
+    // Grown until every pixel centre the far corner can reach lies inside on both sides.
+    const int reachX = destWidth - destWidth / 2, reachY = destHeight - destHeight / 2;
+    while ((side / 2 + 0.5) * (side / 2 + 0.5) <= double(reachX * reachX + reachY * reachY))
+        ++side;
     Bytes turned(size_t(side) * side * 4, 0);
     const int rows = image.Height();
-    const int bottom = rows - srcHeight - SrcY;
-    const int xEnd = SrcX + srcWidth, yEnd = bottom + srcHeight;
-    const int cx = srcWidth / 2 + SrcX, cy = srcHeight / 2 + bottom;
-    const int ox = (side - srcWidth) / 2 - SrcX, oy = (side - srcHeight) / 2 - bottom;
+    const int bottom = rows - srcHeight - SrcY, top = rows - SrcY - 1, last = SrcX + srcWidth - 1;
+    const double half = side / 2;
     const auto source = [&](int x, int memoryRow, int channel) {
         return double(image.BitsPointer()[(size_t(memoryRow) * image.Width() + x) * 4 + channel]);
     };
-    for (int by = 0; by < side; ++by) {
-        const double ry = by - oy, rx = -ox;
-        double u = (rx - cx) * c2 + (ry - cy) * s2 + cx;
-        double v = (ry - cy) * c1 - (rx - cx) * s1 + cy;
-        for (int bx = 0; bx < side; ++bx, u += c2, v -= s1) {
-            if (!(u >= SrcX && u < xEnd && v >= bottom && v < yEnd))
+    for (int r = 0; r < side; ++r) {
+        const double dy = r + 0.5 - half;
+        for (int bx = 0; bx < side; ++bx) {
+            const double dx = bx + 0.5 - half;
+            const double u = (SrcX + double(destWidth / 2) / sx + dy * s2) + dx * c2;
+            const double t = (SrcY + double(destHeight / 2) / sy + dy * c1) - dx * s1;
+            if (!(u >= SrcX && u < SrcX + srcWidth && t >= SrcY && t < SrcY + srcHeight))
                 continue;
-            uint8_t* to = &turned[(size_t(by) * side + bx) * 4];
-            const int ix = int(std::floor(u)), iy = int(std::floor(v));
+            uint8_t* to = &turned[(size_t(side - 1 - r) * side + bx) * 4];
+            if (!bilinear) {
+                for (int c = 0; c < 4; ++c)
+                    to[c] = uint8_t(source(int(std::floor(u)), rows - 1 - int(std::floor(t)), c));
+                continue;
+            }
+            const double cu = std::max(u - 0.5, double(SrcX));
+            const double cv = (rows + 0.5) - t;
+            const int ix = int(std::floor(cu));
+            int iy = int(std::floor(cv));
+            const bool rowAlone = iy == bottom || iy > top;
+            iy = std::min(iy, top);
             for (int c = 0; c < 4; ++c) {
-                if (!bilinear) {
-                    to[c] = uint8_t(source(ix, iy, c));
-                    continue;
-                }
-                const bool columnAlone = ix == xEnd - 1;
-                const double fx = u - ix;
+                const bool columnAlone = ix == last;
+                const double fx = cu - ix;
                 const double w0 = columnAlone ? 1 : 1 - std::fabs(fx - 0);
                 const double w1 = columnAlone ? 0 : 1 - std::fabs(fx - 1);
                 double sum = 0;
-                if (iy == bottom) {
+                if (rowAlone) {
                     sum = source(ix, iy, c) * w0 * 1.0 + (columnAlone ? 0 : source(ix + 1, iy, c) * w1 * 1.0);
                 } else {
-                    const double wy = std::fabs(1 - (v - iy));
+                    const double wy = std::fabs(1 - (cv - iy));
                     const double wu = 1 - std::fabs(0 - wy), wl = 1 - std::fabs(1 - wy);
                     sum = source(ix, iy, c) * w0 * wu;
                     if (!columnAlone)
@@ -399,5 +519,47 @@ TEST(RenderRotated, MatchesThePlainTurnOnRandomPictures)
                 ASSERT_EQ(pixel(host, x0 + x, y0 + y), want)
                     << "round " << round << " angle " << angle << " at " << x << "," << y;
             }
+    }
+}
+
+TEST(RenderRotated, StraightOntoADeviceContextEqualsTheTurnedSquareBlended)
+{
+    // Turned rows blended straight into a DIB section's memory, and the whole square blended onto
+    // a surface that is not one (the round trip through a 24-bit copy): the same bytes, at random
+    // angles, opacities, grey formulas and places partly off the target, both samplings.
+    ScopedProfile profile;
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 40; ++round) {
+        const int width = 1 + int(random() % 30), height = 1 + int(random() % 30);
+        c32bppDIB image;
+        ASSERT_TRUE(image.InitializeDIB(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int a = random() % 3 == 0 ? 255 : int(random() % 256);
+                put(image, x, y, {int(random() % (a + 1)), int(random() % (a + 1)), int(random() % (a + 1)), a});
+            }
+        image.isGDIplusEnabled(false);
+        image.HighQualityInterpolation(round % 2 == 0);
+        const int bitCount = round % 5 == 0 ? 24 : 32;
+        Canvas direct(40, 36, bitCount), roundTrip(40, 36, bitCount);
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const Bgra background{int(random() % 256), int(random() % 256), int(random() % 256), int(random() % 256)};
+                direct.set(x, y, background);
+                roundTrip.set(x, y, background);
+            }
+        const CompatibleSurface compatible(roundTrip);
+        const int destX = int(random() % 50) - 15, destY = int(random() % 46) - 15;
+        const int destWidth = 1 + int(random() % 40), destHeight = 1 + int(random() % 40);
+        const float angle = float(int(random() % 719) - 359) + 0.25f;
+        const int opacity = 1 + int(random() % 100);
+        const int grayScale = round % 3 == 0 ? int(random() % 8) : -1;
+        const bool directDrawn = image.Render(direct.dc, destX, destY, destWidth, destHeight, 0, 0, 0, 0, opacity, true,
+                                              true, nullptr, grayScale, 0, angle);
+        const bool roundTripDrawn = image.Render(compatible.dc, destX, destY, destWidth, destHeight, 0, 0, 0, 0,
+                                                 opacity, true, true, nullptr, grayScale, 0, angle);
+        EXPECT_EQ(directDrawn, roundTripDrawn) << "round " << round;
+        compatible.copyInto(roundTrip);
+        ASSERT_EQ(direct.bytes(), roundTrip.bytes()) << "round " << round << " angle " << angle;
     }
 }

@@ -1,5 +1,6 @@
 // Whole-row transfers and blends between 24- and 32-bpp surfaces (the road photo-sized drawing
-// takes, shared out over threads) against the pixel-by-pixel rule, and photo-sized DIB sections.
+// takes, shared out over threads) against hand-worked pixels and the one-pixel blend, and
+// photo-sized DIB sections.
 
 #include "gdi_test_support.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 using namespace winstub;
@@ -108,18 +110,40 @@ TEST(GdiBitmapRows, PhotoSizedBlitsTransfersAndBlendsMatchThePixelRule)
         }
     ASSERT_TRUE(AlphaBlend(blended.dc, 0, 0, width, height, premultiplied.dc, 0, 0, width, height, DWORD(0x017F0000)));
 
+    // A few pixels worked out by hand: (x, y, x ^ y, (3x + y) % 256) premultiplied, then
+    // k = 255 - a * 127 / 255 and (target * k + source * 127) / 255; alpha 0 keeps the target.
+    struct Probe {
+        int x, y;
+        Bgra expected;
+    };
+    const Probe probes[] = {
+        {0, 0, {200, 100, 50, 255}},     {1, 0, {199, 99, 49, 255}},      {85, 0, {142, 50, 67, 255}},
+        {100, 50, {181, 90, 56, 255}},   {700, 3, {198, 89, 65, 255}},    {1500, 1399, {200, 100, 52, 255}},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_EQ(blended.pixel(probe.x, probe.y), probe.expected) << probe.x << "," << probe.y;
+
+    // Every other pixel as the same blend of that one pixel gives it, so that sharing the rows out
+    // changes nothing.
+    std::map<uint32_t, Bgra> onePixel;
+    Surface single(1, 1, 32);
+    Surface singleTarget(1, 1, 32);
+    const auto blendAlone = [&](const Bgra& s) {
+        const uint32_t key = uint32_t(s.b) | uint32_t(s.g) << 8 | uint32_t(s.r) << 16 | uint32_t(s.a) << 24;
+        auto found = onePixel.find(key);
+        if (found == onePixel.end()) {
+            single.set(0, 0, s);
+            singleTarget.fill(Bgra{200, 100, 50, 255});
+            AlphaBlend(singleTarget.dc, 0, 0, 1, 1, single.dc, 0, 0, 1, 1, DWORD(0x017F0000));
+            found = onePixel.emplace(key, singleTarget.pixel(0, 0)).first;
+        }
+        return found->second;
+    };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const Bgra p = photo.pixel(x, y);
             ASSERT_EQ(copy.pixel(x, y), (Bgra{p.b, p.g, p.r, 0})) << x << "," << y;
             ASSERT_EQ(back.pixel(x, y), (Bgra{p.b, p.g, p.r, 0})) << x << "," << y;
-            const Bgra s = premultiplied.pixel(x, y);
-            Bgra expected{200, 100, 50, 255};
-            if (s.a != 0) {
-                const int k = 255 - s.a * 127 / 255;
-                expected = Bgra{uint8_t((200 * k + s.b * 127) / 255), uint8_t((100 * k + s.g * 127) / 255),
-                                uint8_t((50 * k + s.r * 127) / 255), uint8_t((255 * k + s.a * 127) / 255)};
-            }
-            ASSERT_EQ(blended.pixel(x, y), expected) << x << "," << y;
+            ASSERT_EQ(blended.pixel(x, y), blendAlone(premultiplied.pixel(x, y))) << x << "," << y;
         }
 }

@@ -5,6 +5,7 @@
 #include "platform/gdi_qt.h"
 #include "platform/gdi_text.h"
 #include "platform/handle_table.h"
+#include "support/installed_fonts.h"
 
 #include <QFontInfo>
 #include <QPainter>
@@ -57,13 +58,15 @@ struct FontInDc {
 
 TEST(GdiFont, SystemFacesResolveToTheInstalledCjkFace)
 {
+    if (!installedfonts::cjkFamilyInstalled())
+        GTEST_SKIP() << installedfonts::missingCjkFamily();
     // "宋体" and "幼圆" in code page 936, as the library hands them over.
     const char* faces[] = {"\xCB\xCE\xCC\xE5", "\xD3\xD7\xD4\xB2", "Tahoma"};
     for (const char* face : faces) {
         const HFONT font = narrowFont(face, fontHeightForPoints(9));
         ASSERT_NE(font, 0u) << face;
         const QFont resolved = qtFontOf(font);
-        EXPECT_EQ(QFontInfo(resolved).family(), QStringLiteral("WenQuanYi Zen Hei")) << face;
+        EXPECT_EQ(QFontInfo(resolved).family(), installedfonts::cjkFamily) << face;
         EXPECT_EQ(resolved.pixelSize(), 12) << "9 points are 12 pixels at 96 dpi";
         LOGFONTA back;
         ASSERT_EQ(GetObjectA(font, sizeof(back), &back), int(sizeof(back)));

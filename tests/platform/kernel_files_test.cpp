@@ -1,8 +1,12 @@
+#include "platform/environment.h"
 #include "platform/kernel_files.h"
 #include "platform/kernel_version.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -224,4 +228,117 @@ TEST_F(KernelFiles, DispositionsFollowThePlatform)
     CloseHandle(file);
     EXPECT_EQ(CreateFileW(name, GENERIC_READ, 0, nullptr, 77, 0, 0), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+namespace {
+
+std::vector<std::string> entriesOf(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const std::string& name)
+{
+    struct stat status {};
+    ::stat(name.c_str(), &status);
+    return status.st_mode & 0777;
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
+
+TEST_F(KernelFiles, AReplacementReachesItsTargetOnlyWhenCommitted)
+{
+    const std::string name = path("photo.jpg");
+    FileHandle file = CreateReplacementFileW(name);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(writeText(file, "first"));
+    // Until the commit the bytes sit in a hidden temporary beside the target.
+    ASSERT_EQ(entriesOf(m_dir).size(), 1u);
+    EXPECT_EQ(entriesOf(m_dir)[0].rfind(".photo.jpg.", 0), 0u);
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_EQ(CommitReplacementFile(file), TRUE);
+    EXPECT_EQ(readBytes(name), "first");
+    EXPECT_EQ(entriesOf(m_dir), std::vector<std::string>{"photo.jpg"});
+    // A new file gets what any new file gets; a replaced one keeps the bits it had.
+    EXPECT_EQ(modeOf(name), 0666 & ~currentUmask());
+    ::chmod(name.c_str(), 0604);
+
+    // Closed without a commit: the target stays, the temporary goes.
+    file = CreateReplacementFileW(name);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(writeText(file, "abandoned"));
+    EXPECT_EQ(CloseHandle(file), TRUE);
+    EXPECT_EQ(readBytes(name), "first");
+    EXPECT_EQ(entriesOf(m_dir), std::vector<std::string>{"photo.jpg"});
+
+    EXPECT_EQ(WriteWholeFileW(name, "second", 6), TRUE);
+    EXPECT_EQ(readBytes(name), "second");
+    EXPECT_EQ(modeOf(name), mode_t(0604));
+    EXPECT_EQ(CommitReplacementFile(file), FALSE);   // already closed
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(KernelFiles, AReplacementFollowsLinksAndRefusesWhatCreateAlwaysRefuses)
+{
+    const std::string real = path("real.bin");
+    const std::string link = path("link.bin");
+    writeBytes(real, "old");
+    fs::create_symlink(real, link);
+    EXPECT_EQ(WriteWholeFileW(link, "new", 3), TRUE);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readBytes(real), "new");
+
+    fs::create_directory(path("folder"));
+    ASSERT_EQ(SetFileAttributesW(real, FILE_ATTRIBUTE_READONLY), TRUE);
+    const struct {
+        std::string name;
+        DWORD error;
+    } refused[] = {
+        {real, ERROR_ACCESS_DENIED},
+        {path("folder"), ERROR_ACCESS_DENIED},
+        {path("no-folder/new.bin"), ERROR_PATH_NOT_FOUND},
+        {"", ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& row : refused) {
+        EXPECT_EQ(CreateReplacementFileW(row.name), INVALID_HANDLE_VALUE) << row.name;
+        EXPECT_EQ(GetLastError(), row.error) << row.name;
+    }
+    EXPECT_EQ(readBytes(real), "new");
+    EXPECT_EQ(entriesOf(m_dir), (std::vector<std::string>{"folder", "link.bin", "real.bin"}));
+
+    // A plain handle is no replacement: refused, and still open.
+    const FileHandle plain = openForReading(real);
+    EXPECT_EQ(CommitReplacementFile(plain), FALSE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(CloseHandle(plain), TRUE);
+}
+
+TEST_F(KernelFiles, AFullDiskTakesPartOfAWriteAndThenNothing)
+{
+    const std::string name = path("full.bin");
+    ScopedProfile profile;
+    profile->disk.failingWrite = 2;
+    const FileHandle file = CreateReplacementFileW(name);
+    EXPECT_TRUE(writeText(file, "ok"));
+    DWORD written = 7;
+    EXPECT_EQ(WriteFile(file, "abcdef", 6, &written, nullptr), FALSE);
+    EXPECT_EQ(written, 3u);
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(WriteFile(file, "gh", 2, &written, nullptr), FALSE);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(GetFileSize(file, nullptr), 5u);
+    CloseHandle(file);
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_TRUE(entriesOf(m_dir).empty());
 }

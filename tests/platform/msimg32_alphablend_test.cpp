@@ -5,34 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 using namespace winstub;
 using gditest::Bgra;
 using gditest::Surface;
 
 namespace {
-
-// The blend written out once more, straight from the integer forms, as the reference.
-uint8_t referenceChannel(int target, int source, int a, int op)
-{
-    int value;
-    if (op == 255 && a == 255)
-        value = source;
-    else if (op == 255)
-        value = target * (255 - a) / 255 + source;
-    else
-        value = (target * (255 - a * op / 255) + source * op) / 255;
-    return uint8_t(std::min(value, 255));
-}
-
-Bgra referenceBlend(Bgra target, Bgra source, int op)
-{
-    if (source.a == 0)
-        return target;
-    return Bgra{referenceChannel(target.b, source.b, source.a, op), referenceChannel(target.g, source.g, source.a, op),
-                referenceChannel(target.r, source.r, source.a, op), referenceChannel(target.a, source.a, source.a, op)};
-}
 
 BLENDFUNCTION perPixel(BYTE constantAlpha)
 {
@@ -54,25 +31,47 @@ TEST(AlphaBlend, HalfTransparentOrangeOverWhite)
     EXPECT_EQ(CallLog::current().alphaBlend, 1);
 }
 
-TEST(AlphaBlend, MatchesTheIntegerFormsForEveryAlphaAndOpacity)
+TEST(AlphaBlend, PremultipliedSourceOverAtFullAndHalfOpacity)
 {
-    const int alphas[] = {0, 1, 127, 128, 254, 255};
-    const Bgra targets[] = {{255, 255, 255, 255}, {0, 0, 0, 0}, {10, 200, 77, 128}};
-    Surface source(6, 1);
-    for (int i = 0; i < 6; ++i) {
-        const int a = alphas[i];
-        // Premultiplied: every colour at most its alpha.
-        source.set(i, 0, Bgra{uint8_t(a), uint8_t(a / 2), uint8_t(a / 3), uint8_t(a)});
-    }
-    for (int op : {255, 127}) {
-        for (const Bgra& background : targets) {
-            Surface target(6, 1);
-            target.fill(background);
-            ASSERT_EQ(AlphaBlend(target.dc, 0, 0, 6, 1, source.dc, 0, 0, 6, 1, perPixel(BYTE(op))), TRUE);
-            for (int i = 0; i < 6; ++i)
-                EXPECT_EQ(target.pixel(i, 0), referenceBlend(background, source.pixel(i, 0), op))
-                    << "alpha " << alphas[i] << " op " << op << " over " << background;
-        }
+    // Worked out by hand from the premultiplied rule with truncating division. At opacity 255:
+    // copy where alpha is 255, else target * (255 - a) / 255 + source; 10 * 127 / 255 = 4, + 128
+    // gives 132. At opacity 127 the source's weight is k = 255 - a * 127 / 255 and the result
+    // (target * k + source * 127) / 255: a = 127 gives k = 192, (10 * 192 + 127 * 127) / 255 = 70.
+    struct Row {
+        Bgra target, source;
+        int op;
+        Bgra expected;
+    };
+    const Bgra white{255, 255, 255, 255};
+    const Bgra clear{0, 0, 0, 0};
+    const Bgra tinted{10, 200, 77, 128};
+    const Row rows[] = {
+        {white, {0, 0, 0, 0}, 255, white},
+        {white, {1, 0, 0, 1}, 255, {255, 254, 254, 255}},
+        {white, {128, 64, 42, 128}, 255, {255, 191, 169, 255}},
+        {white, {254, 127, 84, 254}, 255, {255, 128, 85, 255}},
+        {clear, {127, 63, 42, 127}, 255, {127, 63, 42, 127}},
+        {tinted, {1, 0, 0, 1}, 255, {10, 199, 76, 128}},
+        {tinted, {128, 64, 42, 128}, 255, {132, 163, 80, 191}},
+        {tinted, {255, 127, 85, 255}, 255, {255, 127, 85, 255}},
+        {white, {127, 63, 42, 127}, 127, {255, 223, 212, 255}},
+        {white, {255, 127, 85, 255}, 127, {255, 191, 170, 255}},
+        {clear, {1, 0, 0, 1}, 127, clear},
+        {clear, {254, 127, 84, 254}, 127, {126, 63, 41, 126}},
+        {clear, {255, 127, 85, 255}, 127, {127, 63, 42, 127}},
+        {tinted, {0, 0, 0, 0}, 127, tinted},
+        {tinted, {127, 63, 42, 127}, 127, {70, 181, 78, 159}},
+        {tinted, {128, 64, 42, 128}, 127, {71, 182, 78, 160}},
+        {tinted, {255, 127, 85, 255}, 127, {132, 163, 80, 191}},
+    };
+    for (const Row& row : rows) {
+        Surface source(1, 1);
+        source.set(0, 0, row.source);
+        Surface target(1, 1);
+        target.fill(row.target);
+        ASSERT_EQ(AlphaBlend(target.dc, 0, 0, 1, 1, source.dc, 0, 0, 1, 1, perPixel(BYTE(row.op))), TRUE);
+        EXPECT_EQ(target.pixel(0, 0), row.expected)
+            << row.source << " over " << row.target << " at opacity " << row.op;
     }
 }
 
@@ -84,9 +83,8 @@ TEST(AlphaBlend, WithoutPerPixelAlphaTheConstantAlphaAlone)
     target.fill(Bgra{0, 0, 255, 0});
     // 0x007F0000: SourceConstantAlpha 127, AlphaFormat 0.
     ASSERT_EQ(AlphaBlend(target.dc, 0, 0, 1, 1, source.dc, 0, 0, 1, 1, DWORD(0x007F0000)), TRUE);
-    const int k = 255 - 255 * 127 / 255;
-    EXPECT_EQ(target.pixel(0, 0), (Bgra{uint8_t(200 * 127 / 255), uint8_t(100 * 127 / 255),
-                                        uint8_t((255 * k) / 255), 0}));
+    // 200 * 127 / 255 = 99, 100 * 127 / 255 = 49; red keeps 255 - 127 = 128 of 255: 128.
+    EXPECT_EQ(target.pixel(0, 0), (Bgra{99, 49, 128, 0}));
 }
 
 TEST(AlphaBlend, ColoursAboveAlphaSaturate)

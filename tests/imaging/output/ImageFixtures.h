@@ -52,8 +52,12 @@ inline void fillPattern(c32bppDIB& image)
 
 inline std::string describe(const Pixel& p)
 {
-    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", "
-        + std::to_string(p[3]) + ")";
+    std::string text = "(";
+    for (size_t channel = 0; channel < p.size(); ++channel) {
+        text += channel == 0 ? "" : ", ";
+        text += std::to_string(p[channel]);
+    }
+    return text + ")";
 }
 
 // Whether Render can draw one image into another yet; the tests of members that draw through it

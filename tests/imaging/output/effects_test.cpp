@@ -372,11 +372,20 @@ TEST(GDIplusTokens, CallersTokenStartsAndStopsGDIplus)
     ASSERT_NE(token, 0u);
     EXPECT_EQ(CallLog::current().gdiplusStartup, 1);
     EXPECT_EQ(CallLog::current().gdiplusShutdown, 0);
-    // The shut-down reports False, as the bridge's shut-down does.
-    EXPECT_FALSE(image.DestroyGDIplusToken(token));
+    EXPECT_TRUE(image.DestroyGDIplusToken(token));
     EXPECT_EQ(CallLog::current().gdiplusShutdown, 1);
-    EXPECT_FALSE(image.DestroyGDIplusToken(0));
-    EXPECT_EQ(CallLog::current().gdiplusShutdown, 1);
+    // Nothing left to end: the token again, no token, and one that was never started. None of
+    // them reaches the platform's shut-down.
+    for (const uint32_t ended : {token, 0u, token + 1000}) {
+        EXPECT_FALSE(image.DestroyGDIplusToken(ended)) << ended;
+        EXPECT_EQ(CallLog::current().gdiplusShutdown, 1) << ended;
+    }
+    // A kept bridge ends the caller's token the same way.
+    image.KeepGDIplusActive(true);
+    const uint32_t second = image.CreateGDIplusToken();
+    ASSERT_NE(second, 0u);
+    EXPECT_TRUE(image.DestroyGDIplusToken(second));
+    EXPECT_FALSE(image.DestroyGDIplusToken(second));
 }
 
 TEST(GDIplusTokens, NoTokenWithoutGDIplus)

@@ -235,6 +235,27 @@ TEST(Resize, ThroughGDIplusWithHighQuality)
             ASSERT_EQ(pixelAt(image, x, y), opaqueRed) << "x " << x << ", y " << y;
 }
 
+TEST(Resize, ADrawingThatFailsLeavesTheImageAsItWas)
+{
+    ScopedProfile profile;
+    c32bppDIB image;
+    ASSERT_TRUE(image.InitializeDIB(4, 3));
+    ASSERT_TRUE(image.isGDIplusEnabled());
+    image.HighQualityInterpolation(true);
+    fillPattern(image);
+    const HBITMAP handle = image.Handle();
+    // GDI+ was there when the image was made and cannot start when the resize draws.
+    profile->gdiplusStartupFails = true;
+    EXPECT_FALSE(image.Resize(8, 6));
+    EXPECT_FALSE(image.Resize(-4, 3));
+    EXPECT_EQ(image.Handle(), handle);
+    ASSERT_EQ(image.Width(), 4);
+    ASSERT_EQ(image.Height(), 3);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            ASSERT_EQ(pixelAt(image, x, y), patternPixel(x, y)) << "x " << x << ", y " << y;
+}
+
 TEST(Resize, NegativeSizesMirror)
 {
     ScopedProfile profile;

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 using namespace outputfixture;
 
@@ -53,6 +57,31 @@ std::vector<uint8_t> chunkData(const std::vector<uint8_t>& png, const std::strin
     const Chunk* chunk = findChunk(chunks, type);
     return chunk ? chunk->data : std::vector<uint8_t>{};
 }
+
+// The process's time zone for the life of the object (a POSIX TZ rule), restored afterwards.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        if (const char* previous = std::getenv("TZ"))
+            m_previous = previous;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_previous)
+            setenv("TZ", m_previous->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
 
 // count distinct opaque colours, none of them grey.
 std::vector<uint32_t> manyColours(size_t count)
@@ -212,6 +241,7 @@ TEST(PngWriter, AdaptiveFilterScoresFollowTheRowContents)
 
 TEST(PngWriter, PropertiesBecomeChunksInTheirPlaces)
 {
+    const ScopedTimeZone utc("UTC0");
     auto image = makeImage(2, 1, {0xFF102030, 0xFF405060}, false);
     cPNGwriter writer;
     DateValue stamp;
@@ -253,6 +283,39 @@ TEST(PngWriter, PropertiesBecomeChunksInTheirPlaces)
         EXPECT_EQ(decoded.time.second, 9);
         ASSERT_TRUE(decoded.hasBackground);
         EXPECT_EQ(decoded.background.index, 1);
+    }
+}
+
+TEST(PngWriter, TimeStampIsWrittenInUtc)
+{
+    // The stamp is local time; libpng reads the chunk back in UTC.
+    const struct Row {
+        const char* zone;
+        DateValue::Parts local;
+        DateValue::Parts utc;
+    } rows[] = {
+        {"UTC0", {2024, 3, 5, 14, 7, 9}, {2024, 3, 5, 14, 7, 9}},
+        {"CST-8", {2024, 1, 1, 3, 0, 0}, {2023, 12, 31, 19, 0, 0}},
+        {"EST5", {2024, 2, 28, 22, 30, 59}, {2024, 2, 29, 3, 30, 59}},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", {2024, 1, 15, 12, 0, 0}, {2024, 1, 15, 11, 0, 0}},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", {2024, 7, 1, 12, 0, 0}, {2024, 7, 1, 10, 0, 0}},
+    };
+    auto image = makeImage(1, 1, {0xFF102030}, false);
+    for (const Row& row : rows) {
+        const ScopedTimeZone zone(row.zone);
+        cPNGwriter writer;
+        DateValue stamp;
+        ASSERT_TRUE(DateValue::fromParts(row.local, stamp));
+        ASSERT_TRUE(cPNGwriterTestAccess::set(writer, pngTimeStamp, stamp));
+        const DecodedPng decoded = decodePng(savePng(*image, &writer));
+        ASSERT_TRUE(decoded.hasTime) << row.zone;
+        const DateValue::Parts got{decoded.time.year, decoded.time.month, decoded.time.day, decoded.time.hour,
+                                   decoded.time.minute, decoded.time.second};
+        const auto text = [](const DateValue::Parts& p) {
+            return std::to_string(p.year) + "-" + std::to_string(p.month) + "-" + std::to_string(p.day) + " "
+                + std::to_string(p.hour) + ":" + std::to_string(p.minute) + ":" + std::to_string(p.second);
+        };
+        EXPECT_EQ(text(got), text(row.utc)) << row.zone << " local " << text(row.local);
     }
 }
 

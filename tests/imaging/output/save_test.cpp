@@ -63,7 +63,7 @@ protected:
 struct FileMember {
     const char* name;
     std::function<bool(c32bppDIB&, const std::string&, bool prompt)> save;
-    bool deletesFirst;
+    bool replacesReadOnly;
 };
 
 const std::vector<FileMember>& fileMembers()
@@ -198,10 +198,10 @@ TEST_F(SaveFolder, ReadOnlyFiles)
         const std::string file = path("readonly");
         writeFile(file, {1, 2, 3});
         fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        // The BMP writer replaces the file in place and cannot open it; the others clear the
-        // attribute, delete it and write a new one.
-        EXPECT_EQ(member.save(*image, file, false), member.deletesFirst) << member.name;
-        EXPECT_EQ(readFile(file).size() > 3, member.deletesFirst) << member.name;
+        // The BMP writer cannot open it for replacement; the others clear the attribute and
+        // replace it with a new file.
+        EXPECT_EQ(member.save(*image, file, false), member.replacesReadOnly) << member.name;
+        EXPECT_EQ(readFile(file).size() > 3, member.replacesReadOnly) << member.name;
         fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
         fs::remove(file);
     }

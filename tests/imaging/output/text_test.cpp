@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 using namespace winstub;
 using namespace imagefixtures;
@@ -238,15 +239,36 @@ TEST(TextIntoImages, FontObjectSizesBecomePixelHeights)
     }
 }
 
-TEST(TextIntoImages, LongFaceNamesStayInsideTheFontRecord)
+TEST(TextIntoImages, LongFaceNamesAreCutAtACharacterThatFitsTheFontRecord)
 {
     ScopedProfile profile;
     StdFont font;
     font.Name = std::string(20, 'x');
     for (int i = 0; i < 20; ++i)
         font.Name += "\xE5\xAE\x8B";   // 宋, two bytes in the code page
-    c32bppDIB image;
-    EXPECT_TRUE(image.DrawText_stdFont(font, "A"));
+    c32bppDIB drawn;
+    ASSERT_TRUE(drawn.DrawText_stdFont(font, "A"));
+
+    // 20 single-byte and 5 double-byte characters make 30 bytes; a sixth 宋 would leave no room
+    // for the terminating NUL of the 32-byte record. 8.25 points are 11 pixels.
+    LOGFONTA record;
+    record.lfHeight = -11;
+    record.lfWeight = 400;
+    record.lfQuality = clearTypeQuality;
+    std::string fitted(20, 'x');
+    for (int i = 0; i < 5; ++i)
+        fitted += "\xCB\xCE";
+    std::strcpy(record.lfFaceName, fitted.c_str());
+    const HFONT handle = CreateFontIndirectA(&record);
+    c32bppDIB expected;
+    ASSERT_TRUE(expected.DrawText_hFont(handle, "A"));
+    DeleteObject(handle);
+    ASSERT_EQ(drawn.Width(), expected.Width());
+    ASSERT_EQ(drawn.Height(), expected.Height());
+    EXPECT_EQ(std::memcmp(drawn.BitsPointer(), expected.BitsPointer(),
+                          size_t(drawn.Height()) * size_t(drawn.scanWidth())),
+              0);
+    EXPECT_NE(inkColumns(drawn, 0, drawn.Height()).second, -1) << "the letter is drawn";
 }
 
 TEST(TextIntoImages, NothingToDrawChangesNothing)

@@ -174,13 +174,14 @@ TEST(TgaWriter, AlphaImagesPremultipliedOrStraight)
               concat({headerBytes({.width = 3, .depth = 32, .descriptor = 8}),
                       {31, 63, 127, 128, 0x30, 0x20, 0x10, 0xFF, 0, 0, 0, 0}, footerBytes(0)}));
 
-    // A colour above its alpha has no straight form: nothing is built.
-    auto invalid = makeImage(1, 1, {0x40FF0000}, true);
-    cTGAparser writer;
-    Bytes out = {9};
-    EXPECT_FALSE(writer.SaveAsTGA(std::string(), out, invalid.get(), false, false, false));
-    EXPECT_TRUE(out.empty());
-    EXPECT_TRUE(writer.SaveAsTGA(std::string(), out, invalid.get(), true, false, false));
+    // A colour above its alpha (red 255 at alpha 64) is held at 255 straight; the channels within
+    // their alpha are divided back as usual (32 and 16 at 64 are 127 and 63).
+    auto malformed = makeImage(1, 1, {0x40FF2010}, true);
+    EXPECT_EQ(saveTga(*malformed, false, false, false),
+              concat({headerBytes({.width = 1, .depth = 32, .descriptor = 8}), {63, 127, 255, 64}, footerBytes(0)}));
+    // Premultiplied output writes the pixel as stored.
+    const Bytes asStored = saveTga(*malformed, true, false, false);
+    EXPECT_EQ(Bytes(asStored.begin() + 18, asStored.begin() + 22), (Bytes{0x10, 0x20, 0xFF, 0x40}));
 }
 
 TEST(TgaWriter, FileModeAndRefusals)

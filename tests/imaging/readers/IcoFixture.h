@@ -91,6 +91,17 @@ inline BmpEntry bmpEntry(const BmpSpec& spec)
                 e[1] = table[index * 4 + 1];
                 e[2] = table[index * 4 + 2];
                 e[3] = 255;
+            } else if (b == 16) {
+                // Five bits each of red, green and blue, the top bit unused; a field widens to
+                // eight bits with its top bits repeated below it (31 -> 255, 16 -> 132).
+                const uint16_t value = uint16_t(random() & 0x7FFF);
+                row[x * 2] = uint8_t(value);
+                row[x * 2 + 1] = uint8_t(value >> 8);
+                const auto widen = [](unsigned field) { return uint8_t(field << 3 | field >> 2); };
+                e[0] = widen(value & 31);
+                e[1] = widen((value >> 5) & 31);
+                e[2] = widen((value >> 10) & 31);
+                e[3] = 255;
             } else if (b == 24) {
                 for (int c = 0; c < 3; ++c)
                     e[c] = row[x * 3 + c] = uint8_t(random());

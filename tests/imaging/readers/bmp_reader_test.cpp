@@ -137,7 +137,6 @@ TEST(BmpReader, OtherBitmapsComeThroughTheSystemLoaderOpaqueAsQtDecodesThem)
     } cases[] = {
         {"24 bpp", spec(5, 3, 24, {}, colourAt)},
         {"24 bpp top-down", spec(5, -3, 24, {}, colourAt)},
-        {"16 bpp", spec(4, 2, 16, {}, [](int32_t x, int32_t y) { return uint32_t(x * 0x1234 + y * 0x0421) & 0x7FFF; })},
         {"8 bpp", spec(5, 3, 8, grey16, index)},
         {"4 bpp", spec(7, 3, 4, grey16, index)},
         {"1 bpp", spec(9, 2, 1, {0, 0, 0, 0, 255, 255, 255, 0}, [](int32_t x, int32_t y) { return uint32_t(x + y) & 1; })},
@@ -160,6 +159,36 @@ TEST(BmpReader, OtherBitmapsComeThroughTheSystemLoaderOpaqueAsQtDecodesThem)
         for (int32_t y = 0; y < 2; ++y)
             for (int32_t x = 0; x < 3; ++x)
                 EXPECT_EQ(hostPixel(host, x, y), 0xFF000000u | colourAt(x, y)) << x << "," << y;
+    }
+}
+
+TEST(BmpReader, SixteenBitBitmapsReachTheFullRange)
+{
+    // Qt's reader scales the fields (white reads 248); the platform repeats their bits: white stays
+    // white, level 16 of 5 bits is 132 and level 32 of 6 bits is 130.
+    BmpSpec plain;
+    plain.width = 2;
+    plain.height = 1;
+    plain.bitCount = 16;
+    plain.pixels = bmpRows(2, 1, 16, false, [](int32_t x, int32_t) { return x == 0 ? 0x7FFFu : 0x4210u; });
+    BmpSpec fields = plain;
+    fields.compression = 3;
+    fields.masks = {0xF800, 0x07E0, 0x001F};
+    fields.pixels = bmpRows(2, 1, 16, false, [](int32_t x, int32_t) { return x == 0 ? 0xFFFFu : 0x8410u; });
+    const struct {
+        const char* name;
+        BmpSpec spec;
+        uint32_t expected[2];
+    } cases[] = {
+        {"5-5-5", plain, {0xFFFFFFFF, 0xFF848484}},
+        {"5-6-5 bit fields", fields, {0xFFFFFFFF, 0xFF848284}},
+    };
+    for (const auto& c : cases) {
+        c32bppDIB host;
+        ASSERT_TRUE(load(bmpFile(c.spec), host)) << c.name;
+        EXPECT_EQ(host.ImageType(), itcBitmap) << c.name;
+        for (int32_t x = 0; x < 2; ++x)
+            EXPECT_EQ(hostPixel(host, x, 0), c.expected[x]) << c.name << " at " << x;
     }
 }
 

@@ -30,8 +30,11 @@ Outcome load(const Bytes& bytes, c32bppDIB& host, int32_t offset = 0, int32_t le
 Bytes palette(int count, int seed)
 {
     Bytes out;
-    for (int i = 0; i < count; ++i)
-        out.insert(out.end(), {uint8_t(seed + 37 * i), uint8_t(seed * 3 + 11 * i), uint8_t(255 - 5 * i - seed)});
+    for (int i = 0; i < count; ++i) {
+        out.push_back(uint8_t(seed + 37 * i));
+        out.push_back(uint8_t(seed * 3 + 11 * i));
+        out.push_back(uint8_t(255 - 5 * i - seed));
+    }
     return out;
 }
 
@@ -301,9 +304,16 @@ TEST(GifReader, EveryTruncationFailsCleanly)
     spec.frames[0].control = true;
     spec.frames[0].transparentIndex = 3;
     const Bytes gif = gifFile(spec);
+    // Before the six signature bytes are complete the stream is not a GIF. After them it is taken,
+    // and every cut that reaches into the blocks leaves no image; only the trailer, which the
+    // rebuilt stream writes anew, may be missing.
+    constexpr size_t signatureLength = 6;
+    const size_t trailerAt = gif.size() - 1;
     for (size_t size = 0; size < gif.size(); ++size) {
         c32bppDIB host;
         const Outcome outcome = load(gif, host, 0, int32_t(size));
+        EXPECT_EQ(outcome.taken, size >= signatureLength) << size;
+        EXPECT_EQ(outcome.image, size >= trailerAt) << size;
         if (outcome.image) {
             EXPECT_EQ(host.Width(), 12) << size;
             EXPECT_EQ(host.Height(), 5) << size;

@@ -13,6 +13,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/handle_table.h"
 #include "platform/user32_icon.h"
+#include "support/fuzz_seeds.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
@@ -113,14 +115,16 @@ TEST(IcoReader, BmpEntriesOfEveryDepth)
     const BmpSpec specs[] = {
         {13, 7, 1},  {16, 16, 4},  {32, 32, 4},  {9, 5, 8},  {48, 16, 8},   {11, 3, 24},
         {32, 32, 24}, {16, 16, 32}, {7, 9, 32}, {256, 256, 8}, {20, 10, 4, 0, -1, false},
+        {8, 4, 16},  {5, 3, 16},
     };
     for (const BmpSpec& spec : specs) {
         const BmpEntry entry = bmpEntry(spec);
         std::vector<uint8_t> file = iconFile({dirEntry(entry.data, spec.width, spec.height, spec.bitCount)});
         const std::string name =
             std::to_string(spec.width) + "x" + std::to_string(spec.height) + "@" + std::to_string(spec.bitCount);
-        // Qt's icon decoder agrees with the format up to 8 bits; at 24 bits it ignores the AND
-        // mask and its 32-bit rows are displaced, so there the fixture's own pixels decide.
+        // Qt's icon decoder agrees with the format up to 8 bits; it refuses 16-bit entries, at 24
+        // bits it ignores the AND mask and its 32-bit rows are displaced, so there the fixture's
+        // own pixels decide.
         if (spec.bitCount <= 8) {
             ASSERT_EQ(qtHostPixels(file), entry.expected) << name;
         }
@@ -471,9 +475,8 @@ TEST(IcoReader, StartOffsetIsHonoured)
         c32bppDIB atZero;
         ASSERT_TRUE(loadIcon(alone, &atZero).result);
 
-        std::vector<uint8_t> inside(100, 0xEE);
-        inside.insert(inside.end(), icon.begin(), icon.end());
-        inside.resize(inside.size() + 50, 0xEE);
+        std::vector<uint8_t> inside(100 + icon.size() + 50, 0xEE);
+        std::copy(icon.begin(), icon.end(), inside.begin() + 100);
         c32bppDIB at100;
         const Load load = loadIcon(inside, &at100, 100, int32_t(icon.size()));
         EXPECT_TRUE(load.result);
@@ -620,13 +623,9 @@ TEST(IcoReader, IconHandles)
     EXPECT_EQ(HandleTable::instance().liveCount(ObjectKind::Bitmap), bitmapsBefore);
 }
 
-// Writes the fuzz target's seeds when SNIPWELL_FUZZ_SEEDS names a folder; the first byte of each
-// seed is the target's choice of wanted size and depth.
-TEST(IcoReader, FuzzSeeds)
-{
-    const char* folder = std::getenv("SNIPWELL_FUZZ_SEEDS");
-    if (!folder)
-        GTEST_SKIP() << "SNIPWELL_FUZZ_SEEDS not set";
+// The fuzz target's seeds (written with --write-seeds, see support/fuzz_seeds.h); the first byte
+// of each is the target's choice of wanted size and depth.
+const fuzzseeds::Registration icoSeeds([] {
     const PngFixture png = pngfixture::make({8, 8, 6, 8});
     const struct {
         const char* name;
@@ -639,10 +638,11 @@ TEST(IcoReader, FuzzSeeds)
                                     dirEntry(bmpEntry({8, 8, 24}).data, 8, 8, 24), dirEntry(png.file, 8, 8, 32)})},
         {"png", iconFile({dirEntry(png.file, 8, 8, 0)})},
     };
+    std::vector<fuzzseeds::Seed> written;
     for (const auto& seed : seeds) {
         std::vector<uint8_t> bytes{0x05};
         bytes.insert(bytes.end(), seed.file.begin(), seed.file.end());
-        std::ofstream out(std::string(folder) + "/" + seed.name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        written.push_back({"ico_fuzz", seed.name, bytes});
     }
-}
+    return written;
+});

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -315,9 +316,9 @@ TEST(PngReader, Ranges)
     EXPECT_FALSE(loadStream(png, host, int32_t(png.size()), 0));
     EXPECT_FALSE(loadStream(png, host, 0, 0));   // length 0 means no bytes
     // A PNG inside a larger array, read through its range only.
-    std::vector<uint8_t> array(100, 0xAB);
-    array.insert(array.end(), png.begin(), png.end());
-    array.insert(array.end(), 50, 0xCD);
+    std::vector<uint8_t> array(100 + png.size() + 50, 0xCD);
+    std::fill_n(array.begin(), 100, 0xAB);
+    std::copy(png.begin(), png.end(), array.begin() + 100);
     ASSERT_TRUE(loadStream(array, host, 100, int32_t(png.size())));
     EXPECT_EQ(host.Width(), 2);
     EXPECT_EQ(host.Height(), 2);

@@ -7,6 +7,7 @@
 
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
+#include "support/fuzz_seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -492,12 +493,8 @@ TEST(TgaReader, SizeChecksBeforeAllocating)
     EXPECT_TRUE(load(file, uncapped));
 }
 
-// Writes the fuzz target's seeds when SNIPWELL_FUZZ_SEEDS names a folder.
-TEST(TgaReader, FuzzSeeds)
-{
-    const char* folder = std::getenv("SNIPWELL_FUZZ_SEEDS");
-    if (!folder)
-        GTEST_SKIP() << "SNIPWELL_FUZZ_SEEDS not set";
+// The fuzz target's seeds (written with --write-seeds, see support/fuzz_seeds.h).
+const fuzzseeds::Registration tgaSeeds([] {
     struct Seed {
         const char* name;
         std::vector<uint8_t> file;
@@ -517,8 +514,8 @@ TEST(TgaReader, FuzzSeeds)
     sixteen.footer = true;
     sixteen.extensionAttributes = 3;
     seeds.push_back({"rgb16_extension", tgaFile(sixteen)});
-    for (const Seed& seed : seeds) {
-        std::ofstream out(std::string(folder) + "/" + seed.name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(seed.file.data()), std::streamsize(seed.file.size()));
-    }
-}
+    std::vector<fuzzseeds::Seed> written;
+    for (const Seed& seed : seeds)
+        written.push_back({"tga_fuzz", seed.name, seed.file});
+    return written;
+});

@@ -1,0 +1,243 @@
+#pragma once
+// Premultiplied source-over of rows of 32-bit pixels into a target row, with an opacity and an
+// optional grey formula: the per-pixel arithmetic of the software blend, shared by the blend
+// itself and the own rotation, which blends each turned row as it makes it. Internal to the
+// drawing units of the image library.
+
+#include "imaging/modParsers.h"
+#include "platform/gdi_dc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace rowblend {
+
+using namespace winstub;
+
+// Premultiplied input never exceeds 255 in these sums; colours above their alpha (broken input)
+// saturate instead of wrapping.
+inline uint8_t saturated(unsigned value)
+{
+    return uint8_t(value > 255u ? 255u : value);
+}
+
+struct BlendSettings {
+    unsigned opacity = 255;
+    bool grey = false;
+    float blueWeight = 0;
+    float greenWeight = 0;
+    float redWeight = 0;
+};
+
+// The grey of a premultiplied pixel: the blue, green and red terms in 32-bit floats, added in
+// that order, rounded half to even.
+inline unsigned greyOf(const uint8_t* source, const BlendSettings& settings)
+{
+    const float blueTerm = float(source[0]) * settings.blueWeight;
+    const float greenTerm = float(source[1]) * settings.greenWeight;
+    const float redTerm = float(source[2]) * settings.redWeight;
+    const float sum = (blueTerm + greenTerm) + redTerm;
+    if (!(sum > 0))
+        return 0;
+    return unsigned(std::nearbyint(std::min(sum, 65535.0f)));
+}
+
+// What a blended row is written into: a host image (alpha blended too), the 24-bit copy of a
+// device context's background, or a 32-bpp device surface itself, whose fourth byte GDI's write
+// of that copy leaves 0 on every pixel of the rectangle.
+enum class Target { host, copy24, device32 };
+
+template <Target Kind>
+constexpr int64_t bytesOf()
+{
+    return Kind == Target::copy24 ? 3 : 4;
+}
+
+// An opaque run at full opacity, copied without arithmetic.
+template <Target Kind>
+void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run)
+{
+    if (Kind == Target::host) {
+        std::memcpy(t, s, size_t(run) * 4);
+        return;
+    }
+    int64_t j = 0;
+    if (Kind == Target::device32) {
+        for (; j < run; ++j) {
+            uint32_t p;
+            std::memcpy(&p, s + j * 4, 4);
+            p &= 0x00FFFFFFu;
+            std::memcpy(t + j * 4, &p, 4);
+        }
+        return;
+    }
+    // Four pixels at a time: four 32-bit words in, three out.
+    for (; j + 4 <= run; j += 4) {
+        uint32_t p[4];
+        std::memcpy(p, s + j * 4, 16);
+        const uint32_t w[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24), ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
+                               ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
+        std::memcpy(t + j * 3, w, 12);
+    }
+    for (; j < run; ++j) {
+        t[j * 3] = s[j * 4];
+        t[j * 3 + 1] = s[j * 4 + 1];
+        t[j * 3 + 2] = s[j * 4 + 2];
+    }
+}
+
+// Blends count source pixels into one target row.
+template <Target Kind, bool Grey>
+void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const BlendSettings& settings)
+{
+    constexpr int64_t targetBytes = bytesOf<Kind>();
+    const unsigned op = settings.opacity;
+    int64_t i = 0;
+    while (i < count) {
+        const uint8_t* s = source + i * 4;
+        uint8_t* t = target + i * targetBytes;
+        const unsigned a = s[3];
+        if (a == 0) {
+            if (Kind == Target::device32)
+                t[3] = 0;
+            ++i;
+            continue;
+        }
+        if (!Grey && op == 255 && a == 255) {
+            int64_t run = 1;
+            while (i + run < count && source[(i + run) * 4 + 3] == 255)
+                ++run;
+            copyOpaqueRun<Kind>(s, t, run);
+            i += run;
+            continue;
+        }
+        ++i;
+        if (Kind == Target::device32)
+            t[3] = 0;
+        unsigned blue = s[0], green = s[1], red = s[2];
+        if (Grey) {
+            const unsigned grey = greyOf(s, settings);
+            if (op == 255 && a == 255) {
+                t[0] = t[1] = t[2] = saturated(grey);
+                if (Kind == Target::host)
+                    t[3] = 255;
+                continue;
+            }
+            blue = green = red = grey & 0xFFu;
+        }
+        if (op == 255) {
+            const unsigned keep = 255 - a;
+            t[0] = saturated(t[0] * keep / 255 + blue);
+            t[1] = saturated(t[1] * keep / 255 + green);
+            t[2] = saturated(t[2] * keep / 255 + red);
+            if (Kind == Target::host)
+                t[3] = saturated(t[3] * keep / 255 + a);
+        } else {
+            const unsigned k = 255 - a * op / 255;
+            t[0] = saturated((t[0] * k + blue * op) / 255);
+            t[1] = saturated((t[1] * k + green * op) / 255);
+            t[2] = saturated((t[2] * k + red * op) / 255);
+            if (Kind == Target::host)
+                t[3] = saturated((t[3] * k + a * op) / 255);
+        }
+    }
+}
+
+// Rows of a target surface, device row 0 at the top.
+struct TargetRows {
+    uint8_t* bits = nullptr;
+    size_t stride = 0;
+    int64_t rows = 0;
+    bool topDown = false;
+
+    uint8_t* deviceRow(int64_t y) const { return bits + size_t(topDown ? y : rows - 1 - y) * stride; }
+};
+
+// The memory of the 24- or 32-bpp DIB section a device context draws into, for blending straight
+// into its rows; false for any other surface, which takes the 24-bit round trip.
+inline bool deviceSurfaceOf(HDC dc, TargetRows& rows, int& bitCount, int64_t& width)
+{
+    const HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    DIBSECTION section{};
+    if (!bitmap || GetObjectA(bitmap, int(sizeof(section)), &section) != int(sizeof(section)))
+        return false;
+    const BITMAP& shape = section.dsBm;
+    if (!shape.bmBits || (shape.bmBitsPixel != 24 && shape.bmBitsPixel != 32) || shape.bmWidth < 1
+        || shape.bmHeight < 1 || shape.bmWidthBytes < shape.bmWidth * (shape.bmBitsPixel / 8))
+        return false;
+    rows.bits = static_cast<uint8_t*>(shape.bmBits);
+    rows.stride = size_t(shape.bmWidthBytes);
+    rows.rows = shape.bmHeight;
+    rows.topDown = section.dsBmih.biHeight < 0;
+    bitCount = shape.bmBitsPixel;
+    width = shape.bmWidth;
+    return true;
+}
+
+inline bool overlaps(const PixelRows& source, const TargetRows& target)
+{
+    const uint8_t* sourceEnd = source.bits + size_t(source.rows) * source.stride;
+    const uint8_t* targetEnd = target.bits + size_t(target.rows) * target.stride;
+    return source.bits < targetEnd && target.bits < sourceEnd;
+}
+
+
+// The settings of a blend at an opacity byte and a GrayScaleFormula (-1 keeps the colours).
+inline BlendSettings settingsFor(int32_t opacityByte, int32_t grayScale)
+{
+    BlendSettings settings;
+    settings.opacity = unsigned(std::clamp(opacityByte, 0, 255));
+    if (grayScale != -1) {
+        settings.grey = true;
+        modParsers::GetGrayscaleWeights(grayScale, settings.redWeight, settings.greenWeight, settings.blueWeight);
+    }
+    return settings;
+}
+
+// A surface blended into row by row: a host image's memory or a DIB section's.
+struct Surface {
+    Target kind = Target::host;
+    TargetRows rows;
+    int64_t width = 0;
+
+    // Blends count pixels of a source row onto device row y from column x; the span lies on
+    // the surface.
+    void blend(const uint8_t* from, int64_t x, int64_t y, int64_t count, const BlendSettings& settings) const
+    {
+        uint8_t* to = rows.deviceRow(y);
+        switch (kind) {
+        case Target::host:
+            return settings.grey ? blendRow<Target::host, true>(from, to + x * 4, count, settings)
+                                 : blendRow<Target::host, false>(from, to + x * 4, count, settings);
+        case Target::copy24:
+            return settings.grey ? blendRow<Target::copy24, true>(from, to + x * 3, count, settings)
+                                 : blendRow<Target::copy24, false>(from, to + x * 3, count, settings);
+        case Target::device32:
+            return settings.grey ? blendRow<Target::device32, true>(from, to + x * 4, count, settings)
+                                 : blendRow<Target::device32, false>(from, to + x * 4, count, settings);
+        }
+    }
+};
+
+// The surface of a host image.
+inline Surface hostSurface(uint8_t* bits, int32_t width, int32_t height)
+{
+    Surface surface;
+    surface.rows = TargetRows{bits, size_t(width) * 4, height, false};
+    surface.width = width;
+    return surface;
+}
+
+// The surface of a device context that holds a 24- or 32-bpp DIB section; false for any other.
+inline bool deviceSurface(HDC dc, Surface& surface)
+{
+    int bitCount = 0;
+    if (!deviceSurfaceOf(dc, surface.rows, bitCount, surface.width))
+        return false;
+    surface.kind = bitCount == 32 ? Target::device32 : Target::copy24;
+    return true;
+}
+
+} // namespace rowblend
