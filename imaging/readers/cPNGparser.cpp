@@ -381,13 +381,10 @@ bool cPNGparser::DecodeImageData(ImageData& imageData, int64_t expectedSize)
     // zlib first; where it refuses the data the own decoder starts again on a blank image. A row
     // that fails to decode ends it all, as the same bytes would fail it again.
     bool decoded = false;
-    bool zlibTried = false;
-    if (m_Zlib && BeginRows()) {
-        zlibTried = true;
+    if (m_Zlib && BeginRows())
         decoded = ZlibInflate(imageData.pieces, expectedSize);
-    }
     if (!decoded && !m_RowsRefused && GatherImageData(imageData)) {
-        if (zlibTried)
+        if (m_RowsConverted)
             std::memset(m_HostPixels.data(), 0, pixelBytes);
         RowSink sink(*this);
         decoded = BeginRows() &&

@@ -240,5 +240,6 @@ private:
     int64_t m_PassHeight = 0;
     int64_t m_PassStride = 0;
     bool m_RowsRefused = false;  // a row failed to decode: no image, whatever the data still hold
+    bool m_RowsConverted = false;   // some row reached the host since BeginRows
     int32_t m_GatheredGrowths = 0;   // enlargements of the gathered image data in this call
 };

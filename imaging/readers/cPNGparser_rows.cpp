@@ -395,6 +395,7 @@ void cPNGparser::NextPass()
 bool cPNGparser::BeginRows()
 {
     m_RowsRefused = false;
+    m_RowsConverted = false;
     m_RowFill = 0;
     const PassRange passes = Passes();
     const int32_t bits = PixelLayout().sourceBits;
@@ -441,6 +442,7 @@ bool cPNGparser::RowsWritten(int64_t count)
             m_RowsRefused = true;
             return false;
         }
+        m_RowsConverted = true;
         at += stride;
         if (++m_PassRow == m_PassHeight)
             NextPass();
