@@ -324,8 +324,9 @@ int cPNGparser::ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, ui
     // no header can overflow the product.
     if (uint64_t(m_Width) * uint64_t(m_Height) >= (uint64_t(1) << 26))
         return 1;
-    // A header of a few bytes must not make the reader allocate more than the pixel-memory cap,
-    // neither for the host nor for the inflated rows.
+    // A header of a few bytes must not make the reader allocate more than the pixel-memory cap
+    // for the host; the inflated rows, though never held whole, stay under the cap as well, as
+    // they always have.
     expectedSize = InflatedSize();
     if (!winstub::pixelMemoryAllowed(uint64_t(m_Width) * uint64_t(m_Height) * 4) ||
         !winstub::pixelMemoryAllowed(uint64_t(expectedSize)))

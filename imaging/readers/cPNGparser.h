@@ -1,6 +1,7 @@
 #pragma once
-// PNG reader: GDI+ first, then the library's own chunk reader with zlib's uncompress or the
-// built-in DEFLATE decoder, unfiltering and Adam7 into a premultiplied 32-bpp host.
+// PNG reader: GDI+ first, then the library's own chunk reader with zlib's inflate or the
+// built-in DEFLATE decoder, unfiltering and Adam7 into a premultiplied 32-bpp host, a few rows at
+// a time.
 
 #include "imaging/readers/CheckedBytes.h"
 #include "platform/wintypes.h"
@@ -161,7 +162,7 @@ private:
     bool LocateZlib();
     bool CheckChunkCrc(const uint8_t* address, int64_t count, uint32_t storedCrc);
     // zlib's inflate over the image data, piece after piece, at most limit bytes straight into
-    // the rows; true when the stream ended within them.
+    // the rows; true when the stream ended within them with its Adler-32 value right.
     bool ZlibInflate(std::span<const std::span<const uint8_t>> pieces, int64_t limit);
     // The GDI+ attempt through a fresh bridge: the whole image from the bytes or the file name.
     // The bytes are copied only once GDI+ has started.

@@ -435,7 +435,8 @@ bool cPNGparser::RowsWritten(int64_t count)
         const int64_t stride = m_PassStride;
         // The first row of a pass has no row above it; any other finds it just before, in these
         // rows or in the slot.
-        const bool unfiltered = m_PassRow == 0 ? Unfilter(row, 0, stride, bpp) : Unfilter(row - stride, 1, stride, bpp);
+        const bool unfiltered =
+            m_PassRow == 0 ? Unfilter(row, 0, stride, bpp) : Unfilter(row - stride, 1, stride, bpp);
         // A filter type above 4 fails an interlaced image and leaves a row of a plain one as
         // stored.
         if ((!unfiltered && m_Interlace != 0) || !ConvertRows(row, m_Pass, m_PassRow, 1, stride)) {
