@@ -31,8 +31,6 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
-#include <type_traits>
-#include <variant>
 
 namespace {
 
@@ -43,6 +41,12 @@ constexpr float slotPitch = 1500;
 constexpr float slotTop = 150;
 constexpr float slotLeft = 300;
 constexpr float slotLabelLeft = 700;
+// A slot's size label starts this far below its picture.
+constexpr float slotLabelGap = 50;
+// The window's outer size, and the side of the hidden holder of the frame pictures.
+constexpr float windowWidth = 15240;
+constexpr float windowHeight = 11010;
+constexpr float framePictureSide = 240;
 // The selection mark sits this far left of and above its thumbnail and is this much larger.
 constexpr float markLeftOffset = 15;
 constexpr float markTopOffset = 10;
@@ -79,134 +83,6 @@ void guarded(Action&& action)
         action();
     } catch (...) {
     }
-}
-
-// "宋体" 9 point in the GB2312 character set: the window's labels and list.
-forms::StdFont standardFont()
-{
-    forms::StdFont font;
-    font.Name = "宋体";
-    font.Size = 9;
-    font.Charset = 134;
-    return font;
-}
-
-QWidget* parentOf(PSFor& window, const PSForLayout::Parent& parent)
-{
-    return std::visit(
-        [&window](auto member) -> QWidget* {
-            if constexpr (std::is_same_v<decltype(member), std::monostate>)
-                return &window;
-            else
-                return window.*member;
-        },
-        parent);
-}
-
-// A control of the row's kind at the row's place and size.
-template <class Control>
-Control* placed(QWidget* parent, const PSForLayout::Row& row)
-{
-    auto* control = new Control(parent);
-    control->Move(row.left, row.top, row.width, row.height);
-    return control;
-}
-
-forms::Control* make(QWidget* parent, const PSForLayout::Row& row)
-{
-    using PSForLayout::Kind;
-    switch (row.kind) {
-    case Kind::button:
-        return new CommandButton(parent, {row.name, row.left, row.top, row.width, row.height, row.caption, row.style,
-                                          int32_t(row.disabledColour), row.on});
-    case Kind::rectangle: {
-        auto* shape = placed<forms::Shape>(parent, row);
-        shape->BorderColor(row.foreColour);
-        shape->BorderWidth(row.style);
-        return shape;
-    }
-    case Kind::line: {
-        auto* line = new forms::Line(parent);
-        line->BorderColor(row.foreColour);
-        line->BorderWidth(row.style);
-        line->setEnds(row.left, row.top, row.width, row.height);
-        return line;
-    }
-    case Kind::picture: {
-        auto* picture = placed<forms::PictureBox>(parent, row);
-        picture->BorderStyle(row.style);
-        picture->BackColor(row.backColour);
-        return picture;
-    }
-    case Kind::label: {
-        // Sized by its caption.
-        auto* label = new forms::Label(parent);
-        label->AutoSize(true);
-        label->BackStyle(forms::vbTransparent);
-        label->ForeColor(row.foreColour);
-        label->Font(standardFont());
-        label->Caption(row.caption);
-        label->Move(row.left, row.top);
-        return label;
-    }
-    case Kind::boxLabel: {
-        auto* label = placed<forms::Label>(parent, row);
-        label->BorderStyle(row.style);
-        label->BackStyle(forms::vbOpaque);
-        label->BackColor(row.backColour);
-        return label;
-    }
-    case Kind::list: {
-        auto* list = placed<forms::ListBox>(parent, row);
-        list->BackColor(row.backColour);
-        list->ForeColor(row.foreColour);
-        list->Font(standardFont());
-        return list;
-    }
-    case Kind::frame: {
-        auto* frame = placed<forms::Frame>(parent, row);
-        frame->BorderStyle(row.style);
-        frame->Caption(row.caption);
-        frame->BackColor(row.backColour);
-        return frame;
-    }
-    case Kind::image: return placed<forms::Image>(parent, row);
-    case Kind::progress: return placed<forms::ProgressBar>(parent, row);
-    }
-    return nullptr;
-}
-
-// Keeps the control where the row says the window keeps it; a control array's row is its
-// template, index 0.
-void keep(PSFor& window, const PSForLayout::Member& member, forms::Control* control)
-{
-    std::visit(
-        [&](auto slot) {
-            using Slot = decltype(slot);
-            if constexpr (std::is_same_v<Slot, std::monostate>) {
-                return;
-            } else if constexpr (std::is_same_v<Slot, PSForLayout::PanelLabel>) {
-                (window.*slot.labels)[slot.index] = dynamic_cast<forms::Label*>(control);
-            } else if constexpr (requires { (window.*slot).push_back(nullptr); }) {
-                using Element = typename std::remove_reference_t<decltype(window.*slot)>::value_type;
-                control->Index = int16_t((window.*slot).size());
-                (window.*slot).push_back(dynamic_cast<Element>(control));
-            } else {
-                window.*slot = dynamic_cast<std::remove_reference_t<decltype(window.*slot)>>(control);
-            }
-        },
-        member);
-}
-
-void place(PSFor& window, const PSForLayout::Row& row)
-{
-    forms::Control* control = make(parentOf(window, row.parent), row);
-    if (row.kind != PSForLayout::Kind::button) {
-        control->Name = row.name;
-        control->Visible(row.on);
-    }
-    control->widget()->setObjectName(QString::fromUtf8(row.name));
-    keep(window, row.member, control);
 }
 
 // A plain copy of a rectangle of one surface into another at (0, 0): only the part inside both.
@@ -266,16 +142,16 @@ void PSFor::buildLayout()
     Caption("Fotorra - 证照Snipwell");
     BackColor(PSForLayout::windowColour);
     Icon(QIcon(QPixmap::fromImage(ApplicationIcon::picture(32))));
-    Move(0, 0, 15240, 11010);
+    Move(0, 0, windowWidth, windowHeight);
     MinButton(true);
     MaxButton(false);
     BorderStyle(forms::vbSizable);
 
     for (const PSForLayout::Row& row : PSForLayout::rows())
-        place(*this, row);
+        PSForLayout::place(*this, row);
 
     // What a row does not say: the loading label's own font, and the frame pictures.
-    forms::StdFont loadingFont = standardFont();
+    forms::StdFont loadingFont = PSForLayout::standardFont();
     loadingFont.Name = "幼圆";
     loadingFont.Size = 14.25;
     Lop->Font(loadingFont);
@@ -285,7 +161,7 @@ void PSFor::buildLayout()
     for (int n = 1; n <= FramePictures::count; ++n) {
         auto* image = new forms::Image(Frame1);
         image->Stretch(true);
-        image->Move(0, 0, 240, 240);
+        image->Move(0, 0, framePictureSide, framePictureSide);
         image->Picture(FramePictures::picture(n));
         Im.push_back(image);
     }
@@ -387,7 +263,7 @@ void PSFor::formLoad()
         auto* label = new forms::Label(Picload);
         label->copyDesignFrom(*Lwh[0]);
         label->Index = int16_t(i);
-        label->Move(slotLabelLeft, slot->Top() + slot->Height() + 50);
+        label->Move(slotLabelLeft, slot->Top() + slot->Height() + slotLabelGap);
         label->Visible(true);
         Lwh.push_back(label);
     }
@@ -845,8 +721,8 @@ PSFor::CropEnd PSFor::writeCropFile(const std::string& cropFile, double& W, doub
     const double scale = ViewScale;
     Pic2->Move(Pic2->Left(), Pic2->Top(), float(double(L->Width()) * scale), float(double(L->Height()) * scale));
     Pic2->Cls();
-    copyRectangle(Picll->surface(), pixelsOf(double(L->Left()) * scale), pixelsOf(double(L->Top()) * scale), Pic2->surface().width(), Pic2->surface().height(),
-                  Pic2->surface());
+    copyRectangle(Picll->surface(), pixelsOf(double(L->Left()) * scale), pixelsOf(double(L->Top()) * scale),
+                  Pic2->surface().width(), Pic2->surface().height(), Pic2->surface());
     if (!forms::SavePicture(*Pic2, cropFile))
         return CropEnd::failed;
 

@@ -4,7 +4,6 @@
 // selection, frame, rotation, crop and save.
 
 #include "app/CommandButton.h"
-#include "app/CropFrame.h"
 #include "forms/Form.h"
 #include "forms/Frame.h"
 #include "forms/Image.h"
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class CropFrame;
 class c32bppDIB;
 class SleFor;
 

@@ -1,5 +1,16 @@
 #include "app/PSForLayout.h"
 
+#include "forms/Frame.h"
+#include "forms/Image.h"
+#include "forms/Label.h"
+#include "forms/Line.h"
+#include "forms/ListBox.h"
+#include "forms/PictureBox.h"
+#include "forms/ProgressBar.h"
+#include "forms/Shape.h"
+
+#include <type_traits>
+
 namespace PSForLayout {
 
 namespace {
@@ -107,11 +118,137 @@ const std::vector<Row> layout = {
 };
 // clang-format on
 
+QWidget* parentOf(PSFor& owner, const Parent& parent)
+{
+    return std::visit(
+        [&owner](auto member) -> QWidget* {
+            if constexpr (std::is_same_v<decltype(member), std::monostate>)
+                return &owner;
+            else
+                return owner.*member;
+        },
+        parent);
+}
+
+// A control of the row's kind at the row's place and size.
+template <class Control>
+Control* placed(QWidget* parent, const Row& row)
+{
+    auto* control = new Control(parent);
+    control->Move(row.left, row.top, row.width, row.height);
+    return control;
+}
+
+forms::Control* make(QWidget* parent, const Row& row)
+{
+    switch (row.kind) {
+    case Kind::button:
+        return new CommandButton(parent, {row.name, row.left, row.top, row.width, row.height, row.caption, row.style,
+                                          int32_t(row.disabledColour), row.on});
+    case Kind::rectangle: {
+        auto* shape = placed<forms::Shape>(parent, row);
+        shape->BorderColor(row.foreColour);
+        shape->BorderWidth(row.style);
+        return shape;
+    }
+    case Kind::line: {
+        auto* line = new forms::Line(parent);
+        line->BorderColor(row.foreColour);
+        line->BorderWidth(row.style);
+        line->setEnds(row.left, row.top, row.width, row.height);
+        return line;
+    }
+    case Kind::picture: {
+        auto* picture = placed<forms::PictureBox>(parent, row);
+        picture->BorderStyle(row.style);
+        picture->BackColor(row.backColour);
+        return picture;
+    }
+    case Kind::label: {
+        // Sized by its caption.
+        auto* label = new forms::Label(parent);
+        label->AutoSize(true);
+        label->BackStyle(forms::vbTransparent);
+        label->ForeColor(row.foreColour);
+        label->Font(standardFont());
+        label->Caption(row.caption);
+        label->Move(row.left, row.top);
+        return label;
+    }
+    case Kind::boxLabel: {
+        auto* label = placed<forms::Label>(parent, row);
+        label->BorderStyle(row.style);
+        label->BackStyle(forms::vbOpaque);
+        label->BackColor(row.backColour);
+        return label;
+    }
+    case Kind::list: {
+        auto* list = placed<forms::ListBox>(parent, row);
+        list->BackColor(row.backColour);
+        list->ForeColor(row.foreColour);
+        list->Font(standardFont());
+        return list;
+    }
+    case Kind::frame: {
+        auto* frame = placed<forms::Frame>(parent, row);
+        frame->BorderStyle(row.style);
+        frame->Caption(row.caption);
+        frame->BackColor(row.backColour);
+        return frame;
+    }
+    case Kind::image: return placed<forms::Image>(parent, row);
+    case Kind::progress: return placed<forms::ProgressBar>(parent, row);
+    }
+    return nullptr;
+}
+
+// Keeps the control where the row says the window keeps it; a control array's row is its
+// template, index 0.
+void keep(PSFor& owner, const Member& member, forms::Control* control)
+{
+    std::visit(
+        [&](auto slot) {
+            using Slot = decltype(slot);
+            if constexpr (std::is_same_v<Slot, std::monostate>) {
+                return;
+            } else if constexpr (std::is_same_v<Slot, PanelLabel>) {
+                (owner.*slot.labels)[slot.index] = dynamic_cast<forms::Label*>(control);
+            } else if constexpr (requires { (owner.*slot).push_back(nullptr); }) {
+                using Element = typename std::remove_reference_t<decltype(owner.*slot)>::value_type;
+                control->Index = int16_t((owner.*slot).size());
+                (owner.*slot).push_back(dynamic_cast<Element>(control));
+            } else {
+                owner.*slot = dynamic_cast<std::remove_reference_t<decltype(owner.*slot)>>(control);
+            }
+        },
+        member);
+}
+
 } // namespace
 
 const std::vector<Row>& rows()
 {
     return layout;
+}
+
+forms::StdFont standardFont()
+{
+    forms::StdFont font;
+    font.Name = "宋体";
+    font.Size = 9;
+    font.Charset = 134;
+    return font;
+}
+
+void place(PSFor& owner, const Row& row)
+{
+    forms::Control* control = make(parentOf(owner, row.parent), row);
+    if (row.kind != Kind::button) {
+        control->Name = row.name;
+        control->Visible(row.on);
+    }
+    control->widget()->setObjectName(QString::fromUtf8(row.name));
+    keep(owner, row.member, control);
 }
 
 } // namespace PSForLayout

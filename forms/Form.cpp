@@ -160,7 +160,10 @@ void Form::finishUnload()
 
 void Form::reject()
 {
-    // Esc and the title bar close through QueryUnload like every other way out.
+    // Esc and the title bar close through QueryUnload like every other way out; a window without
+    // a control box offers neither, and only its own buttons close it.
+    if (!m_controlBox && !m_closingByCode)
+        return;
     if (askUnload(m_closingByCode ? vbFormCode : vbFormControlMenu))
         finishUnload();
 }

@@ -4,6 +4,7 @@
 #include "support/jpeg_reference.h"
 
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QTest>
 #include <QWindow>
 
@@ -104,9 +105,21 @@ void AppTest::selectRowAndFrame(int row)
 
 void AppTest::clickAtPlaceOf(QWidget& control)
 {
+    clickAt(control, control.rect().center());
+}
+
+void AppTest::clickAt(QWidget& control, QPoint place)
+{
     QWidget* window = control.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control.mapTo(window, control.rect().center()));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control.mapTo(window, place));
+}
+
+void AppTest::clickListRow(int row)
+{
+    QListWidget& list = *window->List1;
+    list.scrollToItem(list.item(row));
+    clickAt(*list.viewport(), list.visualItemRect(list.item(row)).center());
 }
 
 void AppTest::screenshot(QWidget& window, const std::string& name)

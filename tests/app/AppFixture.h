@@ -51,6 +51,9 @@ protected:
     // A left click at the centre of the control's place, delivered to the window as a person's
     // click is: it reaches whatever widget lies on top there.
     void clickAtPlaceOf(QWidget& control);
+    void clickAt(QWidget& control, QPoint place);
+    // A click on the catalogue row, where the list shows it.
+    void clickListRow(int row);
     void screenshot(QWidget& window, const std::string& name);
     int tmpPhoFileCount() const;
 

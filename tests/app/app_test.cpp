@@ -185,7 +185,8 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
 {
     writeFixtures(folderPath());
     importPhotos({"a.jpg"});
-    window->Picv_Click(1);
+    // The road by the mouse: each click reaches whatever lies on top at its place.
+    clickAtPlaceOf(*window->Picv[1]);
     EXPECT_TRUE(window->Pic->Visible());
     EXPECT_FLOAT_EQ(window->viewScale(), 6.43f);
     EXPECT_EQ(window->Picll->surface().width(), 4000);
@@ -193,13 +194,14 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     EXPECT_TRUE(window->RRcom->Enabled());
     EXPECT_FALSE(window->Cropcom->Enabled());
 
-    window->List1->ListIndex(1);
+    clickListRow(1);
+    EXPECT_EQ(window->List1->ListIndex(), 1);
     EXPECT_FLOAT_EQ(window->L->Left(), 3915);
     EXPECT_FLOAT_EQ(window->L->Top(), 3742.5f);
     EXPECT_EQ(window->Values[0]->Caption(), "二代身份证,居住证");
     EXPECT_EQ(window->Values[2]->Caption(), "358 x 441");
     EXPECT_FALSE(window->Selcom->Enabled());
-    window->L->Click();
+    clickAtPlaceOf(*window->L);
     EXPECT_TRUE(window->Cropcom->Enabled());
     EXPECT_FLOAT_EQ(window->Node[0]->Left(), 3795);
     EXPECT_FLOAT_EQ(window->Node[7]->Top(), 5587.5f);
@@ -211,7 +213,7 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     window->L->Move(3915, 3742.5f, 1500, 1845);
     screenshot(*window, "B2_photo_with_frame");
 
-    window->Cropcom_Click();
+    clickAtPlaceOf(*window->Cropcom);
     EXPECT_FALSE(window->L->Visible());
     EXPECT_EQ(window->Pic2->surface().width(), 643);
     EXPECT_EQ(window->Pic2->surface().height(), 791);
@@ -243,10 +245,10 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
         quality.SQ1->slider()->setValue(95);
         EXPECT_EQ(quality.Lh->Caption(), "95");
         screenshot(quality, "D_quality_window");
-        quality.Sok->ClickHandler();
+        clickAtPlaceOf(*quality.Sok);
         return 0;
     });
-    window->saveCom->ClickHandler();
+    clickAtPlaceOf(*window->saveCom);
     EXPECT_EQ(SaveJPG::JpgQuality, 95);
     ASSERT_FALSE(services->messageBoxes.empty());
     EXPECT_EQ(services->messageBoxes.back().text, "  图片已保存到:\n  " + out + "  ");
@@ -295,7 +297,7 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
         info.Label3_Click();
         return 0;
     });
-    window->Printcom->ClickHandler();
+    clickAtPlaceOf(*window->Printcom);
     ASSERT_EQ(services->shellCommands.size(), 1u);
     EXPECT_EQ(services->shellCommands[0], "explorer.exe https://example.com/snipwell/download ");
 
@@ -510,9 +512,15 @@ TEST_F(AppTest, ASelectedPhotoWhoseWorkingCopyCannotBeReadShowsNoPhoto)
 // maximised.
 TEST_F(AppTest, WindowDecorations)
 {
-    const IDfor examples(window.get());
+    IDfor examples(window.get());
     EXPECT_TRUE(examples.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_FALSE(examples.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    examples.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&examples));
+    QTest::keyClick(&examples, Qt::Key_Escape);
+    EXPECT_TRUE(examples.isVisible());
+    clickAtPlaceOf(*examples.Ccom);
+    EXPECT_FALSE(examples.isVisible());
     const Qt::WindowFlags main = window->windowFlags();
     EXPECT_TRUE(main.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(main.testFlag(Qt::WindowMaximizeButtonHint));

@@ -91,6 +91,20 @@ TEST(Form, TitleBarGoesOnlyWithCaptionControlBoxAndBothButtons)
     }
 }
 
+TEST(Form, EscClosesOnlyAWindowThatHasAControlBox)
+{
+    for (const bool controlBox : {true, false}) {
+        Form window;
+        window.ControlBox(controlBox);
+        window.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_EQ(window.isVisible(), !controlBox) << controlBox;
+        EXPECT_TRUE(window.Unload());
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
 TEST(PictureBox, PersistentImageLivesWhileHidden)
 {
     QWidget parent;
