@@ -7,6 +7,7 @@
 #include "imaging/readers/cPNGparser.h"
 #include "tests/imaging/readers/CollectingSink.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
