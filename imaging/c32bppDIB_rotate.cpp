@@ -186,108 +186,203 @@ FOUR_WIDE inline __m256d widened(__m128i mask)
     return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask));
 }
 
-// The four channels of one pixel as doubles: each byte widened into the mantissa of 2^52 and
-// the 2^52 taken away again, exact for every byte, on fewer shuffles than a conversion.
-FOUR_WIDE inline __m256d channelsOf(const uint8_t* pixel)
+// The positions and weights of four neighbouring pixels of a turned row, worked out side by side.
+struct FourPositions {
+    alignas(32) double weight0[4], weight1[4], upperWeight[4], lowerWeight[4];
+    alignas(16) int32_t columns[4], rows[4], lowerRows[4], alone[4];
+    int insideLanes = 0;
+};
+
+// What every block of a row shares: the row's mapping and the source's edges, four lanes wide.
+struct FourWideRow {
+    __m256d left, right, top, bottomEdge, half, c2, s1, uBase, tBase, pointFive, zero, one, rowsAboveCorner;
+    __m128i bottom, topRow, lastColumn, oneInt;
+};
+
+FOUR_WIDE inline FourWideRow fourWideRowOf(const TurnSource& source, const TurnMapping& mapping, double uRow,
+                                           double tRow)
 {
-    int32_t bytes;
-    std::memcpy(&bytes, pixel, 4);
-    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);
-    const __m256i widenedBytes = _mm256_or_si256(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(bytes)), exponent);
-    return _mm256_sub_pd(_mm256_castsi256_pd(widenedBytes), _mm256_castsi256_pd(exponent));
+    FourWideRow row;
+    row.left = _mm256_set1_pd(source.left);
+    row.right = _mm256_set1_pd(source.right);
+    row.top = _mm256_set1_pd(source.top);
+    row.bottomEdge = _mm256_set1_pd(source.bottomEdge);
+    row.half = _mm256_set1_pd(mapping.half);
+    row.c2 = _mm256_set1_pd(mapping.c2);
+    row.s1 = _mm256_set1_pd(mapping.s1);
+    row.uBase = _mm256_set1_pd(uRow);
+    row.tBase = _mm256_set1_pd(tRow);
+    row.pointFive = _mm256_set1_pd(0.5);
+    row.zero = _mm256_setzero_pd();
+    row.one = _mm256_set1_pd(1.0);
+    row.rowsAboveCorner = _mm256_set1_pd(source.rowsAboveCorner);
+    row.bottom = _mm_set1_epi32(source.bottom);
+    row.topRow = _mm_set1_epi32(source.topRow);
+    row.lastColumn = _mm_set1_epi32(source.lastColumn);
+    row.oneInt = _mm_set1_epi32(1);
+    return row;
 }
 
-// The channels of a pixel and of its right-hand partner, as doubles.
-FOUR_WIDE inline void pairOf(const uint8_t* pixel, bool alone, __m256d& first, __m256d& second)
+// The positions and weights of square columns bx to bx + 3 as sampleBilinear works them out, every
+// operation the same double operation in the same order (this unit is built without contracting
+// them into fused multiply-adds).
+FOUR_WIDE __attribute__((always_inline)) inline void fourPositionsOf(const FourWideRow& at, int64_t bx,
+                                                                     FourPositions& to)
 {
-    first = channelsOf(pixel);
-    // A partner that stands alone weighs 0; the pixel itself stands in for it, since past the last
-    // column there may be no memory.
-    second = alone ? first : channelsOf(pixel + 4);
+    const __m256d columns = _mm256_setr_pd(double(bx), double(bx + 1), double(bx + 2), double(bx + 3));
+    const __m256d dx = _mm256_sub_pd(_mm256_add_pd(columns, at.pointFive), at.half);
+    const __m256d u = _mm256_add_pd(at.uBase, _mm256_mul_pd(dx, at.c2));
+    const __m256d t = _mm256_sub_pd(at.tBase, _mm256_mul_pd(dx, at.s1));
+    const __m256d inside = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(u, at.left, _CMP_GE_OQ), _mm256_cmp_pd(u, at.right, _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(t, at.top, _CMP_GE_OQ), _mm256_cmp_pd(t, at.bottomEdge, _CMP_LT_OQ)));
+    to.insideLanes = _mm256_movemask_pd(inside);
+    if (to.insideLanes == 0)
+        return;
+    // Lanes outside the source compute on the left edge of the top row and are not drawn.
+    const __m256d corner = _mm256_sub_pd(u, at.pointFive);
+    const __m256d cu = _mm256_blendv_pd(
+        at.left, _mm256_blendv_pd(corner, at.left, _mm256_cmp_pd(corner, at.left, _CMP_LT_OQ)), inside);
+    const __m256d v = _mm256_blendv_pd(at.rowsAboveCorner, _mm256_sub_pd(at.rowsAboveCorner, t), inside);
+    const __m128i ix = _mm256_cvttpd_epi32(cu);
+    const __m128i iy = _mm256_cvttpd_epi32(v);
+    const __m128i rowAlone = _mm_or_si128(_mm_cmpeq_epi32(iy, at.bottom), _mm_cmpgt_epi32(iy, at.topRow));
+    const __m128i columnAlone = _mm_cmpeq_epi32(ix, at.lastColumn);
+    const __m128i row = _mm_min_epi32(iy, at.topRow);
+    const __m128i lowerRow = _mm_blendv_epi8(_mm_sub_epi32(row, at.oneInt), row, rowAlone);
+    const __m256d fx = _mm256_sub_pd(cu, _mm256_cvtepi32_pd(ix));
+    const __m256d columnAloneWide = widened(columnAlone);
+    const __m256d rowAloneWide = widened(rowAlone);
+    const __m256d one = at.one, zero = at.zero;
+    const __m256d wy = absoluteOf(_mm256_sub_pd(one, _mm256_sub_pd(v, _mm256_cvtepi32_pd(iy))));
+    _mm256_store_pd(to.weight0, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, zero))), one,
+                                                 columnAloneWide));
+    _mm256_store_pd(to.weight1, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, one))), zero,
+                                                 columnAloneWide));
+    _mm256_store_pd(to.upperWeight, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(zero, wy))), one,
+                                                     rowAloneWide));
+    _mm256_store_pd(to.lowerWeight, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(one, wy))), zero,
+                                                     rowAloneWide));
+    _mm_store_si128(reinterpret_cast<__m128i*>(to.columns), ix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(to.rows), row);
+    _mm_store_si128(reinterpret_cast<__m128i*>(to.lowerRows), lowerRow);
+    _mm_store_si128(reinterpret_cast<__m128i*>(to.alone), columnAlone);
 }
 
-// The bilinear formula four pixels at a time: the positions and weights of four pixels side by
-// side, then each pixel's four channels side by side, every product and sum the same double
-// operation in the same order as sampleBilinear (this unit is built without contracting them into
-// fused multiply-adds), so the bytes are the same.
+// One neighbour of each of four pixels, a whole pixel (four bytes) a lane: the pixel at the lane's
+// column, or its right-hand partner. A partner that stands alone weighs 0; the pixel itself stands
+// in for it, since past the last column there may be no memory.
+FOUR_WIDE inline __m128i fourNeighbours(const TurnSource& source, const FourPositions& at, bool lowerRow,
+                                        bool partner)
+{
+    const int32_t* rows = lowerRow ? at.lowerRows : at.rows;
+    int32_t pixels[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        const int32_t column = at.columns[lane] + (partner && !at.alone[lane] ? 1 : 0);
+        std::memcpy(&pixels[lane], source.pixel(column, rows[lane]), 4);
+    }
+    return _mm_setr_epi32(pixels[0], pixels[1], pixels[2], pixels[3]);
+}
+
+FOUR_WIDE inline __m256i pairedLanes(__m128i low, __m128i high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+FOUR_WIDE inline __m128i lowLanes(__m256i lanes)
+{
+    return _mm256_castsi256_si128(lanes);
+}
+
+FOUR_WIDE inline __m128i highLanes(__m256i lanes)
+{
+    return _mm256_extracti128_si256(lanes, 1);
+}
+
+// The four neighbours of eight pixels, the first four pixels in the low lanes.
+struct EightNeighbours {
+    __m256i upper0, upper1, lower0, lower1;
+};
+
+FOUR_WIDE inline __m256i eightNeighbours(const TurnSource& source, const FourPositions& low,
+                                         const FourPositions& high, bool lowerRow, bool partner)
+{
+    return pairedLanes(fourNeighbours(source, low, lowerRow, partner),
+                       fourNeighbours(source, high, lowerRow, partner));
+}
+
+// One channel of eight pixels, one a lane.
+template <int Channel>
+FOUR_WIDE inline __m256i channelOf(__m256i pixels)
+{
+    const __m256i shifted = Channel == 0 ? pixels : _mm256_srli_epi32(pixels, 8 * Channel);
+    return Channel == 3 ? shifted : _mm256_and_si256(shifted, _mm256_set1_epi32(0xFF));
+}
+
+// One channel of four pixels summed and truncated, each lane the same double operations in the
+// same order as sampleBilinear's sum of that channel (this unit is built without contracting them
+// into fused multiply-adds), so the bytes are the same. Weights of 0 add exactly nothing.
+FOUR_WIDE inline __m128i channelSums(__m128i upper0, __m128i upper1, __m128i lower0, __m128i lower1,
+                                     const FourPositions& at)
+{
+    const __m256d w0 = _mm256_load_pd(at.weight0), w1 = _mm256_load_pd(at.weight1);
+    const __m256d wu = _mm256_load_pd(at.upperWeight), wl = _mm256_load_pd(at.lowerWeight);
+    __m256d sum = _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(upper0), w0), wu);
+    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(upper1), w1), wu));
+    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(lower0), w0), wl));
+    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(lower1), w1), wl));
+    return _mm256_cvttpd_epi32(sum);
+}
+
+// One channel of eight pixels as bytes, at most 255 as sampleBilinear keeps them, each in its
+// place in the pixel.
+template <int Channel>
+FOUR_WIDE inline __m256i channelBytes(const EightNeighbours& n, const FourPositions& low, const FourPositions& high)
+{
+    const __m256i upper0 = channelOf<Channel>(n.upper0), upper1 = channelOf<Channel>(n.upper1);
+    const __m256i lower0 = channelOf<Channel>(n.lower0), lower1 = channelOf<Channel>(n.lower1);
+    const __m256i sums =
+        pairedLanes(channelSums(lowLanes(upper0), lowLanes(upper1), lowLanes(lower0), lowLanes(lower1), low),
+                    channelSums(highLanes(upper0), highLanes(upper1), highLanes(lower0), highLanes(lower1), high));
+    const __m256i bytes = _mm256_min_epi32(sums, _mm256_set1_epi32(255));
+    return Channel == 0 ? bytes : _mm256_slli_epi32(bytes, 8 * Channel);
+}
+
+// The bilinear formula eight pixels at a time: the positions and weights of four pixels side by
+// side, twice, then each channel of the eight pixels in turn, the four pixels of a position block
+// side by side. The rest of the span, fewer than eight pixels, is sampled pixel by pixel.
 FOUR_WIDE void sampleBilinearSpanFourWide(const TurnSource& source, const TurnMapping& mapping, double uRow,
                                           double tRow, int64_t first, int64_t end, uint8_t* out)
 {
-    const __m256d left = _mm256_set1_pd(source.left), right = _mm256_set1_pd(source.right);
-    const __m256d top = _mm256_set1_pd(source.top), bottomEdge = _mm256_set1_pd(source.bottomEdge);
-    const __m256d half = _mm256_set1_pd(mapping.half), c2 = _mm256_set1_pd(mapping.c2);
-    const __m256d s1 = _mm256_set1_pd(mapping.s1);
-    const __m256d uBase = _mm256_set1_pd(uRow), tBase = _mm256_set1_pd(tRow);
-    const __m256d pointFive = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-    const __m256d rowsAboveCorner = _mm256_set1_pd(source.rowsAboveCorner);
-    const __m128i bottom = _mm_set1_epi32(source.bottom), topRow = _mm_set1_epi32(source.topRow);
-    const __m128i lastColumn = _mm_set1_epi32(source.lastColumn), oneInt = _mm_set1_epi32(1);
-
+    const FourWideRow row = fourWideRowOf(source, mapping, uRow, tRow);
+    const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     int64_t bx = first;
-    for (; bx + 4 <= end; bx += 4, out += 16) {
-        const __m256d columns = _mm256_setr_pd(double(bx), double(bx + 1), double(bx + 2), double(bx + 3));
-        const __m256d dx = _mm256_sub_pd(_mm256_add_pd(columns, pointFive), half);
-        const __m256d u = _mm256_add_pd(uBase, _mm256_mul_pd(dx, c2));
-        const __m256d t = _mm256_sub_pd(tBase, _mm256_mul_pd(dx, s1));
-        const __m256d inside = _mm256_and_pd(
-            _mm256_and_pd(_mm256_cmp_pd(u, left, _CMP_GE_OQ), _mm256_cmp_pd(u, right, _CMP_LT_OQ)),
-            _mm256_and_pd(_mm256_cmp_pd(t, top, _CMP_GE_OQ), _mm256_cmp_pd(t, bottomEdge, _CMP_LT_OQ)));
-        const int insideLanes = _mm256_movemask_pd(inside);
+    for (; bx + 8 <= end; bx += 8, out += 32) {
+        FourPositions low, high;
+        fourPositionsOf(row, bx, low);
+        fourPositionsOf(row, bx + 4, high);
+        const int insideLanes = low.insideLanes | high.insideLanes << 4;
         if (insideLanes == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_setzero_si128());
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_setzero_si256());
             continue;
         }
-        // Lanes outside the source compute on the left edge of the top row and are not drawn.
-        const __m256d corner = _mm256_sub_pd(u, pointFive);
-        const __m256d cu = _mm256_blendv_pd(
-            left, _mm256_blendv_pd(corner, left, _mm256_cmp_pd(corner, left, _CMP_LT_OQ)), inside);
-        const __m256d v = _mm256_blendv_pd(rowsAboveCorner, _mm256_sub_pd(rowsAboveCorner, t), inside);
-        const __m128i ix = _mm256_cvttpd_epi32(cu);
-        const __m128i iy = _mm256_cvttpd_epi32(v);
-        const __m128i rowAlone = _mm_or_si128(_mm_cmpeq_epi32(iy, bottom), _mm_cmpgt_epi32(iy, topRow));
-        const __m128i columnAlone = _mm_cmpeq_epi32(ix, lastColumn);
-        const __m128i row = _mm_min_epi32(iy, topRow);
-        const __m128i lowerRow = _mm_blendv_epi8(_mm_sub_epi32(row, oneInt), row, rowAlone);
-        const __m256d fx = _mm256_sub_pd(cu, _mm256_cvtepi32_pd(ix));
-        const __m256d columnAloneWide = widened(columnAlone);
-        const __m256d rowAloneWide = widened(rowAlone);
-        const __m256d wy = absoluteOf(_mm256_sub_pd(one, _mm256_sub_pd(v, _mm256_cvtepi32_pd(iy))));
-        alignas(32) double weight0[4], weight1[4], upperWeight[4], lowerWeight[4];
-        _mm256_store_pd(weight0, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, zero))), one,
-                                                  columnAloneWide));
-        _mm256_store_pd(weight1, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, one))), zero,
-                                                  columnAloneWide));
-        _mm256_store_pd(upperWeight, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(zero, wy))), one,
-                                                      rowAloneWide));
-        _mm256_store_pd(lowerWeight, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(one, wy))), zero,
-                                                      rowAloneWide));
-        alignas(16) int32_t columnsOf[4], rowsOf[4], lowerRowsOf[4], aloneOf[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(columnsOf), ix);
-        _mm_store_si128(reinterpret_cast<__m128i*>(rowsOf), row);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lowerRowsOf), lowerRow);
-        _mm_store_si128(reinterpret_cast<__m128i*>(aloneOf), columnAlone);
-        __m128i sums[4];
-        for (int lane = 0; lane < 4; ++lane) {
-            sums[lane] = _mm_setzero_si128();
-            if (!(insideLanes & (1 << lane)))
-                continue;
-            const bool alone = aloneOf[lane] != 0;
-            __m256d upper0, upper1, lower0, lower1;
-            pairOf(source.pixel(columnsOf[lane], rowsOf[lane]), alone, upper0, upper1);
-            pairOf(source.pixel(columnsOf[lane], lowerRowsOf[lane]), alone, lower0, lower1);
-            const __m256d w0 = _mm256_broadcast_sd(&weight0[lane]), w1 = _mm256_broadcast_sd(&weight1[lane]);
-            const __m256d wu = _mm256_broadcast_sd(&upperWeight[lane]);
-            const __m256d wl = _mm256_broadcast_sd(&lowerWeight[lane]);
-            __m256d sum = _mm256_mul_pd(_mm256_mul_pd(upper0, w0), wu);
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(upper1, w1), wu));
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower0, w0), wl));
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower1, w1), wl));
-            sums[lane] = _mm256_cvttpd_epi32(sum);
-        }
-        // The sums are never negative; saturating packs keep them to at most 255.
-        const __m128i words = _mm_packus_epi32(sums[0], sums[1]);
-        const __m128i moreWords = _mm_packus_epi32(sums[2], sums[3]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, moreWords));
+        // A block of four wholly outside the source leaves its positions unset; the other block's
+        // stand in for them, and none of its pixels is drawn.
+        if (low.insideLanes == 0)
+            low = high;
+        if (high.insideLanes == 0)
+            high = low;
+        const EightNeighbours n{eightNeighbours(source, low, high, false, false),
+                                eightNeighbours(source, low, high, false, true),
+                                eightNeighbours(source, low, high, true, false),
+                                eightNeighbours(source, low, high, true, true)};
+        __m256i pixels = channelBytes<0>(n, low, high);
+        pixels = _mm256_or_si256(pixels, channelBytes<1>(n, low, high));
+        pixels = _mm256_or_si256(pixels, channelBytes<2>(n, low, high));
+        pixels = _mm256_or_si256(pixels, channelBytes<3>(n, low, high));
+        const __m256i drawn =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(insideLanes), laneBits), laneBits);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_and_si256(pixels, drawn));
     }
     sampleSpanPlainly<true>(source, mapping, uRow, tRow, bx, end, out);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -476,6 +477,33 @@ Bytes plainTurn(const c32bppDIB& image, int angle, int destWidth, int destHeight
     return turned;
 }
 
+// The own turn of a rectangle blended at full opacity into a transparent host against the plain
+// turn: the first square pixel that does not arrive unchanged, or "".
+std::string plainTurnFault(c32bppDIB& image, int angle, int destWidth, int destHeight, int SrcX, int SrcY,
+                           int srcWidth, int srcHeight, bool bilinear)
+{
+    image.isGDIplusEnabled(false);
+    image.HighQualityInterpolation(bilinear);
+    int side = 0;
+    const Bytes expected = plainTurn(image, angle, destWidth, destHeight, SrcX, SrcY, srcWidth, srcHeight, bilinear,
+                                     side);
+    const int destX = side, destY = side;
+    c32bppDIB host;
+    if (!host.InitializeDIB(3 * side, 3 * side)
+        || !image.Render(0, destX, destY, destWidth, destHeight, SrcX, SrcY, srcWidth, srcHeight, 100, true, true,
+                         &host, -1, 0, float(angle)))
+        return "not drawn";
+    const int x0 = destX + destWidth / 2 - side / 2, y0 = destY + destHeight / 2 - side / 2;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const uint8_t* e = &expected[(size_t(side - 1 - y) * side + x) * 4];
+            const Bgra want = e[3] == 0 ? Bgra{0, 0, 0, 0} : Bgra{e[0], e[1], e[2], e[3]};
+            if (pixel(host, x0 + x, y0 + y) != want)
+                return "angle " + std::to_string(angle) + " at " + std::to_string(x) + "," + std::to_string(y);
+        }
+    return "";
+}
+
 } // namespace
 
 TEST(RenderRotated, MatchesThePlainTurnOnRandomPictures)
@@ -501,24 +529,47 @@ TEST(RenderRotated, MatchesThePlainTurnOnRandomPictures)
         if (angle % 360 == 0)
             angle = 1;
         const bool bilinear = round % 2 == 0;
-        image.isGDIplusEnabled(false);
-        image.HighQualityInterpolation(bilinear);
-        int side = 0;
-        const Bytes expected = plainTurn(image, angle, destWidth, destHeight, SrcX, SrcY, srcWidth,
-                                         srcHeight, bilinear, side);
-        const int destX = side, destY = side;
-        c32bppDIB host;
-        ASSERT_TRUE(host.InitializeDIB(3 * side, 3 * side));
-        ASSERT_TRUE(image.Render(0, destX, destY, destWidth, destHeight, SrcX, SrcY, srcWidth, srcHeight, 100, true,
-                                 true, &host, -1, 0, float(angle)));
-        const int x0 = destX + destWidth / 2 - side / 2, y0 = destY + destHeight / 2 - side / 2;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const uint8_t* e = &expected[(size_t(side - 1 - y) * side + x) * 4];
-                const Bgra want = e[3] == 0 ? Bgra{0, 0, 0, 0} : Bgra{e[0], e[1], e[2], e[3]};
-                ASSERT_EQ(pixel(host, x0 + x, y0 + y), want)
-                    << "round " << round << " angle " << angle << " at " << x << "," << y;
-            }
+        ASSERT_EQ(plainTurnFault(image, angle, destWidth, destHeight, SrcX, SrcY, srcWidth, srcHeight, bilinear), "")
+            << "round " << round;
+    }
+}
+
+TEST(RenderRotated, MatchesThePlainTurnAcrossFlatAndSharpPictures)
+{
+    // The bilinear turn works on eight square pixels at a time: pictures wide enough for many
+    // such blocks, with runs of alike neighbours (whose sums come out a hair below or at the
+    // neighbour value), the extreme bytes, sharp edges and noise, turned by small and large angles
+    // and scaled up and down, so that blocks start and end in and out of the source, at its last
+    // column and its edge rows.
+    ScopedProfile profile;
+    std::mt19937 random(20261216);
+    const std::vector<std::function<Bgra(int, int)>> pictures = {
+        [](int, int) { return Bgra{255, 255, 255, 255}; },
+        [](int x, int y) { return (x / 3 + y / 5) % 2 ? Bgra{255, 0, 255, 255} : Bgra{0, 255, 1, 255}; },
+        [](int x, int) { return Bgra{uint8_t(x), uint8_t(255 - x), uint8_t(x / 2), 255}; },
+        [&](int, int) {
+            const uint8_t a = uint8_t(random() % 2 ? 255 : random() % 256);
+            return Bgra{uint8_t(random() % (a + 1)), uint8_t(random() % (a + 1)), a, a};
+        },
+    };
+    struct Turned {
+        int angle, destWidth, destHeight;
+    };
+    const Turned turns[] = {{1, 150, 90}, {-1, 97, 131}, {45, 150, 90}, {179, 61, 200}, {271, 303, 45}, {-89, 40, 40}};
+    for (size_t kind = 0; kind < pictures.size(); ++kind) {
+        const int width = 100 + int(random() % 30), height = 60 + int(random() % 30);
+        c32bppDIB image;
+        ASSERT_TRUE(image.InitializeDIB(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                put(image, x, y, pictures[kind](x, y));
+        for (const Turned& turn : turns) {
+            const int SrcX = int(random() % 10), SrcY = int(random() % 10);
+            ASSERT_EQ(plainTurnFault(image, turn.angle, turn.destWidth, turn.destHeight, SrcX, SrcY, width - SrcX,
+                                     height - SrcY, true),
+                      "")
+                << "picture " << kind;
+        }
     }
 }
 
