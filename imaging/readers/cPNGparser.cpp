@@ -175,20 +175,23 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
         winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
     }
 
-    // Own path. The gathered data start at half the input and grow by a quarter beyond the need,
-    // so ordinary files enlarge once at most.
-    // Every byte is written before it is read, so the buffer is not cleared first.
-    std::unique_ptr<uint8_t[]> gathered;
+    // Own path. zlib reads the image data of bytes in memory where they lie, chunk by chunk;
+    // otherwise they are gathered, starting at half the input and growing by a quarter beyond the
+    // need, so ordinary files enlarge once at most. Every gathered byte is written before it is
+    // read, so the buffer is not cleared first.
+    const bool checkCrcs = LocateZlib();
+    const bool dataInPlace = checkCrcs && !fileMode;
+    ImageData imageData;
     int64_t gatheredCapacity = std::max<int64_t>(0, int64_t(length) / 2 + 1);
-    int64_t gatheredCount = 0;
     int failure = 0;
     int64_t expectedSize = 0;
-    try {
-        gathered = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
-    } catch (const std::bad_alloc&) {
-        return result;
+    if (!dataInPlace) {
+        try {
+            imageData.gathered = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
+        } catch (const std::bad_alloc&) {
+            return result;
+        }
     }
-    const bool checkCrcs = LocateZlib();
     const CheckedBytes stream = m_Stream;
 
     for (int64_t P = 8;;) {
@@ -254,16 +257,20 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
             } else if (std::memcmp(type, "IDAT", 4) == 0) {
                 if (storedCrc != 0 && !CheckChunkCrc(type, int64_t(L) + 4, storedCrc)) {
                     failure = 1;
+                } else if (dataInPlace) {
+                    imageData.pieces.push_back(m_Stream.sub(typeIndex + 4, L).span());
+                    imageData.length += L;
                 } else {
+                    const int64_t gatheredCount = imageData.length;
                     if (gatheredCount + int64_t(L) > gatheredCapacity - 1) {
                         gatheredCapacity = gatheredCount + int64_t(L) + length / 4 + 1;
                         auto larger = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
-                        std::memcpy(larger.get(), gathered.get(), size_t(gatheredCount));
-                        gathered = std::move(larger);
+                        std::memcpy(larger.get(), imageData.gathered.get(), size_t(gatheredCount));
+                        imageData.gathered = std::move(larger);
                         ++m_GatheredGrowths;
                     }
-                    std::memcpy(gathered.get() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
-                    gatheredCount += L;
+                    std::memcpy(imageData.gathered.get() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
+                    imageData.length += L;
                 }
             } else if (isEnd) {
                 break;
@@ -282,9 +289,9 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
         m_FileBuffer.clear();
         m_FileBuffer.shrink_to_fit();
     }
-    if (gatheredCount == 0 || failure != 0)
+    if (imageData.length == 0 || failure != 0)
         return result;
-    DecodeImageData(gathered.get(), gatheredCount, expectedSize);
+    DecodeImageData(imageData, expectedSize);
     return result;
 }
 
@@ -317,8 +324,9 @@ int cPNGparser::ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, ui
     // no header can overflow the product.
     if (uint64_t(m_Width) * uint64_t(m_Height) >= (uint64_t(1) << 26))
         return 1;
-    // A header of a few bytes must not make the reader allocate more than the pixel-memory cap,
-    // neither for the host nor for the inflated rows.
+    // A header of a few bytes must not make the reader allocate more than the pixel-memory cap
+    // for the host; the inflated rows, though never held whole, stay under the cap as well, as
+    // they always have.
     expectedSize = InflatedSize();
     if (!winstub::pixelMemoryAllowed(uint64_t(m_Width) * uint64_t(m_Height) * 4) ||
         !winstub::pixelMemoryAllowed(uint64_t(expectedSize)))
@@ -362,28 +370,26 @@ int cPNGparser::ReadTRNS(int64_t L, int64_t typeIndex, uint32_t storedCrc)
     return 0;
 }
 
-bool cPNGparser::DecodeImageData(const uint8_t* gathered, int64_t gatheredLength,
-                                 int64_t expectedSize)
+bool cPNGparser::DecodeImageData(ImageData& imageData, int64_t expectedSize)
 {
     BuildDefaultPalette();
     if (!m_Host->InitializeDIB(m_Width, m_Height) || m_Host->Handle() == 0)
         return false;
     const size_t pixelBytes = size_t(m_Width) * size_t(m_Height) * 4;
     m_HostPixels = std::span<uint8_t>(m_Host->BitsPointer(), pixelBytes);
+    if (imageData.gathered)
+        imageData.pieces = {std::span<const uint8_t>(imageData.gathered.get(), size_t(imageData.length))};
     // zlib first; where it refuses the data the own decoder starts again on a blank image. A row
     // that fails to decode ends it all, as the same bytes would fail it again.
     bool decoded = false;
-    bool zlibTried = false;
-    if (m_Zlib && BeginRows()) {
-        zlibTried = true;
-        decoded = ZlibInflate(gathered, gatheredLength, expectedSize);
-    }
-    if (!decoded && !m_RowsRefused) {
-        if (zlibTried)
+    if (m_Zlib && BeginRows())
+        decoded = ZlibInflate(imageData.pieces, expectedSize);
+    if (!decoded && !m_RowsRefused && GatherImageData(imageData)) {
+        if (m_RowsConverted)
             std::memset(m_HostPixels.data(), 0, pixelBytes);
         RowSink sink(*this);
         decoded = BeginRows() &&
-                  m_Inflater.Inflate(std::span<const uint8_t>(gathered, size_t(gatheredLength)),
+                  m_Inflater.Inflate(std::span<const uint8_t>(imageData.gathered.get(), size_t(imageData.length)),
                                      expectedSize, sink);
     }
     const bool ok = decoded && FinishRows();
@@ -395,5 +401,23 @@ bool cPNGparser::DecodeImageData(const uint8_t* gathered, int64_t gatheredLength
     }
     m_Host->Alpha(m_ColorType >= 4 || m_TransKey != -1);
     c32bppDIBInternals::ImageType(*m_Host, itcPng);
+    return true;
+}
+
+// The own decoder reads one run of bytes: data zlib read in place are joined for it.
+bool cPNGparser::GatherImageData(ImageData& imageData)
+{
+    if (imageData.gathered)
+        return true;
+    try {
+        imageData.gathered = std::make_unique_for_overwrite<uint8_t[]>(size_t(imageData.length));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    uint8_t* at = imageData.gathered.get();
+    for (const std::span<const uint8_t> piece : imageData.pieces) {
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    }
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// PNG reader: GDI+ first, then the library's own chunk reader with zlib's uncompress or the
-// built-in DEFLATE decoder, unfiltering and Adam7 into a premultiplied 32-bpp host.
+// PNG reader: GDI+ first, then the library's own chunk reader with zlib's inflate or the
+// built-in DEFLATE decoder, unfiltering and Adam7 into a premultiplied 32-bpp host, a few rows at
+// a time.
 
 #include "imaging/readers/CheckedBytes.h"
 #include "platform/wintypes.h"
@@ -104,6 +105,9 @@ private:
     HuffmanTable m_FixedDistTable;
 };
 
+// The Adler-32 value of a zlib stream's data, carried on from adler over count more bytes.
+uint32_t Adler32(uint32_t adler, const uint8_t* data, int64_t count);
+
 } // namespace detail
 
 class cPNGparser {
@@ -140,8 +144,14 @@ private:
     // Entry and chunks.
     bool ParsePng(winstub::FileHandle FileHandle, const std::string& filename, int32_t& length,
                   uint32_t* GlobalToken);
-    bool DecodeImageData(const uint8_t* gathered, int64_t gatheredLength,
-                         int64_t expectedSize);
+    // The IDAT data: where they lie in the bytes being read, or gathered into one buffer.
+    struct ImageData {
+        std::vector<std::span<const uint8_t>> pieces;
+        std::unique_ptr<uint8_t[]> gathered;
+        int64_t length = 0;
+    };
+    bool DecodeImageData(ImageData& imageData, int64_t expectedSize);
+    bool GatherImageData(ImageData& imageData);
     int64_t InflatedSize();
     void BuildPassTables();
     int ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, uint32_t storedCrc);
@@ -151,9 +161,9 @@ private:
     bool HasPngSignature() const;
     bool LocateZlib();
     bool CheckChunkCrc(const uint8_t* address, int64_t count, uint32_t storedCrc);
-    // zlib's inflate over the gathered data, at most limit bytes straight into the rows; true
-    // when the stream ended within them.
-    bool ZlibInflate(const uint8_t* source, int64_t sourceLength, int64_t limit);
+    // zlib's inflate over the image data, piece after piece, at most limit bytes straight into
+    // the rows; true when the stream ended within them with its Adler-32 value right.
+    bool ZlibInflate(std::span<const std::span<const uint8_t>> pieces, int64_t limit);
     // The GDI+ attempt through a fresh bridge: the whole image from the bytes or the file name.
     // The bytes are copied only once GDI+ has started.
     bool DecodeWithGDIplus(const std::string& filename, std::span<const uint8_t> bytes,
@@ -231,5 +241,6 @@ private:
     int64_t m_PassHeight = 0;
     int64_t m_PassStride = 0;
     bool m_RowsRefused = false;  // a row failed to decode: no image, whatever the data still hold
+    bool m_RowsConverted = false;   // some row reached the host since BeginRows
     int32_t m_GatheredGrowths = 0;   // enlargements of the gathered image data in this call
 };

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <variant>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 namespace {
 
 constexpr const char* zlibModules[] = {"zlib1.dll", "zlib.dll"};
@@ -23,7 +27,82 @@ int32_t longResult(const CallResult& result)
     return value ? *value : -1;
 }
 
+constexpr uint32_t adlerModulus = 65521;
+// The most bytes whose sums cannot overflow 32 bits before they are reduced.
+constexpr int64_t adlerRun = 5552;
+
+uint32_t adler32Plain(uint32_t adler, const uint8_t* data, int64_t count)
+{
+    uint32_t s1 = adler & 0xFFFF;
+    uint32_t s2 = adler >> 16;
+    while (count > 0) {
+        const int64_t run = std::min(count, adlerRun);
+        for (int64_t i = 0; i < run; ++i) {
+            s1 += data[i];
+            s2 += s1;
+        }
+        s1 %= adlerModulus;
+        s2 %= adlerModulus;
+        data += run;
+        count -= run;
+    }
+    return s2 << 16 | s1;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// 32 bytes a turn: the byte sums for s1, and for s2 the bytes weighted by how many sums each
+// still enters within the block (32 down to 1) plus 32 times the s1 of every block before.
+__attribute__((target("ssse3"))) uint32_t adler32Ssse3(uint32_t adler, const uint8_t* data, int64_t count)
+{
+    constexpr int64_t block = 32;
+    uint32_t s1 = adler & 0xFFFF;
+    uint32_t s2 = adler >> 16;
+    const __m128i firstWeights = _mm_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17);
+    const __m128i secondWeights = _mm_setr_epi8(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(1);
+    int64_t blocks = count / block;
+    while (blocks > 0) {
+        const int64_t n = std::min(blocks, adlerRun / block);
+        blocks -= n;
+        __m128i earlierSums = _mm_cvtsi32_si128(int32_t(s1 * uint32_t(n)));
+        __m128i sums = zero;
+        __m128i weighted = _mm_cvtsi32_si128(int32_t(s2));
+        for (int64_t k = 0; k < n; ++k, data += block) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16));
+            earlierSums = _mm_add_epi32(earlierSums, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(first, zero));
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(second, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_maddubs_epi16(first, firstWeights), ones));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_maddubs_epi16(second, secondWeights), ones));
+        }
+        weighted = _mm_add_epi32(weighted, _mm_slli_epi32(earlierSums, 5));
+        sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+        weighted = _mm_add_epi32(weighted, _mm_shuffle_epi32(weighted, _MM_SHUFFLE(2, 3, 0, 1)));
+        weighted = _mm_add_epi32(weighted, _mm_shuffle_epi32(weighted, _MM_SHUFFLE(1, 0, 3, 2)));
+        s1 = (s1 + uint32_t(_mm_cvtsi128_si32(sums))) % adlerModulus;
+        s2 = uint32_t(_mm_cvtsi128_si32(weighted)) % adlerModulus;
+    }
+    return adler32Plain(s2 << 16 | s1, data, count % block);
+}
+#endif
+
 } // namespace
+
+namespace detail {
+
+uint32_t Adler32(uint32_t adler, const uint8_t* data, int64_t count)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        return adler32Ssse3(adler, data, count);
+#endif
+    return adler32Plain(adler, data, count);
+}
+
+} // namespace detail
 
 bool cPNGparser::DecodeWithGDIplus(const std::string& filename, std::span<const uint8_t> bytes,
                                    uint32_t token)
@@ -84,6 +163,30 @@ struct ZlibStream {
     unsigned long reserved;
 };
 
+using Pieces = std::span<const std::span<const uint8_t>>;
+
+uint8_t byteOfPieces(Pieces pieces, int64_t index)
+{
+    for (const std::span<const uint8_t> piece : pieces) {
+        if (index < int64_t(piece.size()))
+            return piece[size_t(index)];
+        index -= int64_t(piece.size());
+    }
+    return 0;
+}
+
+// A zlib stream ends in its Adler-32 value, most significant byte first; end is where zlib
+// stopped reading. The value may straddle two chunks.
+bool adlerStoredBefore(Pieces pieces, int64_t end, uint32_t adler)
+{
+    if (end < 4)
+        return false;
+    uint32_t stored = 0;
+    for (int64_t i = end - 4; i < end; ++i)
+        stored = stored << 8 | byteOfPieces(pieces, i);
+    return stored == adler;
+}
+
 // zlib compares only the first digit of the version a caller was written for.
 constexpr const char* zlibInterfaceVersion = "1.2";
 constexpr int32_t zlibNoFlush = 0;
@@ -91,11 +194,13 @@ constexpr int32_t zlibStreamEnd = 1;
 
 } // namespace
 
-// As uncompress would: the stream must end within limit bytes. Each turn hands zlib the room left
-// in the rolling rows; the rows take what it wrote.
-bool cPNGparser::ZlibInflate(const uint8_t* source, int64_t sourceLength, int64_t limit)
+// As uncompress would: the stream must end within limit bytes with the right Adler-32 value. Each
+// turn hands zlib the room left in the rolling rows; the rows take what it wrote. Where zlib lets
+// the caller check the value, the reader does so itself, several bytes at a time, which costs a
+// fraction of zlib's own check.
+bool cPNGparser::ZlibInflate(Pieces pieces, int64_t limit)
 {
-    if (!m_Zlib || sourceLength > int64_t(UINT32_MAX))
+    if (!m_Zlib)
         return false;
     ZlibStream stream{};
     try {
@@ -105,12 +210,27 @@ bool cPNGparser::ZlibInflate(const uint8_t* source, int64_t sourceLength, int64_
     } catch (const CdeclError&) {
         return false;
     }
-    stream.next_in = source;
-    stream.avail_in = uint32_t(sourceLength);
+    bool ownCheck = false;
+    try {
+        ownCheck = longResult(m_Zlib->CallFunc(m_ZlibDll, rtLong, "inflateValidate", {&stream, 0})) == zlibOk;
+    } catch (const CdeclError&) {
+        ownCheck = false;   // an older zlib checks the value itself
+    }
+    uint32_t adler = 1;
     bool ended = false;
     int64_t produced = 0;
+    size_t nextPiece = 0;
+    int64_t piecesBefore = 0;   // bytes of the pieces before the one zlib reads
     try {
         for (;;) {
+            // Chunks hold less than 2^31 bytes each, so a piece always fits zlib's count.
+            if (stream.avail_in == 0 && nextPiece < pieces.size()) {
+                if (nextPiece > 0)
+                    piecesBefore += int64_t(pieces[nextPiece - 1].size());
+                stream.next_in = pieces[nextPiece].data();
+                stream.avail_in = uint32_t(pieces[nextPiece].size());
+                ++nextPiece;
+            }
             int64_t room = 0;
             stream.next_out = RowSpace(room);
             const int64_t offered = std::min(room, limit - produced);
@@ -119,10 +239,14 @@ bool cPNGparser::ZlibInflate(const uint8_t* source, int64_t sourceLength, int64_
                 longResult(m_Zlib->CallFunc(m_ZlibDll, rtLong, "inflate", {&stream, zlibNoFlush}));
             const int64_t written = offered - int64_t(stream.avail_out);
             produced += written;
+            if (ownCheck)
+                adler = detail::Adler32(adler, stream.next_out - written, written);
             if (written > 0 && !RowsWritten(written))
                 break;
             if (status == zlibStreamEnd) {
-                ended = true;
+                const std::span<const uint8_t> piece = pieces[nextPiece - 1];
+                const int64_t end = piecesBefore + (stream.next_in - piece.data());
+                ended = !ownCheck || adlerStoredBefore(pieces, end, adler);
                 break;
             }
             // Anything else but progress: damaged data, a dictionary asked for, input that ended

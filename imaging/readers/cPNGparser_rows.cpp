@@ -395,6 +395,7 @@ void cPNGparser::NextPass()
 bool cPNGparser::BeginRows()
 {
     m_RowsRefused = false;
+    m_RowsConverted = false;
     m_RowFill = 0;
     const PassRange passes = Passes();
     const int32_t bits = PixelLayout().sourceBits;
@@ -434,13 +435,15 @@ bool cPNGparser::RowsWritten(int64_t count)
         const int64_t stride = m_PassStride;
         // The first row of a pass has no row above it; any other finds it just before, in these
         // rows or in the slot.
-        const bool unfiltered = m_PassRow == 0 ? Unfilter(row, 0, stride, bpp) : Unfilter(row - stride, 1, stride, bpp);
+        const bool unfiltered =
+            m_PassRow == 0 ? Unfilter(row, 0, stride, bpp) : Unfilter(row - stride, 1, stride, bpp);
         // A filter type above 4 fails an interlaced image and leaves a row of a plain one as
         // stored.
         if ((!unfiltered && m_Interlace != 0) || !ConvertRows(row, m_Pass, m_PassRow, 1, stride)) {
             m_RowsRefused = true;
             return false;
         }
+        m_RowsConverted = true;
         at += stride;
         if (++m_PassRow == m_PassHeight)
             NextPass();

@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,8 +61,9 @@ void appendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<
     appendBigEndian(png, crcOfZero ? 0u : uint32_t(crc32(0, png.data() + typeStart, uInt(png.size() - typeStart))));
 }
 
-// An 8-bit grey PNG around the given zlib stream.
-std::vector<uint8_t> greyPng(const std::vector<uint8_t>& imageData, uint32_t width = 1, uint32_t height = 1)
+// An 8-bit grey PNG around the given zlib stream, cut into IDAT chunks of at most piece bytes.
+std::vector<uint8_t> greyPng(const std::vector<uint8_t>& imageData, uint32_t width = 1, uint32_t height = 1,
+                             size_t piece = SIZE_MAX)
 {
     std::vector<uint8_t> png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     std::vector<uint8_t> header;
@@ -66,7 +71,10 @@ std::vector<uint8_t> greyPng(const std::vector<uint8_t>& imageData, uint32_t wid
     appendBigEndian(header, height);
     header.insert(header.end(), {8, 0, 0, 0, 0});
     appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", imageData);
+    for (size_t at = 0; at < imageData.size(); at += piece) {
+        const size_t end = at + std::min(piece, imageData.size() - at);
+        appendChunk(png, "IDAT", std::vector<uint8_t>(imageData.begin() + long(at), imageData.begin() + long(end)));
+    }
     appendChunk(png, "IEND", {});
     return png;
 }
@@ -139,9 +147,10 @@ std::string firstDifference(const std::vector<uint8_t>& expected, const std::vec
         const size_t pixel = i / 4;
         const int x = int(pixel % size_t(width));
         const int y = height - 1 - int(pixel / size_t(width));
-        return "(" + std::to_string(x) + ", " + std::to_string(y) + ") channel " +
-               std::to_string(i % 4) + ": expected " + std::to_string(expected[i]) + ", got " +
-               std::to_string(got[i]);
+        std::ostringstream where;
+        where << "(" << x << ", " << y << ") channel " << i % 4 << ": expected " << int(expected[i])
+              << ", got " << int(got[i]);
+        return where.str();
     }
     return {};
 }
@@ -194,6 +203,12 @@ TEST(PngBridges, ZlibDecodingMatchesLibpngForEveryTypeAndDepth)
 TEST(PngBridges, DecompressesThroughZlibWhenOneIsFound)
 {
     const std::vector<uint8_t> png = greyPng(singleDistanceCodeStream());
+    // One byte a chunk: the Adler value zlib ends on spans four of them.
+    const std::vector<uint8_t> bytewise = greyPng(singleDistanceCodeStream(), 1, 1, 1);
+    // With a wrong Adler value zlib refuses the stream too, and neither decoder yields the pixel.
+    std::vector<uint8_t> badAdlerStream = singleDistanceCodeStream();
+    badAdlerStream.back() ^= 0x01;
+    const std::vector<uint8_t> badAdler = greyPng(badAdlerStream);
     struct Row {
         Zlib zlib;
         bool image;
@@ -206,7 +221,31 @@ TEST(PngBridges, DecompressesThroughZlibWhenOneIsFound)
         if (row.image) {
             EXPECT_EQ(pixelsOf(host), (std::vector<uint8_t>{0x40, 0x40, 0x40, 255}));
         }
+        c32bppDIB fromPieces;
+        EXPECT_TRUE(load(bytewise, fromPieces));
+        EXPECT_EQ(pixelsOf(fromPieces), pixelsOf(host)) << int(row.zlib);
+        c32bppDIB refused;
+        EXPECT_TRUE(load(badAdler, refused));
+        EXPECT_EQ(refused.Handle(), 0u) << int(row.zlib);
     }
+}
+
+TEST(PngBridges, AdlerValuesMatchZlibs)
+{
+    std::mt19937 random(11);
+    std::vector<uint8_t> bytes(200000);
+    for (uint8_t& byte : bytes)
+        byte = uint8_t(random());
+    std::vector<uint8_t> ones(70000, 0xFF);
+    // Lengths around the 32-byte blocks and the runs between reductions, from fresh and carried
+    // values.
+    for (const std::vector<uint8_t>* data : {&bytes, &ones})
+        for (size_t length : {0, 1, 31, 32, 33, 5551, 5552, 5553, 5568, 11104, 65536, 69999})
+            for (uLong start : {uLong(1), uLong(0xFFF0FFF0), uLong(0x12345678) % 65521}) {
+                EXPECT_EQ(detail::Adler32(uint32_t(start), data->data(), int64_t(length)),
+                          uint32_t(adler32(start, data->data(), uInt(length))))
+                    << length << " from " << start;
+            }
 }
 
 TEST(PngBridges, ChunkCrcsAreCheckedOnlyWithZlib)

@@ -194,6 +194,15 @@ TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
             EXPECT_EQ(growths, 0);
         }
     }
+    // zlib reads the pieces where they lie, one chunk after another.
+    winstub::ScopedProfile withZlib;
+    withZlib->hiddenModules.clear();
+    for (size_t piece : {size_t(1), size_t(7), size_t(1000)}) {
+        c32bppDIB host;
+        ASSERT_TRUE(cPNGparserTestAccess::loadStream(splitImageData(fixture.file, piece), host,
+                                                     growths));
+        EXPECT_TRUE(hostPixels(host) == fixture.expected) << piece << " with zlib";
+    }
 }
 
 TEST(PngReader, Outcomes)
