@@ -186,6 +186,13 @@ FOUR_WIDE inline __m256d widened(__m128i mask)
     return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask));
 }
 
+// A weight, or in the lanes whose partner stands alone the weight it takes then. Inside the
+// picture no lane stands alone, and the blend is skipped.
+FOUR_WIDE inline __m256d unlessAlone(__m256d weight, __m256d aloneWeight, __m128i alone)
+{
+    return _mm_testz_si128(alone, alone) ? weight : _mm256_blendv_pd(weight, aloneWeight, widened(alone));
+}
+
 // The positions and weights of four neighbouring pixels of a turned row, worked out side by side.
 struct FourPositions {
     alignas(32) double weight0[4], weight1[4], upperWeight[4], lowerWeight[4];
@@ -229,7 +236,8 @@ FOUR_WIDE inline FourWideRow fourWideRowOf(const TurnSource& source, const TurnM
 FOUR_WIDE __attribute__((always_inline)) inline void fourPositionsOf(const FourWideRow& at, int64_t bx,
                                                                      FourPositions& to)
 {
-    const __m256d columns = _mm256_setr_pd(double(bx), double(bx + 1), double(bx + 2), double(bx + 3));
+    // Square columns lie far below 2^53, so adding the lane to the first column is exact.
+    const __m256d columns = _mm256_add_pd(_mm256_set1_pd(double(bx)), _mm256_setr_pd(0, 1, 2, 3));
     const __m256d dx = _mm256_sub_pd(_mm256_add_pd(columns, at.pointFive), at.half);
     const __m256d u = _mm256_add_pd(at.uBase, _mm256_mul_pd(dx, at.c2));
     const __m256d t = _mm256_sub_pd(at.tBase, _mm256_mul_pd(dx, at.s1));
@@ -241,9 +249,11 @@ FOUR_WIDE __attribute__((always_inline)) inline void fourPositionsOf(const FourW
         return;
     // Lanes outside the source compute on the left edge of the top row and are not drawn.
     const __m256d corner = _mm256_sub_pd(u, at.pointFive);
-    const __m256d cu = _mm256_blendv_pd(
-        at.left, _mm256_blendv_pd(corner, at.left, _mm256_cmp_pd(corner, at.left, _CMP_LT_OQ)), inside);
-    const __m256d v = _mm256_blendv_pd(at.rowsAboveCorner, _mm256_sub_pd(at.rowsAboveCorner, t), inside);
+    const bool allInside = to.insideLanes == 0xF;
+    const __m256d insideCu = _mm256_blendv_pd(corner, at.left, _mm256_cmp_pd(corner, at.left, _CMP_LT_OQ));
+    const __m256d insideV = _mm256_sub_pd(at.rowsAboveCorner, t);
+    const __m256d cu = allInside ? insideCu : _mm256_blendv_pd(at.left, insideCu, inside);
+    const __m256d v = allInside ? insideV : _mm256_blendv_pd(at.rowsAboveCorner, insideV, inside);
     const __m128i ix = _mm256_cvttpd_epi32(cu);
     const __m128i iy = _mm256_cvttpd_epi32(v);
     const __m128i rowAlone = _mm_or_si128(_mm_cmpeq_epi32(iy, at.bottom), _mm_cmpgt_epi32(iy, at.topRow));
@@ -251,18 +261,14 @@ FOUR_WIDE __attribute__((always_inline)) inline void fourPositionsOf(const FourW
     const __m128i row = _mm_min_epi32(iy, at.topRow);
     const __m128i lowerRow = _mm_blendv_epi8(_mm_sub_epi32(row, at.oneInt), row, rowAlone);
     const __m256d fx = _mm256_sub_pd(cu, _mm256_cvtepi32_pd(ix));
-    const __m256d columnAloneWide = widened(columnAlone);
-    const __m256d rowAloneWide = widened(rowAlone);
     const __m256d one = at.one, zero = at.zero;
     const __m256d wy = absoluteOf(_mm256_sub_pd(one, _mm256_sub_pd(v, _mm256_cvtepi32_pd(iy))));
-    _mm256_store_pd(to.weight0, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, zero))), one,
-                                                 columnAloneWide));
-    _mm256_store_pd(to.weight1, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, one))), zero,
-                                                 columnAloneWide));
-    _mm256_store_pd(to.upperWeight, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(zero, wy))), one,
-                                                     rowAloneWide));
-    _mm256_store_pd(to.lowerWeight, _mm256_blendv_pd(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(one, wy))), zero,
-                                                     rowAloneWide));
+    _mm256_store_pd(to.weight0, unlessAlone(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, zero))), one, columnAlone));
+    _mm256_store_pd(to.weight1, unlessAlone(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(fx, one))), zero, columnAlone));
+    _mm256_store_pd(to.upperWeight,
+                    unlessAlone(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(zero, wy))), one, rowAlone));
+    _mm256_store_pd(to.lowerWeight,
+                    unlessAlone(_mm256_sub_pd(one, absoluteOf(_mm256_sub_pd(one, wy))), zero, rowAlone));
     _mm_store_si128(reinterpret_cast<__m128i*>(to.columns), ix);
     _mm_store_si128(reinterpret_cast<__m128i*>(to.rows), row);
     _mm_store_si128(reinterpret_cast<__m128i*>(to.lowerRows), lowerRow);

@@ -555,7 +555,8 @@ TEST(RenderRotated, MatchesThePlainTurnAcrossFlatAndSharpPictures)
     struct Turned {
         int angle, destWidth, destHeight;
     };
-    const Turned turns[] = {{1, 150, 90}, {-1, 97, 131}, {45, 150, 90}, {179, 61, 200}, {271, 303, 45}, {-89, 40, 40}};
+    const Turned turns[] = {{1, 150, 90},   {-1, 97, 131},  {45, 150, 90},
+                            {179, 61, 200}, {271, 303, 45}, {-89, 40, 40}};
     for (size_t kind = 0; kind < pictures.size(); ++kind) {
         const int width = 100 + int(random() % 30), height = 60 + int(random() % 30);
         c32bppDIB image;
