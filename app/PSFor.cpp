@@ -421,12 +421,15 @@ void PSFor::LoadSelectedPhoto()
     Lop->Visible(true);
     const double width = NumberFormat::leadingNumber(selectedWidth);
     const double height = NumberFormat::leadingNumber(selectedHeight);
-    Picll->Move(Picll->Left(), Picll->Top(), float(twipsPerPixel * width),
-                float(twipsPerPixel * height));
+    // The hidden canvas is a square on the photo's longer side. It is sized in one step: each
+    // size it passes through would allocate and clear a photo-sized bitmap.
+    float canvasWidth = float(twipsPerPixel * width);
+    float canvasHeight = float(twipsPerPixel * height);
     if (height > width)
-        Picll->Width(Picll->Height());
+        canvasWidth = canvasHeight;
     else if (height < width)
-        Picll->Height(Picll->Width());
+        canvasHeight = canvasWidth;
+    Picll->Move(Picll->Left(), Picll->Top(), canvasWidth, canvasHeight);
     Pic->Move((Pic1->Width() - Pic1->Width()) / 2, (Pic1->Height() - Pic1->Height()) / 2, Pic1->Width(),
               Pic1->Height());
     ViewScale = Pic->Width() > 0 ? NumberFormat::roundTwoDecimals(double(Picll->Width()) / Pic->Width()) : 0.0f;
