@@ -148,7 +148,7 @@ void PSFor::buildLayout()
     for (const PSForLayout::Row& row : PSForLayout::rows())
         PSForLayout::place(*this, row);
 
-    // What a row does not say: the loading label's own font, and the frame pictures.
+    // What a row does not say: the loading label's own font, and the frame pictures' controls.
     forms::StdFont loadingFont = PSForLayout::standardFont();
     loadingFont.Name = "幼圆";
     loadingFont.Size = 14.25;
@@ -160,7 +160,6 @@ void PSFor::buildLayout()
         auto* image = new forms::Image(Frame1);
         image->Stretch(true);
         image->Move(0, 0, framePictureSide, framePictureSide);
-        image->Picture(FramePictures::picture(n));
         Im.push_back(image);
     }
 }
@@ -509,6 +508,16 @@ void PSFor::centreFrame()
     L->Move((Pic->Width() - L->Width()) / 2, (Pic->Height() - L->Height()) / 2);
 }
 
+const QImage& PSFor::framePicture(int number)
+{
+    // The 23 pictures are some 20 MB at 32 bits; each is drawn when its entry is first chosen
+    // rather than all at start, where they would sit beside a shown photo unused.
+    forms::Image& image = *Im[size_t(number)];
+    if (image.Picture().isNull())
+        image.Picture(FramePictures::picture(number));
+    return image.Picture();
+}
+
 void PSFor::List1_Click()
 {
     if (!Pic->Visible())
@@ -521,7 +530,7 @@ void PSFor::List1_Click()
     if (!separator) {
         L->Width(entry.frameWidth);
         L->Height(entry.frameHeight);
-        L->Picture(Im[size_t(entry.picture)]->Picture());
+        L->Picture(framePicture(entry.picture));
         L->Visible(true);
         RatioMode = FrameCatalogue::isRatioRow(row);
         TargetWidth = entry.targetWidth;
