@@ -35,9 +35,8 @@ public:
     // Into a fixed output buffer of limit bytes; the rest of out keeps what it held.
     bool Inflate(std::span<uint8_t> out, std::span<const uint8_t> in, int32_t limit);
     // Hands at most limit bytes to the sink, a window at a time, keeping only the history that
-    // back-references can reach. False also when the sink refused bytes (sinkRefused() tells).
+    // back-references can reach. False also when the sink refused bytes.
     bool Inflate(std::span<const uint8_t> in, int64_t limit, InflateSink& sink);
-    bool sinkRefused() const { return m_SinkRefused; }
 
 private:
     // Codes are looked up by the next bits in stream order: a primary level indexed by the first
@@ -97,7 +96,6 @@ private:
     int64_t m_Limit = 0;           // output bytes allowed in all
     int64_t m_Handed = 0;          // window bytes before this the sink already has
     InflateSink* m_Sink = nullptr;
-    bool m_SinkRefused = false;
     std::vector<uint8_t> m_Window;
     HuffmanTable m_LitTable;
     HuffmanTable m_DistTable;
