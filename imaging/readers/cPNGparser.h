@@ -142,14 +142,7 @@ private:
     // Entry and chunks.
     bool ParsePng(winstub::FileHandle FileHandle, const std::string& filename, int32_t& length,
                   uint32_t* GlobalToken);
-    // The IDAT data: where they lie in the bytes being read, or gathered into one buffer.
-    struct ImageData {
-        std::vector<std::span<const uint8_t>> pieces;
-        std::unique_ptr<uint8_t[]> gathered;
-        int64_t length = 0;
-    };
-    bool DecodeImageData(ImageData& imageData, int64_t expectedSize);
-    bool GatherImageData(ImageData& imageData);
+    bool DecodeImageData(std::span<const uint8_t> gathered, int64_t expectedSize);
     int64_t InflatedSize();
     void BuildPassTables();
     int ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, uint32_t storedCrc);
@@ -159,9 +152,9 @@ private:
     bool HasPngSignature() const;
     bool LocateZlib();
     bool CheckChunkCrc(const uint8_t* address, int64_t count, uint32_t storedCrc);
-    // zlib's inflate over the image data, piece after piece, at most limit bytes straight into
-    // the rows; true when the stream ended within them with its Adler-32 value right.
-    bool ZlibInflate(std::span<const std::span<const uint8_t>> pieces, int64_t limit);
+    // zlib's inflate over the gathered image data, at most limit bytes straight into the rows;
+    // true when the stream ended within them with its Adler-32 value right.
+    bool ZlibInflate(std::span<const uint8_t> source, int64_t limit);
     // The GDI+ attempt through a fresh bridge: the whole image from the bytes or the file name.
     // The bytes are copied only once GDI+ has started.
     bool DecodeWithGDIplus(const std::string& filename, std::span<const uint8_t> bytes,
