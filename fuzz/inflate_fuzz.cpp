@@ -4,6 +4,7 @@
 // that a run costs what the decoder costs, not a fresh megabyte.
 
 #include "imaging/readers/cPNGparser.h"
+#include "tests/imaging/readers/CollectingSink.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,16 +16,6 @@ namespace {
 
 constexpr size_t roomUnit = 16;
 constexpr size_t largestRoom = size_t(0xFFFF) * roomUnit;
-
-class CollectingSink final : public detail::InflateSink {
-public:
-    bool take(const uint8_t* data, int64_t count) override
-    {
-        bytes.insert(bytes.end(), data, data + count);
-        return true;
-    }
-    std::vector<uint8_t> bytes;
-};
 
 } // namespace
 

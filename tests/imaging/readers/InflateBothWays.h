@@ -2,6 +2,7 @@
 // The own DEFLATE decoder run into a whole buffer and streamed through a sink (as the PNG reader
 // runs it, a window at a time): both must give the same outcome and the same bytes.
 
+#include "imaging/readers/CollectingSink.h"
 #include "imaging/readers/cPNGparser.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +11,6 @@
 #include <cstdint>
 #include <span>
 #include <vector>
-
-class CollectingSink final : public detail::InflateSink {
-public:
-    bool take(const uint8_t* data, int64_t count) override
-    {
-        bytes.insert(bytes.end(), data, data + count);
-        return true;
-    }
-    std::vector<uint8_t> bytes;
-};
 
 // out is sized to limit and zero-filled first, as the whole-buffer decode expects.
 inline bool inflateBothWays(std::vector<uint8_t>& out, std::span<const uint8_t> in, int32_t limit)
