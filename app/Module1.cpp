@@ -3,6 +3,7 @@
 #include "forms/Label.h"
 #include "forms/PictureBox.h"
 #include "forms/Services.h"
+#include "imaging/WholeNumbers.h"
 #include "platform/gdiplus_codec.h"
 #include "platform/gdiplus_graphics.h"
 #include "platform/gdiplus_image.h"
@@ -22,10 +23,7 @@ HANDLE32 GdipGraphics = 0;
 
 namespace {
 
-int32_t roundHalfEven(double value)
-{
-    return int32_t(std::nearbyint(value));
-}
+using wholeNumbers::roundHalfEven;
 
 // A GDI+ failure to start or to draw on a control's surface ends the application.
 void endApplication()

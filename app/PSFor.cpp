@@ -20,6 +20,7 @@
 #include "forms/FileCopy.h"
 #include "forms/SavePicture.h"
 #include "forms/Services.h"
+#include "imaging/WholeNumbers.h"
 #include "imaging/c32bppDIB.h"
 
 #include <QApplication>
@@ -64,15 +65,12 @@ constexpr int32_t dialogNameBuffer = 32767;
 using forms::twipsPerPixel;
 using forms::twipsToPixels;
 
-int32_t roundPixels(double value)
-{
-    return int32_t(std::nearbyint(value));
-}
+using wholeNumbers::roundHalfEven;
 
 // A length in twips as whole pixels, halves to even, without first narrowing it to a float.
 int32_t pixelsOf(double twips)
 {
-    return roundPixels(twips / twipsPerPixel);
+    return roundHalfEven(twips / twipsPerPixel);
 }
 
 // No failure of a handler may leave the event handler; the failing command just ends.
@@ -450,11 +448,11 @@ void PSFor::drawPhotoInto(forms::PictureBox& canvas, float angle)
 {
     const double width = double(canvas.Width()) / twipsPerPixel;
     const double height = double(canvas.Height()) / twipsPerPixel;
-    PhotoDIB->ScaleImage(roundPixels(width), roundPixels(height), FitWidth, FitHeight, 0);
-    OffsetX = roundPixels((width - FitWidth) / 2);
-    OffsetY = roundPixels((height - FitHeight) / 2);
+    PhotoDIB->ScaleImage(roundHalfEven(width), roundHalfEven(height), FitWidth, FitHeight, 0);
+    OffsetX = roundHalfEven((width - FitWidth) / 2);
+    OffsetY = roundHalfEven((height - FitHeight) / 2);
     canvas.Cls();
-    PhotoDIB->Render(canvas.hDC(), roundPixels(FitWidth / 2.0 + OffsetX), roundPixels(FitHeight / 2.0 + OffsetY),
+    PhotoDIB->Render(canvas.hDC(), roundHalfEven(FitWidth / 2.0 + OffsetX), roundHalfEven(FitHeight / 2.0 + OffsetY),
                      FitWidth, FitHeight, 0, 0, 0, 0, 100, true, true, nullptr, -1, 0, angle, true);
     canvas.Refresh();
 }

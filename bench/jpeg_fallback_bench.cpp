@@ -39,16 +39,26 @@ const std::vector<uint8_t>& photo()
     return bytes;
 }
 
+bool loadThroughFallback(const std::vector<uint8_t>& bytes)
+{
+    c32bppDIB host;
+    cBMPparser parser;
+    const bool loaded = parser.LoadStream(bytes, host, 0, int32_t(bytes.size())) && host.Width() == photoWidth;
+    benchmark::DoNotOptimize(host.BitsPointer());
+    return loaded;
+}
+
 void jpeg_fallback_vs_libjpeg_ours(benchmark::State& state)
 {
     const std::vector<uint8_t>& bytes = photo();
-    for (auto _ : state) {
-        c32bppDIB host;
-        cBMPparser parser;
-        if (!parser.LoadStream(bytes, host, 0, int32_t(bytes.size())) || host.Width() != photoWidth)
-            state.SkipWithError("the photo did not load");
-        benchmark::DoNotOptimize(host.BitsPointer());
+    // The first load of the process also sets up the screen the picture is measured against.
+    if (!loadThroughFallback(bytes)) {
+        state.SkipWithError("the photo did not load");
+        return;
     }
+    for (auto _ : state)
+        if (!loadThroughFallback(bytes))
+            state.SkipWithError("the photo did not load");
 }
 
 void decodeToBgrx(const std::vector<uint8_t>& bytes, uint8_t* pixels)

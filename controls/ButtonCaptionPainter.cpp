@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <optional>
 
-using ButtonGradients::nearest;
+using ButtonGradients::roundHalfEven;
 
 namespace {
 
@@ -73,15 +73,15 @@ bool ButtonCaptionPainter::captionPosition(const StylerButton& button, int32_t a
     if (column == 0)
         x = *offsetX + 1;
     else if (column == 1)
-        x = nearest(*offsetX + (W / 2 - tw / 2 - 1));
+        x = roundHalfEven(*offsetX + (W / 2 - tw / 2 - 1));
     else
-        x = nearest(W - tw - 3 + *offsetX);
+        x = roundHalfEven(W - tw - 3 + *offsetX);
     if (row == 0)
         y = *offsetY;
     else if (row == 1)
-        y = nearest(*offsetY + (H / 2 - th / 2 - 1));
+        y = roundHalfEven(*offsetY + (H / 2 - th / 2 - 1));
     else
-        y = nearest(H - th - 1 + *offsetY);
+        y = roundHalfEven(H - th - 1 + *offsetY);
     return true;
 }
 
@@ -171,13 +171,13 @@ bool ButtonCaptionPainter::iconPosition(const StylerButton& button, int32_t icon
 {
     const double W = button.ScaleWidth();
     const double H = button.ScaleHeight();
-    y = nearest(H / 2 - double(iconHeight) / 2);
+    y = roundHalfEven(H / 2 - double(iconHeight) / 2);
     if (button.m_IconAlignment == 1) {
         x = iconMargin;
         return true;
     }
     if (button.m_IconAlignment == 2) {
-        x = nearest(W - iconWidth - iconMargin);
+        x = roundHalfEven(W - iconWidth - iconMargin);
         return true;
     }
     return false;
@@ -195,7 +195,7 @@ void ButtonCaptionPainter::DrawButtonIcon(StylerButton& button)
     int32_t y = 0;
     if (!iconPosition(button, icon.Width(), icon.Height(), x, y)) {
         // The other alignments take the fitted size itself as the position.
-        const int32_t side = nearest(button.ScaleWidth());
+        const int32_t side = roundHalfEven(button.ScaleWidth());
         icon.ScaleImage(side, side, x, y, smShrinkOnly);
     }
     icon.Render(button.hDC(), x, y, 0, 0, 0, 0, 0, 0, button.m_TransparencyICO, true, true, nullptr, -1, 0, 0,
@@ -207,10 +207,10 @@ void ButtonCaptionPainter::DrawDottedFocusRect(StylerButton& button)
     const winstub::HDC dc = button.hDC();
     const double W = button.ScaleWidth();
     const double H = button.ScaleHeight();
-    const int32_t lastX = nearest(W - 5);
-    const int32_t lastY = nearest(H - 4);
-    const int32_t bottom = nearest(H - 4);
-    const int32_t right = nearest(W - 4);
+    const int32_t lastX = roundHalfEven(W - 5);
+    const int32_t lastY = roundHalfEven(H - 4);
+    const int32_t bottom = roundHalfEven(H - 4);
+    const int32_t right = roundHalfEven(W - 4);
     for (int32_t x = 3; x <= lastX; x += 2)
         winstub::SetPixelV(dc, x, 2, dotColour);
     for (int32_t y = 4; y <= lastY; y += 2)

@@ -41,16 +41,6 @@ float SafeDivide(double numerator, double denominator)
     return float(numerator / denominator);
 }
 
-int32_t nearest(double x)
-{
-    // The default rounding mode rounds halves to even, as the system's rounding does.
-    const double rounded = std::nearbyint(x);
-    if (!(rounded >= double(std::numeric_limits<int32_t>::min()))
-        || rounded > double(std::numeric_limits<int32_t>::max()))
-        return 0;
-    return int32_t(rounded);
-}
-
 namespace {
 
 uint8_t channelAt(uint8_t from, float step, int32_t index)

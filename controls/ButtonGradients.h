@@ -2,6 +2,7 @@
 // The colour arithmetic behind the button's gradients: channel extraction, the 32-bit float
 // colour step and the run of colours between two ends.
 
+#include "imaging/WholeNumbers.h"
 #include "platform/wintypes.h"
 
 #include <cstdint>
@@ -36,7 +37,7 @@ float SafeDivide(double numerator, double denominator);
 bool InterpolateColourRun(ColourRun& run, const int32_t& count, const ColourTriple& fromColour,
                           const ColourTriple& toColour);
 
-// x rounded to the nearest integer, halves to even, as every coordinate of the looks is.
-int32_t nearest(double x);
+// Every coordinate of the looks is rounded to the nearest integer, halves to even.
+using wholeNumbers::roundHalfEven;
 
 } // namespace ButtonGradients

@@ -18,7 +18,7 @@
 
 using namespace StylerButtonThemes;
 using ButtonGradients::ColourRun;
-using ButtonGradients::nearest;
+using ButtonGradients::roundHalfEven;
 
 namespace {
 
@@ -206,8 +206,8 @@ void ButtonPainter::applyRegion(StylerButton& button)
     if (button.m_RoundedValue < 1)
         button.m_RoundedValue = 1;
     const int32_t ellipse = button.m_RoundedValue - 1;
-    const winstub::HRGN region = winstub::CreateRoundRectRgn(0, 0, nearest(button.ScaleWidth()),
-                                                             nearest(button.ScaleHeight()), ellipse, ellipse);
+    const winstub::HRGN region = winstub::CreateRoundRectRgn(0, 0, roundHalfEven(button.ScaleWidth()),
+                                                             roundHalfEven(button.ScaleHeight()), ellipse, ellipse);
     // The window owns the region from here on; a window that refuses it leaves it to us.
     if (region && !winstub::SetWindowRgn(button.hWnd(), region, winstub::TRUE))
         winstub::DeleteObject(region);

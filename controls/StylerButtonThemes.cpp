@@ -6,26 +6,26 @@ namespace StylerButtonThemes {
 
 int32_t evaluate(const Coord& coord, float width, float height)
 {
-    using ButtonGradients::nearest;
+    using ButtonGradients::roundHalfEven;
     const double W = width;
     const double H = height;
     int32_t base = 0;
     switch (coord.base) {
     case Base::Zero: base = 0; break;
-    case Base::W: base = nearest(W); break;
-    case Base::H: base = nearest(H); break;
-    case Base::R_H2: base = nearest(H / 2); break;
-    case Base::R_H2_1: base = nearest(H / 2 - 1); break;
-    case Base::R_H2_2: base = nearest(H / 2 - 2); break;
-    case Base::R_H3: base = nearest(H / 3); break;
-    case Base::R_H_H3: base = nearest(H - H / 3); break;
-    case Base::R_H2_H6: base = nearest(H / 2 - H / 6); break;
-    case Base::R_H_H2_H6: base = nearest(H - (H / 2 - H / 6)); break;
-    case Base::R_W2: base = nearest(W / 2); break;
-    case Base::R_W2_1: base = nearest(W / 2 - 1); break;
-    case Base::R_W4: base = nearest(W / 4); break;
-    case Base::R_W_W2_1: base = nearest(W - W / 2 - 1); break;
-    case Base::R_W_W4_1: base = nearest(W - W / 4 - 1); break;
+    case Base::W: base = roundHalfEven(W); break;
+    case Base::H: base = roundHalfEven(H); break;
+    case Base::R_H2: base = roundHalfEven(H / 2); break;
+    case Base::R_H2_1: base = roundHalfEven(H / 2 - 1); break;
+    case Base::R_H2_2: base = roundHalfEven(H / 2 - 2); break;
+    case Base::R_H3: base = roundHalfEven(H / 3); break;
+    case Base::R_H_H3: base = roundHalfEven(H - H / 3); break;
+    case Base::R_H2_H6: base = roundHalfEven(H / 2 - H / 6); break;
+    case Base::R_H_H2_H6: base = roundHalfEven(H - (H / 2 - H / 6)); break;
+    case Base::R_W2: base = roundHalfEven(W / 2); break;
+    case Base::R_W2_1: base = roundHalfEven(W / 2 - 1); break;
+    case Base::R_W4: base = roundHalfEven(W / 4); break;
+    case Base::R_W_W2_1: base = roundHalfEven(W - W / 2 - 1); break;
+    case Base::R_W_W4_1: base = roundHalfEven(W - W / 4 - 1); break;
     }
     return base + coord.offset;
 }

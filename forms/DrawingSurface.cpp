@@ -3,15 +3,38 @@
 #include "platform/environment.h"
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
+#include "platform/image_memory.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace forms {
 
 namespace {
+
+// A surface this large is far beyond the caches: its fill is streamed past them, which spares
+// the memory reads a cached write makes first (a 6000 x 6000 picture box is 144 MB).
+constexpr size_t streamedFillBytes = size_t(4) << 20;
+
+// count pixels of value from pixels on, the same bytes either way.
+void fillPixels(uint32_t* pixels, size_t count, uint32_t value, bool streamed)
+{
+    size_t i = 0;
+    if (streamed) {
+        for (; i < count && (reinterpret_cast<uintptr_t>(pixels + i) & 15) != 0; ++i)
+            pixels[i] = value;
+        const __m128i four = _mm_set1_epi32(int(value));
+        for (; i + 4 <= count; i += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(pixels + i), four);
+        _mm_sfence();
+    }
+    std::fill(pixels + i, pixels + count, value);
+}
 
 QColor qtColor(winstub::COLORREF color)
 {
@@ -62,7 +85,11 @@ bool DrawingSurface::resize(int width, int height)
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = winstub::BI_RGB;
     void* bits = nullptr;
-    m_bitmap = winstub::CreateDIBSection(0, &info, winstub::DIB_RGB_COLORS, &bits, 0, 0);
+    {
+        // The fill below writes every pixel; zeroing a photo-sized section first would be wasted.
+        const winstub::UnzeroedDibSections filledNext;
+        m_bitmap = winstub::CreateDIBSection(0, &info, winstub::DIB_RGB_COLORS, &bits, 0, 0);
+    }
     m_dc = m_bitmap ? winstub::CreateCompatibleDC(0) : 0;
     m_previousBitmap = m_dc ? winstub::SelectObject(m_dc, m_bitmap) : 0;
     if (!bits || !m_previousBitmap) {
@@ -82,11 +109,9 @@ void DrawingSurface::fill(winstub::COLORREF color)
     if (!m_bits)
         return;
     const uint32_t bgra = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
-    for (int row = 0; row < m_height; ++row) {
-        auto* pixels = reinterpret_cast<uint32_t*>(m_bits + size_t(row) * m_stride);
-        for (int x = 0; x < m_width; ++x)
-            pixels[x] = bgra;
-    }
+    // The rows of a 32-bpp surface follow one another without gaps.
+    const size_t count = size_t(m_width) * size_t(m_height);
+    fillPixels(reinterpret_cast<uint32_t*>(m_bits), count, bgra, count * 4 >= streamedFillBytes);
     notify();
 }
 

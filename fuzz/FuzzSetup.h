@@ -1,6 +1,9 @@
 #pragma once
-// The environment every target runs in, set once per process: pixel memory capped at 64 MiB, so
-// that a hostile size is refused well inside the fuzzer's memory limit, and one of three roads
+// The environment every target runs in, set once per process: pixel memory capped at 16 MiB, so
+// that a hostile size is refused well inside the fuzzer's memory limit and the largest picture a
+// few header bytes may ask for (the system picture loader draws a 13-megapixel GIF of 47 bytes
+// in a third of a second, but in seconds under the sanitizers) stays inside its time limit; and
+// one of three roads
 // for PNG data: the platform as it is (GDI+ and the zlib library present), the reader's own path
 // (GDI+ off, no zlib library: the own inflate runs without CRC checks, so mutations reach the
 // chunk and row code), or zlib through the cdecl bridge with GDI+ off.
@@ -26,7 +29,7 @@ inline void configureOnce(PngPath png = PngPath::system)
             environment.hideModule("zlib1.dll");
             environment.hideModule("zlib.dll");
         }
-        environment.pixelMemoryCap = uint64_t(64) << 20;
+        environment.pixelMemoryCap = uint64_t(16) << 20;
         return true;
     }();
     (void)configured;

@@ -1,6 +1,6 @@
 // The BMP reader on arbitrary bytes: its own 32-bpp path and, for everything else, the system
-// picture loader behind it (BMP of every kind, JPEG, GIF, icons) with the conversion into the
-// host; pixel memory capped at 64 MiB.
+// picture loader behind it (BMP of every kind, JPEG, GIF, icons) with the conversion into the host;
+// pixel memory capped as fuzz/FuzzSetup.h sets it.
 
 #include "fuzz/FuzzSetup.h"
 #include "imaging/readers/cBMPparser.h"

@@ -1,6 +1,6 @@
 // The GDI+ stand-in's decoders (BMP, GIF, JPEG, PNG, TIFF, ICO, detected from the bytes) on
-// arbitrary bytes, through the bridge the image library loads with: load from a stream, draw
-// into a 32-bpp image, classify its alpha. Pixel memory is capped at 64 MiB.
+// arbitrary bytes, through the bridge the image library loads with: load from a stream, draw into a
+// 32-bpp image, classify its alpha. Pixel memory is capped as fuzz/FuzzSetup.h sets it.
 
 #include "fuzz/FuzzSetup.h"
 #include "imaging/cGDIPlus.h"

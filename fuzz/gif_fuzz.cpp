@@ -1,6 +1,6 @@
-// The GIF reader on arbitrary bytes: block search, the rebuilt one-frame stream, giflib's decode
-// of it in the system picture loader and the palette-index conversion; pixel memory capped at
-// 64 MiB.
+// The GIF reader on arbitrary bytes: block search, the rebuilt one-frame stream, giflib's decode of
+// it in the system picture loader and the palette-index conversion; pixel memory capped as
+// fuzz/FuzzSetup.h sets it.
 
 #include "fuzz/FuzzSetup.h"
 #include "imaging/readers/cGIFparser.h"

@@ -1,6 +1,6 @@
 // The ICO/CUR reader on arbitrary bytes: the directory, the entry choice and the chosen entry's
-// decoding (PNG entries through the PNG reader's own path: GDI+ off, no zlib library), pixel
-// memory capped at 64 MiB. The wanted size and depth come from the first input byte.
+// decoding (PNG entries through the PNG reader's own path: GDI+ off, no zlib library), pixel memory
+// capped as fuzz/FuzzSetup.h sets it. The wanted size and depth come from the first input byte.
 
 #include "fuzz/FuzzSetup.h"
 #include "imaging/c32bppDIB.h"

@@ -1,8 +1,8 @@
 // The central loader on arbitrary bytes through LoadPicture_Stream: the whole reader chain (PNG,
 // GIF, ICO/CUR, BMP with the system picture loader behind it, TGA), the range rules and the kept
-// bytes. GDI+ is off (its decoders are the platform's, and with it on the PNG and TGA readers'
-// own code would rarely run), no zlib library is found (own inflate, no CRC checks, so mutations
-// reach the chunk and row code), and pixel memory is capped at 64 MiB.
+// bytes. GDI+ is off (its decoders are the platform's, and with it on the PNG and TGA readers' own
+// code would rarely run), no zlib library is found (own inflate, no CRC checks, so mutations reach
+// the chunk and row code), and pixel memory is capped as fuzz/FuzzSetup.h sets it.
 
 #include "fuzz/FuzzSetup.h"
 #include "fuzz/LoaderInput.h"

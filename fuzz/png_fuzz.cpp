@@ -1,5 +1,6 @@
 // The PNG reader's own path on arbitrary bytes: GDI+ off, no zlib library (own inflate, no CRC
-// checks, so mutations reach the chunk and row code), pixel memory capped at 64 MiB.
+// checks, so mutations reach the chunk and row code), pixel memory capped as fuzz/FuzzSetup.h sets
+// it.
 
 #include "fuzz/FuzzSetup.h"
 #include "imaging/readers/cPNGparser.h"

@@ -1,4 +1,4 @@
-// The TGA reader on arbitrary bytes, pixel memory capped at 64 MiB.
+// The TGA reader on arbitrary bytes, pixel memory capped as fuzz/FuzzSetup.h sets it.
 
 #include "fuzz/FuzzSetup.h"
 #include "imaging/readers/cTGAparser.h"

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rowblend {
 
 using namespace winstub;
@@ -65,6 +69,12 @@ void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run)
     }
     int64_t j = 0;
     if (Kind == Target::device32) {
+#if defined(__SSE2__)
+        const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+        for (; j + 4 <= run; j += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + j * 4),
+                             _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j * 4)), colours));
+#endif
         for (; j < run; ++j) {
             uint32_t p;
             std::memcpy(&p, s + j * 4, 4);
@@ -88,6 +98,37 @@ void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run)
     }
 }
 
+// Copies groups of four fully opaque pixels from pixel i on, each tested and copied in one
+// operation, and returns where the first group that is not all opaque (or the row's tail) starts.
+template <Target Kind>
+int64_t copyOpaqueGroups(const uint8_t* source, uint8_t* target, int64_t i, int64_t count)
+{
+#if defined(__SSE2__)
+    const __m128i alphas = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, alphas), alphas)) != 0xFFFF)
+            break;
+        if (Kind == Target::host)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * 4), pixels);
+        else if (Kind == Target::device32)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * 4), _mm_and_si128(pixels, colours));
+        else
+            copyOpaqueRun<Kind>(source + i * 4, target + i * 3, 4);
+    }
+#else
+    for (; i + 4 <= count; i += 4) {
+        uint32_t p[4];
+        std::memcpy(p, source + i * 4, 16);
+        if ((p[0] & p[1] & p[2] & p[3]) < 0xFF000000u)
+            break;
+        copyOpaqueRun<Kind>(source + i * 4, target + i * bytesOf<Kind>(), 4);
+    }
+#endif
+    return i;
+}
+
 // Blends count source pixels into one target row.
 template <Target Kind, bool Grey>
 void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const BlendSettings& settings)
@@ -106,11 +147,9 @@ void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const Blend
             continue;
         }
         if (!Grey && op == 255 && a == 255) {
-            int64_t run = 1;
-            while (i + run < count && source[(i + run) * 4 + 3] == 255)
-                ++run;
-            copyOpaqueRun<Kind>(s, t, run);
-            i += run;
+            copyOpaqueRun<Kind>(s, t, 1);
+            ++i;
+            i = copyOpaqueGroups<Kind>(source, target, i, count);
             continue;
         }
         ++i;

@@ -13,6 +13,7 @@
 #include "imaging/readers/cTGAparser.h"
 #include "platform/gdi_dc.h"
 #include "platform/handle_table.h"
+#include "platform/image_memory.h"
 #include "platform/kernel_files.h"
 #include "platform/ole_picture.h"
 #include "platform/program_resources.h"
@@ -193,6 +194,8 @@ bool c32bppDIB::LoadPicture_Common(FileHandle fileHandle, const std::string& fil
     try {
         DestroyDIB();
         m_OriginalFormat = OriginalFormat();
+        // The cap bounds what the whole load holds at once: a decoder's image and ours together.
+        const PixelLoad load;
         iconCx = std::max(iconCx, 0);
         iconCy = std::max(iconCy, 0);
         if (iconBitDepth < 0 || iconBitDepth > 32)

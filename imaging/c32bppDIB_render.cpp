@@ -1,6 +1,7 @@
 // Fitting an image to a box, and Render: the switchboard that normalises a drawing request and
 // hands it to exactly one path (own or GDI+ rotation, GDI+, AlphaBlend, the software pipeline).
 
+#include "imaging/WholeNumbers.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/cGDIPlus.h"
 #include "platform/gdi_dc.h"
@@ -13,6 +14,7 @@
 #include <memory>
 
 using namespace winstub;
+using wholeNumbers::saturatedInt32;
 
 namespace {
 
@@ -26,12 +28,6 @@ int32_t floorToInt32(double value)
     if (floored > double(std::numeric_limits<int32_t>::max()))
         return std::numeric_limits<int32_t>::max();
     return int32_t(floored);
-}
-
-int32_t saturatedInt32(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
 }
 
 // Whether an angle turns the picture: a fractional part, or a whole number of degrees that is not

@@ -52,14 +52,16 @@ void resampleNearest(const PixelRows& source, uint8_t* out, int32_t outWidth, in
         columnOffsets[size_t(x)] =
             uint32_t(floorToColumn((double(x) + ox) * xs + SrcX, SrcX, SrcX + srcWidth - 1)) * 4u;
     const size_t outStride = size_t(outWidth) * 4;
-    for (int32_t y = 0; y < outHeight; ++y) {
-        const int32_t sy = bottom + floorToColumn((double(y) + oy) * ys, 0, srcHeight - 1);
-        const uint8_t* from = source.memoryRow(sy);
-        uint8_t* to = out + size_t(y) * outStride;
-        const uint32_t* offsets = columnOffsets.data();
-        for (int32_t x = 0; x < outWidth; ++x)
-            std::memcpy(to + size_t(x) * 4, from + offsets[x], 4);
-    }
+    winstub::runInRowBands(outHeight, outWidth, [&](int64_t firstRow, int64_t endRow) {
+        for (int32_t y = int32_t(firstRow); y < int32_t(endRow); ++y) {
+            const int32_t sy = bottom + floorToColumn((double(y) + oy) * ys, 0, srcHeight - 1);
+            const uint8_t* from = source.memoryRow(sy);
+            uint8_t* to = out + size_t(y) * outStride;
+            const uint32_t* offsets = columnOffsets.data();
+            for (int32_t x = 0; x < outWidth; ++x)
+                std::memcpy(to + size_t(x) * 4, from + offsets[x], 4);
+        }
+    });
 }
 
 // Per output column: the first source column's byte offset, whether it stands alone, and the
@@ -90,55 +92,59 @@ void resampleBilinear(const PixelRows& source, uint8_t* out, int32_t outWidth, i
 
     const size_t outStride = size_t(outWidth) * 4;
     const int32_t topRow = bottom + srcHeight - 1;
-    for (int32_t y = 0; y < outHeight; ++y) {
-        const double fy = (double(y) + oy) * ys + bottom;
-        const int32_t iy = floorToColumn(fy, bottom, topRow);
-        uint8_t* to = out + size_t(y) * outStride;
-        const uint8_t* upper = source.memoryRow(iy);
-        // The pairing takes row iy with the row below it; the rectangle's bottom row has none
-        // inside the rectangle and stands alone.
-        if (iy == bottom) {
-            for (int32_t x = 0; x < outWidth; ++x) {
-                const BilinearColumn& column = columns[size_t(x)];
-                const uint8_t* p = upper + column.offset;
-                uint8_t* q = to + size_t(x) * 4;
-                if (column.alone) {
-                    std::memcpy(q, p, 4);
-                    continue;
-                }
-                for (int channel = 0; channel < 4; ++channel) {
-                    const double sum = double(p[channel]) * column.weight0 * 1.0
-                                     + double(p[channel + 4]) * column.weight1 * 1.0;
-                    q[channel] = flooredByte(sum);
-                }
-            }
-            continue;
-        }
-        const double wy = std::fabs(1.0 - (fy - iy));
-        const double upperWeight = 1.0 - std::fabs(0.0 - wy);
-        const double lowerWeight = 1.0 - std::fabs(1.0 - wy);
-        const uint8_t* lower = source.memoryRow(iy - 1);
-        for (int32_t x = 0; x < outWidth; ++x) {
-            const BilinearColumn& column = columns[size_t(x)];
-            const uint8_t* p = upper + column.offset;
-            const uint8_t* r = lower + column.offset;
-            uint8_t* q = to + size_t(x) * 4;
-            if (column.alone) {
-                for (int channel = 0; channel < 4; ++channel) {
-                    const double sum = double(p[channel]) * 1.0 * upperWeight + double(r[channel]) * 1.0 * lowerWeight;
-                    q[channel] = flooredByte(sum);
+    // Every output row is made on its own, so rows can be shared out over threads with the
+    // same bytes; a bilinear pixel costs about as much as eight copied ones.
+    winstub::runInRowBands(outHeight, int64_t(outWidth) * 8, [&](int64_t firstRow, int64_t endRow) {
+        for (int32_t y = int32_t(firstRow); y < int32_t(endRow); ++y) {
+            const double fy = (double(y) + oy) * ys + bottom;
+            const int32_t iy = floorToColumn(fy, bottom, topRow);
+            uint8_t* to = out + size_t(y) * outStride;
+            const uint8_t* upper = source.memoryRow(iy);
+            // The pairing takes row iy with the row below it; the rectangle's bottom row has none
+            // inside the rectangle and stands alone.
+            if (iy == bottom) {
+                for (int32_t x = 0; x < outWidth; ++x) {
+                    const BilinearColumn& column = columns[size_t(x)];
+                    const uint8_t* p = upper + column.offset;
+                    uint8_t* q = to + size_t(x) * 4;
+                    if (column.alone) {
+                        std::memcpy(q, p, 4);
+                        continue;
+                    }
+                    for (int channel = 0; channel < 4; ++channel) {
+                        const double sum = double(p[channel]) * column.weight0 * 1.0
+                                         + double(p[channel + 4]) * column.weight1 * 1.0;
+                        q[channel] = flooredByte(sum);
+                    }
                 }
                 continue;
             }
-            for (int channel = 0; channel < 4; ++channel) {
-                const double sum = double(p[channel]) * column.weight0 * upperWeight
-                                 + double(p[channel + 4]) * column.weight1 * upperWeight
-                                 + double(r[channel]) * column.weight0 * lowerWeight
-                                 + double(r[channel + 4]) * column.weight1 * lowerWeight;
-                q[channel] = flooredByte(sum);
+            const double wy = std::fabs(1.0 - (fy - iy));
+            const double upperWeight = 1.0 - std::fabs(0.0 - wy);
+            const double lowerWeight = 1.0 - std::fabs(1.0 - wy);
+            const uint8_t* lower = source.memoryRow(iy - 1);
+            for (int32_t x = 0; x < outWidth; ++x) {
+                const BilinearColumn& column = columns[size_t(x)];
+                const uint8_t* p = upper + column.offset;
+                const uint8_t* r = lower + column.offset;
+                uint8_t* q = to + size_t(x) * 4;
+                if (column.alone) {
+                    for (int channel = 0; channel < 4; ++channel) {
+                        const double sum = double(p[channel]) * 1.0 * upperWeight + double(r[channel]) * 1.0 * lowerWeight;
+                        q[channel] = flooredByte(sum);
+                    }
+                    continue;
+                }
+                for (int channel = 0; channel < 4; ++channel) {
+                    const double sum = double(p[channel]) * column.weight0 * upperWeight
+                                     + double(p[channel + 4]) * column.weight1 * upperWeight
+                                     + double(r[channel]) * column.weight0 * lowerWeight
+                                     + double(r[channel + 4]) * column.weight1 * lowerWeight;
+                    q[channel] = flooredByte(sum);
+                }
             }
         }
-    }
+    });
 }
 
 } // namespace

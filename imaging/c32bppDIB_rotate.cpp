@@ -4,6 +4,7 @@
 
 #include "imaging/PixelRows.h"
 #include "imaging/RowBlend.h"
+#include "imaging/WholeNumbers.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/cGDIPlus.h"
 
@@ -19,6 +20,7 @@
 #endif
 
 using namespace winstub;
+using wholeNumbers::saturatedInt32;
 
 namespace {
 
@@ -184,26 +186,24 @@ FOUR_WIDE inline __m256d widened(__m128i mask)
     return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask));
 }
 
-// The four channels of one pixel as doubles.
+// The four channels of one pixel as doubles: each byte widened into the mantissa of 2^52 and
+// the 2^52 taken away again, exact for every byte, on fewer shuffles than a conversion.
 FOUR_WIDE inline __m256d channelsOf(const uint8_t* pixel)
 {
     int32_t bytes;
     std::memcpy(&bytes, pixel, 4);
-    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
+    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);
+    const __m256i widenedBytes = _mm256_or_si256(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(bytes)), exponent);
+    return _mm256_sub_pd(_mm256_castsi256_pd(widenedBytes), _mm256_castsi256_pd(exponent));
 }
 
 // The channels of a pixel and of its right-hand partner, as doubles.
 FOUR_WIDE inline void pairOf(const uint8_t* pixel, bool alone, __m256d& first, __m256d& second)
 {
-    if (alone) {
-        // The partner weighs 0; the pixel itself stands in for it, since past the last column
-        // there may be no memory.
-        first = second = channelsOf(pixel);
-        return;
-    }
-    const __m256i both = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel)));
-    first = _mm256_cvtepi32_pd(_mm256_castsi256_si128(both));
-    second = _mm256_cvtepi32_pd(_mm256_extracti128_si256(both, 1));
+    first = channelsOf(pixel);
+    // A partner that stands alone weighs 0; the pixel itself stands in for it, since past the last
+    // column there may be no memory.
+    second = alone ? first : channelsOf(pixel + 4);
 }
 
 // The bilinear formula four pixels at a time: the positions and weights of four pixels side by
@@ -266,26 +266,28 @@ FOUR_WIDE void sampleBilinearSpanFourWide(const TurnSource& source, const TurnMa
         _mm_store_si128(reinterpret_cast<__m128i*>(rowsOf), row);
         _mm_store_si128(reinterpret_cast<__m128i*>(lowerRowsOf), lowerRow);
         _mm_store_si128(reinterpret_cast<__m128i*>(aloneOf), columnAlone);
+        __m128i sums[4];
         for (int lane = 0; lane < 4; ++lane) {
-            uint32_t pixel = 0;
-            if (insideLanes & (1 << lane)) {
-                const bool alone = aloneOf[lane] != 0;
-                __m256d upper0, upper1, lower0, lower1;
-                pairOf(source.pixel(columnsOf[lane], rowsOf[lane]), alone, upper0, upper1);
-                pairOf(source.pixel(columnsOf[lane], lowerRowsOf[lane]), alone, lower0, lower1);
-                const __m256d w0 = _mm256_broadcast_sd(&weight0[lane]), w1 = _mm256_broadcast_sd(&weight1[lane]);
-                const __m256d wu = _mm256_broadcast_sd(&upperWeight[lane]);
-                const __m256d wl = _mm256_broadcast_sd(&lowerWeight[lane]);
-                __m256d sum = _mm256_mul_pd(_mm256_mul_pd(upper0, w0), wu);
-                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(upper1, w1), wu));
-                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower0, w0), wl));
-                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower1, w1), wl));
-                // The sums are never negative; saturating packs keep them to at most 255.
-                const __m128i words = _mm_packus_epi32(_mm256_cvttpd_epi32(sum), _mm_setzero_si128());
-                pixel = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128())));
-            }
-            std::memcpy(out + lane * 4, &pixel, 4);
+            sums[lane] = _mm_setzero_si128();
+            if (!(insideLanes & (1 << lane)))
+                continue;
+            const bool alone = aloneOf[lane] != 0;
+            __m256d upper0, upper1, lower0, lower1;
+            pairOf(source.pixel(columnsOf[lane], rowsOf[lane]), alone, upper0, upper1);
+            pairOf(source.pixel(columnsOf[lane], lowerRowsOf[lane]), alone, lower0, lower1);
+            const __m256d w0 = _mm256_broadcast_sd(&weight0[lane]), w1 = _mm256_broadcast_sd(&weight1[lane]);
+            const __m256d wu = _mm256_broadcast_sd(&upperWeight[lane]);
+            const __m256d wl = _mm256_broadcast_sd(&lowerWeight[lane]);
+            __m256d sum = _mm256_mul_pd(_mm256_mul_pd(upper0, w0), wu);
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(upper1, w1), wu));
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower0, w0), wl));
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower1, w1), wl));
+            sums[lane] = _mm256_cvttpd_epi32(sum);
         }
+        // The sums are never negative; saturating packs keep them to at most 255.
+        const __m128i words = _mm_packus_epi32(sums[0], sums[1]);
+        const __m128i moreWords = _mm_packus_epi32(sums[2], sums[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, moreWords));
     }
     sampleSpanPlainly<true>(source, mapping, uRow, tRow, bx, end, out);
 }
@@ -371,12 +373,6 @@ void turnOnto(const rowblend::Surface& surface, int64_t x0, int64_t y0, const ro
             surface.blend(row.data(), x0 + first, y0 + r, end - first, settings);
         }
     });
-}
-
-int32_t saturatedInt32(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace

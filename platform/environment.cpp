@@ -1,5 +1,7 @@
 #include "platform/environment.h"
 
+#include "platform/image_memory.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -58,7 +60,9 @@ ScopedProfile::~ScopedProfile()
 
 bool pixelMemoryAllowed(uint64_t count)
 {
-    return count <= Environment::current().pixelMemoryCap;
+    const uint64_t cap = Environment::current().pixelMemoryCap;
+    const uint64_t held = PixelLoad::heldByCurrentLoad();
+    return held <= cap && count <= cap - held;
 }
 
 } // namespace winstub

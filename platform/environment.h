@@ -95,7 +95,8 @@ private:
     Environment m_saved;
 };
 
-// True when count bytes fit under the pixel-memory cap; every allocation of pixels asks first.
+// True when count bytes fit under the pixel-memory cap beside what the running load already holds
+// (PixelLoad); every allocation of pixels asks first.
 bool pixelMemoryAllowed(uint64_t count);
 
 } // namespace winstub

@@ -139,7 +139,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     if (section != 0 || offset != 0 || !acceptableDeviceContext(dc) || !describePackedDib(info, usage, nullptr, shape))
         return 0;
     auto bitmap = std::make_unique<BitmapObject>();
-    if (!bitmap->allocate(shape.width, shape.height, shape.bitCount, shape.topDown))
+    const ImageMemory::Contents contents = UnzeroedDibSections::active() ? ImageMemory::Uninitialized : ImageMemory::Zeroed;
+    if (!bitmap->allocate(shape.width, shape.height, shape.bitCount, shape.topDown, contents))
         return 0;
     bitmap->colorTable.assign(shape.colors, shape.colors + shape.colorCount);
     void* memory = bitmap->bits();
@@ -159,7 +160,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     auto bitmap = std::make_unique<BitmapObject>();
     bitmap->isDibSection = false;
     const uint16_t bitCount = compatibleBitCount(dc);
-    if (!bitmap->allocate(header->biWidth, height, bitCount, false))
+    if (!bitmap->allocate(header->biWidth, height, bitCount, false, ImageMemory::Zeroed))
         return 0;
     if (bitCount == 1)
         bitmap->colorTable = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
@@ -179,7 +180,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height)
     auto bitmap = std::make_unique<BitmapObject>();
     bitmap->isDibSection = false;
     const uint16_t bitCount = compatibleBitCount(dc);
-    if (!bitmap->allocate(width, height, bitCount, false))
+    if (!bitmap->allocate(width, height, bitCount, false, ImageMemory::Zeroed))
         return 0;
     if (bitCount == 1)
         bitmap->colorTable = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};

@@ -7,7 +7,8 @@
 namespace winstub {
 
 // The header as the system fills it: biHeight > 0 bottom-up, < 0 top-down; depths 1, 4, 8, 24,
-// 32 (colour table from info for depths up to 8). Memory is zeroed, rows DWORD-aligned.
+// 32 (colour table from info for depths up to 8). Memory is zeroed (unless an UnzeroedDibSections
+// scope says the caller writes every byte), rows DWORD-aligned.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE32 section,
                          DWORD offset);
 // CBM_INIT copies the given bits into a new 32-bpp screen-compatible bitmap.

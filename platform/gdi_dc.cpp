@@ -38,7 +38,7 @@ HDC addDeviceContext(bool isMemory)
         // Every fresh memory DC holds a monochrome 1 x 1 bitmap, which is why the first
         // SelectObject of a bitmap answers with a non-zero previous bitmap.
         auto stock = std::make_unique<BitmapObject>();
-        if (!stock->allocate(1, 1, 1, false))
+        if (!stock->allocate(1, 1, 1, false, ImageMemory::Zeroed))
             return HandleTable::instance().remove(dc, ObjectKind::DeviceContext), 0;
         stock->isStock = true;
         stock->isDibSection = false;

@@ -7,7 +7,8 @@
 
 namespace winstub {
 
-bool BitmapObject::allocate(int32_t newWidth, int32_t newHeight, uint16_t newBitCount, bool newTopDown)
+bool BitmapObject::allocate(int32_t newWidth, int32_t newHeight, uint16_t newBitCount, bool newTopDown,
+                            ImageMemory::Contents contents)
 {
     if (newWidth <= 0 || newHeight <= 0)
         return false;
@@ -16,7 +17,7 @@ bool BitmapObject::allocate(int32_t newWidth, int32_t newHeight, uint16_t newBit
     const int64_t total = rowBytes * newHeight;
     if (rowBytes > INT32_MAX || total > INT32_MAX || !pixelMemoryAllowed(uint64_t(total)))
         return false;
-    ImageMemory memory = ImageMemory::allocate(size_t(total), ImageMemory::Zeroed);
+    ImageMemory memory = ImageMemory::allocate(size_t(total), contents);
     if (!memory)
         return false;
     m_storage = std::move(memory);

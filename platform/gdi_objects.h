@@ -34,8 +34,10 @@ public:
     const uint8_t* deviceRow(int32_t y) const { return bits() + static_cast<size_t>(memoryRowOf(y)) * stride; }
     int32_t memoryRowOf(int32_t deviceY) const { return topDown ? deviceY : height - 1 - deviceY; }
 
-    // Allocates zeroed memory; False when the size is refused (the caller then fails cleanly).
-    bool allocate(int32_t newWidth, int32_t newHeight, uint16_t newBitCount, bool newTopDown);
+    // False when the size is refused (the caller then fails cleanly). Memory is zeroed only when
+    // the caller asks for it; decoders that write every row do not.
+    bool allocate(int32_t newWidth, int32_t newHeight, uint16_t newBitCount, bool newTopDown,
+                  ImageMemory::Contents contents);
 
 private:
     ImageMemory m_storage;

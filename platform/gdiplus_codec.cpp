@@ -2,10 +2,12 @@
 
 #include "platform/bmp_bitfields.h"
 #include "platform/call_log.h"
+#include "platform/encoded_limits.h"
 #include "platform/environment.h"
 #include "platform/gdiplus_objects.h"
 #include "platform/gdiplus_png.h"
 #include "platform/global_memory.h"
+#include "platform/image_memory.h"
 #include "platform/kernel_files.h"
 
 #include <QBuffer>
@@ -93,6 +95,18 @@ bool sizeAllowed(int64_t width, int64_t height)
     return width > 0 && height > 0 && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * 4);
 }
 
+// A few hundred bytes that declare a photo-sized image are refused before Qt allocates it.
+bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    if (std::strcmp(format, "bmp") == 0)
+        return bmpRowsMissing(data, size);
+    if (std::strcmp(format, "jpeg") == 0)
+        return jpegBlocksMissing(data, size);
+    return false;
+}
+
 // Qt refuses images above its own allocation limit (128 MB by default); here the profile's
 // pixel-memory cap is the only limit.
 void raiseReaderLimitToCap()
@@ -130,6 +144,8 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
     const char* format = sniffFormat(bytes);
     if (!format)
         return UnknownImageFormat;
+    if (tooShortForDeclaredSize(bytes, format))
+        return OutOfMemory;
     if (std::strcmp(format, "jpeg") == 0) {
         // The header is read now, so a file that is no JPEG still fails here; the pixels wait
         // for their first use, which may need only a reduced scale of them.
@@ -318,6 +334,7 @@ GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image)
         return Win32Error;
     if (file.size() > encodedSizeLimit)
         return OutOfMemory;
+    const PixelLoad load;
     return decodePicture(file.readAll(), image);
 }
 
@@ -341,6 +358,7 @@ GpStatus GdipLoadImageFromStream(IStream* stream, GpImage* image)
     if (stream->Read(bytes.data(), uint32_t(bytes.size()), &read) < 0 || read > uint32_t(bytes.size()))
         return Win32Error;
     bytes.truncate(qsizetype(read));
+    const PixelLoad load;
     return decodePicture(bytes, image);
 }
 

@@ -2,20 +2,27 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace winstub {
 
 namespace {
 
-constexpr size_t mappedThreshold = size_t(4) << 20;
 constexpr size_t largePage = size_t(2) << 20;
+constexpr size_t mappedThreshold = largePage;
+// Freed buffers kept for reuse: enough for a photo and its turned or drawn copy, few enough that
+// memory a program no longer needs goes back to the system soon.
+constexpr size_t keptBuffers = 3;
+constexpr size_t keptBytesLimit = size_t(256) << 20;
 
-uint8_t* mapZeroedPixels(size_t count, size_t& mappedBytes)
+uint8_t* mapPixels(size_t length)
 {
-    const size_t length = (count + largePage - 1) & ~(largePage - 1);
     void* region = mmap(nullptr, length + largePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (region == MAP_FAILED)
         return nullptr;
@@ -29,8 +36,115 @@ uint8_t* mapZeroedPixels(size_t count, size_t& mappedBytes)
     if (tail > 0)
         munmap(aligned + length, tail);
     madvise(aligned, length, MADV_HUGEPAGE);
-    mappedBytes = length;
     return aligned;
+}
+
+struct KeptMapping {
+    uint8_t* data;
+    size_t length;
+};
+
+// Mappings freed a moment ago, the most recent last. A request takes one of its own length, else
+// the closest one cut or grown to its length: a picture box resized in steps or a photo and its
+// turned copy keep their pages faulted in, and what a smaller image no longer needs goes back.
+class ReuseShelf {
+public:
+    // A kept mapping of this length, or nullptr.
+    uint8_t* take(size_t length)
+    {
+        KeptMapping chosen{nullptr, 0};
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_kept.empty())
+                return nullptr;
+            size_t best = m_kept.size() - 1;
+            for (size_t i = m_kept.size(); i-- > 0;) {
+                if (distance(m_kept[i].length, length) < distance(m_kept[best].length, length))
+                    best = i;
+            }
+            chosen = m_kept[best];
+            m_kept.erase(m_kept.begin() + long(best));
+            m_keptBytes -= chosen.length;
+        }
+        return fitted(chosen, length);
+    }
+
+    void keep(uint8_t* data, size_t length)
+    {
+        std::vector<KeptMapping> released;
+        {
+            std::lock_guard lock(m_mutex);
+            if (length > keptBytesLimit) {
+                released.push_back({data, length});
+            } else {
+                m_kept.push_back({data, length});
+                m_keptBytes += length;
+                while (m_kept.size() > keptBuffers || m_keptBytes > keptBytesLimit) {
+                    released.push_back(m_kept.front());
+                    m_keptBytes -= m_kept.front().length;
+                    m_kept.erase(m_kept.begin());
+                }
+            }
+        }
+        for (const KeptMapping& mapping : released)
+            munmap(mapping.data, mapping.length);
+    }
+
+private:
+    static size_t distance(size_t a, size_t b) { return a > b ? a - b : b - a; }
+
+    // The mapping cut or grown to length; nullptr (and the mapping gone) when it cannot grow.
+    static uint8_t* fitted(KeptMapping mapping, size_t length)
+    {
+        if (mapping.length > length)
+            munmap(mapping.data + length, mapping.length - length);
+        if (mapping.length >= length)
+            return mapping.data;
+        void* grown = mremap(mapping.data, mapping.length, length, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED) {
+            munmap(mapping.data, mapping.length);
+            return nullptr;
+        }
+        madvise(grown, length, MADV_HUGEPAGE);
+        return static_cast<uint8_t*>(grown);
+    }
+
+    std::mutex m_mutex;
+    std::vector<KeptMapping> m_kept;
+    size_t m_keptBytes = 0;
+};
+
+ReuseShelf& shelf()
+{
+    static ReuseShelf* const kept = new ReuseShelf;   // outlives every static image
+    return *kept;
+}
+
+std::atomic<uint64_t> heldBytes{0};
+std::atomic<uint64_t> peakBytes{0};
+std::atomic<uint64_t> largestBuffer{0};
+std::atomic<uint64_t> nextLoadId{1};
+
+struct LoadState {
+    uint64_t id = 0;   // 0: no load on this thread
+    uint64_t held = 0;
+};
+thread_local LoadState currentLoad;
+thread_local bool sectionsUnzeroed = false;
+
+void raiseToAtLeast(std::atomic<uint64_t>& value, uint64_t candidate)
+{
+    uint64_t seen = value.load();
+    while (seen < candidate && !value.compare_exchange_weak(seen, candidate)) {
+    }
+}
+
+void countAllocation(size_t size)
+{
+    raiseToAtLeast(peakBytes, heldBytes += size);
+    raiseToAtLeast(largestBuffer, size);
+    if (currentLoad.id)
+        currentLoad.held += size;
 }
 
 } // namespace
@@ -41,14 +155,25 @@ ImageMemory ImageMemory::allocate(size_t size, Contents contents)
     if (size == 0)
         return memory;
     if (size >= mappedThreshold) {
-        memory.m_data = mapZeroedPixels(size, memory.m_mappedBytes);
+        const size_t length = (size + largePage - 1) & ~(largePage - 1);
+        if (uint8_t* kept = shelf().take(length)) {
+            memory.m_data = kept;
+            if (contents == Zeroed)
+                std::memset(kept, 0, size);
+        } else {
+            memory.m_data = mapPixels(length);   // fresh pages read as zero
+        }
+        memory.m_mappedBytes = memory.m_data ? length : 0;
     } else {
         memory.m_data = new (std::nothrow) uint8_t[size];
         if (memory.m_data && contents == Zeroed)
             std::memset(memory.m_data, 0, size);
     }
-    if (memory.m_data)
-        memory.m_size = size;
+    if (!memory.m_data)
+        return memory;
+    memory.m_size = size;
+    memory.m_load = currentLoad.id;
+    countAllocation(size);
     return memory;
 }
 
@@ -61,6 +186,7 @@ ImageMemory::ImageMemory(ImageMemory&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr))
     , m_size(std::exchange(other.m_size, 0))
     , m_mappedBytes(std::exchange(other.m_mappedBytes, 0))
+    , m_load(std::exchange(other.m_load, 0))
 {
 }
 
@@ -71,6 +197,7 @@ ImageMemory& ImageMemory::operator=(ImageMemory&& other) noexcept
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
         m_mappedBytes = std::exchange(other.m_mappedBytes, 0);
+        m_load = std::exchange(other.m_load, 0);
     }
     return *this;
 }
@@ -79,13 +206,59 @@ void ImageMemory::free()
 {
     if (!m_data)
         return;
+    heldBytes -= m_size;
+    if (m_load && m_load == currentLoad.id)
+        currentLoad.held -= m_size;
     if (m_mappedBytes)
-        munmap(m_data, m_mappedBytes);
+        shelf().keep(m_data, m_mappedBytes);
     else
         delete[] m_data;
     m_data = nullptr;
     m_size = 0;
     m_mappedBytes = 0;
+    m_load = 0;
+}
+
+ImageMemoryCounters imageMemoryCounters()
+{
+    return ImageMemoryCounters{heldBytes.load(), peakBytes.load(), largestBuffer.load()};
+}
+
+void resetImageMemoryPeak()
+{
+    peakBytes = heldBytes.load();
+    largestBuffer = 0;
+}
+
+PixelLoad::PixelLoad()
+{
+    if (currentLoad.id)
+        return;
+    currentLoad = LoadState{nextLoadId++, 0};
+    m_outermost = true;
+}
+
+PixelLoad::~PixelLoad()
+{
+    if (m_outermost)
+        currentLoad = LoadState{};
+}
+
+uint64_t PixelLoad::heldByCurrentLoad()
+{
+    return currentLoad.held;
+}
+
+UnzeroedDibSections::UnzeroedDibSections() : m_wasActive(std::exchange(sectionsUnzeroed, true)) {}
+
+UnzeroedDibSections::~UnzeroedDibSections()
+{
+    sectionsUnzeroed = m_wasActive;
+}
+
+bool UnzeroedDibSections::active()
+{
+    return sectionsUnzeroed;
 }
 
 } // namespace winstub

@@ -1,8 +1,14 @@
 #pragma once
-// The one allocator for pixel memory: DIB sections, GDI+ bitmaps and decoder buffers. Photo-sized
-// buffers come from the kernel on large-page boundaries, advised to use large pages, so a
-// 24-megapixel image costs a few dozen page faults rather than tens of thousands (each one
-// expensive on virtual machines). Benchmarks give their peers the same memory.
+// The one allocator for pixel memory: DIB sections, GDI+ bitmaps and decoder buffers.
+// - Buffers of 2 MiB and more come from the kernel on large-page boundaries, advised to use large
+//   pages, so a 24-megapixel image costs a few dozen page faults rather than tens of thousands
+//   (each one expensive on virtual machines).
+// - A buffer of that size that was freed a moment ago is handed out again for the same size (a
+//   photo drawn again, a rotation step), its pages already faulted in.
+// - Memory is zeroed only where the caller asks for it.
+// - It counts what is held, so a load can be held to the pixel-memory cap as a whole and tests can
+//   see the largest amount held at once.
+// Benchmarks give their peers the same memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +41,50 @@ private:
     uint8_t* m_data = nullptr;
     size_t m_size = 0;
     size_t m_mappedBytes = 0;   // 0: from the heap
+    uint64_t m_load = 0;        // the load it was counted to, 0 none
+};
+
+// Bytes held in image memory now, the most held at once since the last reset, and the largest
+// single buffer handed out since then.
+struct ImageMemoryCounters {
+    uint64_t heldBytes = 0;
+    uint64_t peakBytes = 0;
+    uint64_t largestBuffer = 0;
+};
+ImageMemoryCounters imageMemoryCounters();
+void resetImageMemoryPeak();
+
+// While one lives on a thread, the image memory that thread allocates is counted to one load, and
+// the pixel-memory cap bounds the sum of what the load holds at once rather than each buffer
+// alone. Nested loads count to the outermost one.
+class PixelLoad {
+public:
+    PixelLoad();
+    ~PixelLoad();
+    PixelLoad(const PixelLoad&) = delete;
+    PixelLoad& operator=(const PixelLoad&) = delete;
+
+    // What the load running on this thread holds now; 0 outside a load.
+    static uint64_t heldByCurrentLoad();
+
+private:
+    bool m_outermost = false;
+};
+
+// While one lives on a thread, the DIB sections created there are not zeroed: for a caller whose
+// next step writes every byte of the section (a whole photo decoded into it). Not a call of the
+// platform, whose sections always start zeroed.
+class UnzeroedDibSections {
+public:
+    UnzeroedDibSections();
+    ~UnzeroedDibSections();
+    UnzeroedDibSections(const UnzeroedDibSections&) = delete;
+    UnzeroedDibSections& operator=(const UnzeroedDibSections&) = delete;
+
+    static bool active();
+
+private:
+    bool m_wasActive;
 };
 
 } // namespace winstub

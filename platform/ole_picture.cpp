@@ -2,6 +2,7 @@
 
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
+#include "platform/global_memory.h"
 #include "platform/gdi_pixels.h"
 #include "platform/picture_objects.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace winstub {
@@ -300,6 +302,21 @@ public:
         m_height = pixelsToHimetric(height);
     }
 
+    // A JPEG whose pixels wait for their first use: drawn into a photo-sized image, it is decoded
+    // straight into that image's rows (RenderPictureOpaque) and never into a bitmap of its own.
+    PictureObject(EncodedJpeg encoded, int32_t width, int32_t height)
+        : m_type(PICTYPE_BITMAP)
+        , m_handle(0)
+        , m_own(true)
+        , m_transparentIndex(-1)
+        , m_encoded(std::move(encoded))
+        , m_encodedWidth(width)
+        , m_encodedHeight(height)
+    {
+        m_width = pixelsToHimetric(width);
+        m_height = pixelsToHimetric(height);
+    }
+
     uint32_t AddRef() override { return ++m_references; }
 
     uint32_t Release() override
@@ -314,6 +331,9 @@ public:
     {
         if (!handle)
             return E_POINTER;
+        *handle = 0;
+        if (!decodeEncoded())
+            return E_FAIL;
         *handle = m_handle;
         return S_OK;
     }
@@ -358,7 +378,7 @@ public:
         y += context->viewportOrigin.y;
         int32_t pixelWidth = 0;
         int32_t pixelHeight = 0;
-        if (!sourcePixelSize(pixelWidth, pixelHeight))
+        if (!decodeEncoded() || !sourcePixelSize(pixelWidth, pixelHeight))
             return E_FAIL;
         // HIMETRIC counts upwards from the bottom edge; pixels count down from the top.
         const double sx = double(int64_t(xSrc) * pixelWidth) / m_width;
@@ -378,6 +398,34 @@ public:
             }
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
+        }
+        return S_OK;
+    }
+
+    // The whole picture upright at its own size into a 32-bpp surface, every fourth byte 255.
+    // S_FALSE where the picture or the surface is of another kind.
+    HRESULT renderOpaque(HDC dc)
+    {
+        DeviceContextObject* context = deviceContextObject(dc);
+        BitmapObject* surface = selectedSurface(dc);
+        if (!context || !surface || surface->bitCount != 32 || context->viewportOrigin.x != 0
+            || context->viewportOrigin.y != 0 || m_type != PICTYPE_BITMAP || m_transparentIndex >= 0)
+            return S_FALSE;
+        if (m_encoded.held()) {
+            if (surface->width != m_encodedWidth || surface->height != m_encodedHeight)
+                return S_FALSE;
+            const EncodedJpeg::Bytes bytes = m_encoded.lock();
+            return bytes.data && decodeJpegOpaqueInto(bytes.data, bytes.size, *surface) ? S_OK : E_FAIL;
+        }
+        const BitmapObject* bitmap = bitmapObject(m_handle);
+        if (!bitmap || !bitmap->bits() || bitmap->bitCount != 32 || bitmap->width != surface->width
+            || bitmap->height != surface->height)
+            return S_FALSE;
+        for (int32_t y = 0; y < surface->height; ++y) {
+            const auto* in = reinterpret_cast<const uint32_t*>(bitmap->deviceRow(y));
+            auto* out = reinterpret_cast<uint32_t*>(surface->deviceRow(y));
+            for (int32_t x = 0; x < surface->width; ++x)
+                out[x] = in[x] | 0xFF000000u;
         }
         return S_OK;
     }
@@ -404,6 +452,19 @@ private:
     static ObjectKind kindOfType(short type)
     {
         return type == PICTYPE_METAFILE ? ObjectKind::Metafile : ObjectKind::EnhMetafile;
+    }
+
+    // A JPEG still held encoded becomes the bitmap its handle shows; False when it fails to decode.
+    bool decodeEncoded()
+    {
+        if (!m_encoded.held())
+            return true;
+        {
+            const EncodedJpeg::Bytes bytes = m_encoded.lock();
+            m_handle = bytes.data ? decodeJpegBitmap(bytes.data, bytes.size) : 0;
+        }
+        m_encoded = EncodedJpeg();
+        return m_handle != 0;
     }
 
     // The handle's size in pixels now; False once the handle has gone.
@@ -440,9 +501,83 @@ private:
     int m_transparentIndex;
     OLE_XSIZE_HIMETRIC m_width = 0;
     OLE_YSIZE_HIMETRIC m_height = 0;
+    EncodedJpeg m_encoded;
+    int32_t m_encodedWidth = 0;
+    int32_t m_encodedHeight = 0;
 };
 
 } // namespace
+
+EncodedJpeg::EncodedJpeg(IStream* stream, uint64_t offset, size_t size)
+    : m_stream(stream), m_offset(offset), m_size(size)
+{
+    m_stream->AddRef();
+}
+
+EncodedJpeg::EncodedJpeg(ImageMemory copy) : m_copy(std::move(copy)), m_size(m_copy.size()) {}
+
+EncodedJpeg::~EncodedJpeg()
+{
+    if (m_stream)
+        m_stream->Release();
+}
+
+EncodedJpeg::EncodedJpeg(EncodedJpeg&& other) noexcept
+    : m_stream(std::exchange(other.m_stream, nullptr))
+    , m_offset(other.m_offset)
+    , m_copy(std::move(other.m_copy))
+    , m_size(std::exchange(other.m_size, 0))
+{
+}
+
+EncodedJpeg& EncodedJpeg::operator=(EncodedJpeg&& other) noexcept
+{
+    if (this != &other) {
+        if (m_stream)
+            m_stream->Release();
+        m_stream = std::exchange(other.m_stream, nullptr);
+        m_offset = other.m_offset;
+        m_copy = std::move(other.m_copy);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+EncodedJpeg::Bytes EncodedJpeg::lock() const
+{
+    if (m_copy)
+        return Bytes{m_copy.data(), m_size, 0};
+    HGLOBAL memory = 0;
+    // The block is looked up again: one freed or shrunk behind the stream's back gives no bytes.
+    if (!m_stream || GetHGlobalFromStream(m_stream, &memory) != S_OK || !memory
+        || m_offset + m_size > GlobalSize(memory))
+        return Bytes{};
+    const auto* base = static_cast<const uint8_t*>(GlobalLock(memory));
+    return base ? Bytes{base + m_offset, m_size, memory} : Bytes{};
+}
+
+EncodedJpeg::Bytes::~Bytes()
+{
+    if (locked)
+        GlobalUnlock(locked);
+}
+
+IPicture* createJpegPicture(EncodedJpeg encoded, int32_t width, int32_t height)
+{
+    return new (std::nothrow) PictureObject(std::move(encoded), width, height);
+}
+
+HRESULT RenderPictureOpaque(IPicture* picture, HDC dc)
+{
+    auto* object = dynamic_cast<PictureObject*>(picture);
+    if (!object)
+        return S_FALSE;
+    try {
+        return object->renderOpaque(dc);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
 
 IPicture* createPicture(short type, HANDLE32 handle, bool own, int transparentIndex)
 {
@@ -468,6 +603,7 @@ HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL, const IID& iid, void** 
         count = std::min<uint64_t>(count, uint64_t(size));
     if (count > UINT32_MAX || !pixelMemoryAllowed(count))
         return CTL_E_INVALIDPICTURE;
+    const PixelLoad load;
     IPicture* loaded = nullptr;
     // A stream over global memory is decoded where its bytes lie (a photo's bytes are not
     // copied once more); the stream then stands after them, as after reading them.
@@ -476,7 +612,7 @@ HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL, const IID& iid, void** 
         const auto* bytes = static_cast<const uint8_t*>(GlobalLock(memory));
         if (!bytes)
             return E_FAIL;
-        loaded = loadPictureFromBytes(bytes + position, size_t(count));
+        loaded = loadPictureFromBytes(bytes + position, size_t(count), stream, position);
         GlobalUnlock(memory);
         stream->Seek(int64_t(count), STREAM_SEEK_CUR, nullptr);
     } else {

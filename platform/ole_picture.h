@@ -97,4 +97,12 @@ HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL runMode, const IID& iid,
 HRESULT OleCreatePictureIndirect(const PICTDESC* description, const IID& iid, BOOL own,
                                  void** picture);
 
+// Not a call of the platform: the stand-in's road for a loaded photo. Draws a bitmap picture whole,
+// upright and at its own size into the 32-bpp surface selected into dc with every fourth byte
+// 255, which is what Render followed by setting every fourth byte to 255 gives, in one pass; a
+// JPEG is decoded straight into the surface's rows. S_OK when drawn, S_FALSE where the picture or
+// the surface is of another kind (the caller then renders), E_FAIL when the picture's bytes do not
+// decode; the surface's pixels are then undefined.
+HRESULT RenderPictureOpaque(IPicture* picture, HDC dc);
+
 } // namespace winstub

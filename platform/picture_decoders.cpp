@@ -2,6 +2,7 @@
 // pixel-memory cap before it allocates, and decodes straight into the rows of a DIB section.
 
 #include "platform/bmp_bitfields.h"
+#include "platform/encoded_limits.h"
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
 #include "platform/picture_objects.h"
@@ -69,7 +70,7 @@ void jpegFail(j_common_ptr info)
 void jpegQuiet(j_common_ptr) {}
 
 // Adobe CMYK JPEGs store inverted inks; the colour is ink-free white minus the inks.
-void cmykRowToBgrx(const uint8_t* cmyk, uint8_t* bgrx, JDIMENSION width, bool inverted)
+void cmykRowToBgrx(const uint8_t* cmyk, uint8_t* bgrx, JDIMENSION width, bool inverted, uint8_t fourthByte)
 {
     for (JDIMENSION i = 0; i < width; ++i, cmyk += 4, bgrx += 4) {
         unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
@@ -82,56 +83,104 @@ void cmykRowToBgrx(const uint8_t* cmyk, uint8_t* bgrx, JDIMENSION width, bool in
         bgrx[0] = uint8_t(y * k / 255);
         bgrx[1] = uint8_t(m * k / 255);
         bgrx[2] = uint8_t(c * k / 255);
-        bgrx[3] = 0;
+        bgrx[3] = fourthByte;
     }
 }
 
-HBITMAP decodeJpeg(const ByteSource& source)
-{
-    // Everything the recovery path touches is made before setjmp.
-    auto bitmap = std::make_unique<BitmapObject>();
-    std::vector<uint8_t> cmykRow;
-    jpeg_decompress_struct info;
-    JpegErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jpegFail;
-    errors.manager.output_message = jpegQuiet;
-    if (setjmp(errors.recovery)) {
-        jpeg_destroy_decompress(&info);
-        return 0;
+// One decode of a JPEG stream; the rows go wherever rowsFor points them. Everything the recovery
+// path touches is made before setjmp.
+class JpegDecode {
+public:
+    explicit JpegDecode(const ByteSource& source) : m_source(source)
+    {
+        m_info.err = jpeg_std_error(&m_errors.manager);
+        m_errors.manager.error_exit = jpegFail;
+        m_errors.manager.output_message = jpegQuiet;
     }
-    jpeg_create_decompress(&info);
-    // libjpeg's own working memory (progressive coefficients) answers to the same cap.
-    info.mem->max_memory_to_use = long(std::min<uint64_t>(Environment::current().pixelMemoryCap, LONG_MAX));
-    jpeg_mem_src(&info, source.data, static_cast<unsigned long>(source.size));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
-        jpeg_destroy_decompress(&info);
-        return 0;
-    }
-    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
-    info.dct_method = JDCT_ISLOW;
-    if (!pixelsAllowed(info.image_width, info.image_height, 4)
-        || !bitmap->allocate(int32_t(info.image_width), int32_t(info.image_height), 32, false)) {
-        jpeg_destroy_decompress(&info);
-        return 0;
-    }
-    if (cmyk)
-        cmykRow.resize(size_t(info.image_width) * 4);
-    jpeg_start_decompress(&info);
-    while (info.output_scanline < info.output_height) {
-        const JDIMENSION y = info.output_scanline;
-        JSAMPROW row = cmyk ? cmykRow.data() : bitmap->deviceRow(int32_t(y));
-        if (jpeg_read_scanlines(&info, &row, 1) != 1)
-            break;
+
+    // Reads the header and checks the declared size before anything its size is allocated; then
+    // target(width, height) gives the surface, and rowAt(y) the start of device row y in it.
+    // fourthByte is what a pixel's fourth byte becomes (libjpeg's own output gives 255).
+    template <typename Target, typename RowAt>
+    bool run(const Target& target, const RowAt& rowAt, uint8_t fourthByte)
+    {
+        if (jpegBlocksMissing(m_source.data, m_source.size))
+            return false;
+        if (setjmp(m_errors.recovery)) {
+            jpeg_destroy_decompress(&m_info);
+            return false;
+        }
+        jpeg_create_decompress(&m_info);
+        // libjpeg's own working memory (progressive coefficients) answers to the same cap.
+        m_info.mem->max_memory_to_use = long(std::min<uint64_t>(Environment::current().pixelMemoryCap, LONG_MAX));
+        jpeg_mem_src(&m_info, m_source.data, static_cast<unsigned long>(m_source.size));
+        if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK || !pixelsAllowed(m_info.image_width, m_info.image_height, 4)
+            || !target(int32_t(m_info.image_width), int32_t(m_info.image_height))) {
+            jpeg_destroy_decompress(&m_info);
+            return false;
+        }
+        const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
+        m_info.out_color_space = cmyk ? JCS_CMYK : fourthByte == 255 ? JCS_EXT_BGRA : JCS_EXT_BGRX;
+        m_info.dct_method = JDCT_ISLOW;
         if (cmyk)
-            cmykRowToBgrx(cmykRow.data(), bitmap->deviceRow(int32_t(y)), info.output_width,
-                          info.saw_Adobe_marker);
+            m_cmykRow.resize(size_t(m_info.image_width) * 4);
+        jpeg_start_decompress(&m_info);
+        while (m_info.output_scanline < m_info.output_height) {
+            const JDIMENSION y = m_info.output_scanline;
+            JSAMPROW row = cmyk ? m_cmykRow.data() : rowAt(int32_t(y));
+            if (jpeg_read_scanlines(&m_info, &row, 1) != 1)
+                break;
+            if (cmyk)
+                cmykRowToBgrx(m_cmykRow.data(), rowAt(int32_t(y)), m_info.output_width, m_info.saw_Adobe_marker,
+                              fourthByte);
+        }
+        jpeg_finish_decompress(&m_info);
+        jpeg_destroy_decompress(&m_info);
+        return true;
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return addBitmap(std::move(bitmap));
+
+private:
+    const ByteSource m_source;
+    jpeg_decompress_struct m_info;
+    JpegErrors m_errors;
+    std::vector<uint8_t> m_cmykRow;
+};
+
+} // namespace
+
+bool readJpegSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height)
+{
+    // The header alone: the decode stops at the target, which refuses.
+    JpegDecode decode(ByteSource{data, size});
+    decode.run(
+        [&](int32_t w, int32_t h) {
+            width = w;
+            height = h;
+            return false;
+        },
+        [](int32_t) { return static_cast<uint8_t*>(nullptr); }, 0);
+    return width > 0 && height > 0;
 }
+
+HBITMAP decodeJpegBitmap(const uint8_t* data, size_t size)
+{
+    // Zeroed: rows a damaged stream leaves undecoded read as black.
+    auto bitmap = std::make_unique<BitmapObject>();
+    JpegDecode decode(ByteSource{data, size});
+    const bool decoded = decode.run(
+        [&](int32_t w, int32_t h) { return bitmap->allocate(w, h, 32, false, ImageMemory::Zeroed); },
+        [&](int32_t y) { return bitmap->deviceRow(y); }, 0);
+    return decoded ? addBitmap(std::move(bitmap)) : 0;
+}
+
+bool decodeJpegOpaqueInto(const uint8_t* data, size_t size, BitmapObject& surface)
+{
+    JpegDecode decode(ByteSource{data, size});
+    return decode.run([&](int32_t w, int32_t h) { return surface.bitCount == 32 && surface.width == w && surface.height == h; },
+                      [&](int32_t y) { return surface.deviceRow(y); }, 255);
+}
+
+namespace {
 
 // ---- GIF -------------------------------------------------------------------------------------
 
@@ -199,11 +248,13 @@ HBITMAP decodeGif(const ByteSource& source, int& transparentIndex)
         const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
         if (!map || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
             return 0;
+        if (gifFrameDataMissing(frame.Width, frame.Height, input.size - input.position))
+            return 0;
         const int64_t canvasWidth = std::max<int64_t>(gif->SWidth, int64_t(frame.Left) + frame.Width);
         const int64_t canvasHeight = std::max<int64_t>(gif->SHeight, int64_t(frame.Top) + frame.Height);
         auto bitmap = std::make_unique<BitmapObject>();
         if (!pixelsAllowed(canvasWidth, canvasHeight, 1)
-            || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false))
+            || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false, ImageMemory::Uninitialized))
             return 0;
         bitmap->colorTable.resize(size_t(map->ColorCount));
         for (int i = 0; i < map->ColorCount; ++i)
@@ -261,32 +312,10 @@ struct QtSource {
     }
 };
 
-// Uncompressed rows cannot be fewer bytes than they are: a file too short for its rows is refused
-// before anything the size of its image is allocated (a 100-byte header can declare 64 MiB).
-bool uncompressedRowsPresent(const ByteSource& source)
-{
-    if (source.size < 34)
-        return true;   // Qt refuses it
-    auto dword = [&](size_t at) { return uint32_t(source.readWord(at)) | uint32_t(source.readWord(at + 2)) << 16; };
-    const uint32_t headerSize = dword(14);
-    const uint32_t compression = dword(30);
-    const unsigned bitCount = source.readWord(28);
-    if (headerSize < 40 || (compression != 0 && compression != 3 && compression != 6) || bitCount == 0
-        || bitCount > 32)
-        return true;
-    const int64_t width = int32_t(dword(18));
-    const int64_t height = int32_t(dword(22));
-    const int64_t rowBytes = ((width * bitCount + 31) / 32) * 4;
-    const int64_t rows = height < 0 ? -height : height;
-    const int64_t available = int64_t(source.size) - int64_t(dword(10));
-    if (width <= 0 || rows == 0 || available < 0)
-        return false;
-    return rowBytes <= available / rows;
-}
-
 HBITMAP decodeBmp(const ByteSource& source)
 {
-    if (!uncompressedRowsPresent(source))
+    // A 100-byte header can declare 64 MiB of rows.
+    if (bmpRowsMissing(source.data, source.size))
         return 0;
     QImage image;
     if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(source.data, source.size)) {
@@ -298,7 +327,7 @@ HBITMAP decodeBmp(const ByteSource& source)
     }
     image = image.convertToFormat(QImage::Format_RGB32);
     auto bitmap = std::make_unique<BitmapObject>();
-    if (image.isNull() || !bitmap->allocate(image.width(), image.height(), 32, false))
+    if (image.isNull() || !bitmap->allocate(image.width(), image.height(), 32, false, ImageMemory::Uninitialized))
         return 0;
     // A BMP's own alpha is not part of what GDI draws from it.
     for (int32_t y = 0; y < bitmap->height; ++y) {
@@ -373,9 +402,17 @@ HICON decodeIcon(const ByteSource& source)
     return HandleTable::instance().add(ObjectKind::Icon, std::move(icon));
 }
 
+EncodedJpeg copiedJpeg(const uint8_t* data, size_t size)
+{
+    ImageMemory copy = ImageMemory::allocate(size, ImageMemory::Uninitialized);
+    if (copy)
+        std::memcpy(copy.data(), data, size);
+    return EncodedJpeg(std::move(copy));
+}
+
 } // namespace
 
-IPicture* loadPictureFromBytes(const uint8_t* data, size_t size)
+IPicture* loadPictureFromBytes(const uint8_t* data, size_t size, IStream* stream, uint64_t offset)
 {
     const ByteSource source{data, size};
     if (!data || size < 4)
@@ -386,8 +423,12 @@ IPicture* loadPictureFromBytes(const uint8_t* data, size_t size)
             return bitmap ? createPicture(PICTYPE_BITMAP, bitmap, true) : nullptr;
         }
         if (source.startsWith({0xFF, 0xD8})) {
-            const HBITMAP bitmap = decodeJpeg(source);
-            return bitmap ? createPicture(PICTYPE_BITMAP, bitmap, true) : nullptr;
+            int32_t width = 0;
+            int32_t height = 0;
+            if (!readJpegSize(data, size, width, height))
+                return nullptr;
+            EncodedJpeg encoded = stream ? EncodedJpeg(stream, offset, size) : copiedJpeg(data, size);
+            return encoded.held() ? createJpegPicture(std::move(encoded), width, height) : nullptr;
         }
         if (source.startsWith({'G', 'I', 'F', '8'})) {
             int transparentIndex = -1;

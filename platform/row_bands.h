@@ -49,7 +49,11 @@ void runInRowBands(int64_t rows, int64_t pixelsPerRow, const Band& band)
         return;
     }
     RowBandWorkers& workers = RowBandWorkers::instance();
-    const int64_t bands = std::max<int64_t>(1, std::min({wanted, workers.threads(), usableProcessors()}));
+    const int64_t threads = std::max<int64_t>(1, std::min({wanted, workers.threads(), usableProcessors()}));
+    // Each thread takes the next band when it is free, so a few bands a thread keep a thread that
+    // the system holds back from holding up the whole job.
+    constexpr int64_t bandsPerThread = 4;
+    const int64_t bands = threads == 1 ? 1 : std::min(rows, threads * bandsPerThread);
     struct Context {
         const Band* band;
         int64_t rows;

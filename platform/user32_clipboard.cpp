@@ -44,7 +44,7 @@ void deleteOwned(HANDLE32 handle, ObjectKind kind)
 HBITMAP copyBitmap(const BitmapObject& source)
 {
     auto copy = std::make_unique<BitmapObject>();
-    if (!copy->allocate(source.width, source.height, source.bitCount, source.topDown))
+    if (!copy->allocate(source.width, source.height, source.bitCount, source.topDown, ImageMemory::Uninitialized))
         return 0;
     std::memcpy(copy->bits(), source.bits(), source.byteCount());
     copy->colorTable = source.colorTable;

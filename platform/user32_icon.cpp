@@ -86,7 +86,7 @@ std::vector<uint8_t> readMaskBits(const BitmapObject& bitmap, int32_t firstRow, 
 HBITMAP newBitmap(int32_t width, int32_t height, uint16_t bitCount)
 {
     auto bitmap = std::make_unique<BitmapObject>();
-    if (!bitmap->allocate(width, height, bitCount, false))
+    if (!bitmap->allocate(width, height, bitCount, false, ImageMemory::Zeroed))
         return 0;
     // What GetIconInfo hands out are device bitmaps: their bits are reached through GetDIBits.
     bitmap->isDibSection = false;

@@ -39,6 +39,7 @@ constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 constexpr FileHandle INVALID_HANDLE_VALUE = -1;
 
 constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);

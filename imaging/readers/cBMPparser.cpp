@@ -8,6 +8,7 @@
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
 #include "platform/handle_table.h"
+#include "platform/image_memory.h"
 #include "platform/ole_picture.h"
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 using namespace winstub;
 
@@ -35,6 +37,15 @@ double twipsPerPixel(bool horizontal)
     const int dotsPerInch = GetDeviceCaps(screen, horizontal ? LOGPIXELSX : LOGPIXELSY);
     ReleaseDC(0, screen);
     return 1440.0 / (dotsPerInch > 0 ? dotsPerInch : 96);
+}
+
+// The host's image; unzeroed where the caller writes every byte of it next.
+bool initializeHost(c32bppDIB& host, int32_t width, int32_t height, bool everyByteWritten)
+{
+    std::optional<UnzeroedDibSections> unzeroed;
+    if (everyByteWritten)
+        unzeroed.emplace();
+    return host.InitializeDIB(width, height) && host.BitsPointer();
 }
 
 } // namespace
@@ -89,7 +100,7 @@ bool cBMPparser::LoadOwnPath(const CheckedBytes& stream, c32bppDIB& host, int32_
                              int64_t pixelOffset)
 {
     const int32_t rows = height < 0 ? -height : height;
-    if (!host.InitializeDIB(width, rows) || !host.BitsPointer())
+    if (!initializeHost(host, width, rows, true))
         return false;
     const int64_t rowBytes = host.scanWidth();
     uint8_t* bits = host.BitsPointer();
@@ -127,8 +138,10 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* picture, HANDLE32 handle, c32bpp
             height = HimetricToPixels(picture->Height(), false);
         }
         // A size the image surface refuses (above the pixel-memory cap, say) ends the
-        // conversion before anything is drawn.
-        if (!host.InitializeDIB(width, height) || !host.BitsPointer())
+        // conversion before anything is drawn. A bitmap picture is drawn over every pixel, so its
+        // image starts unzeroed; the picture is asked before any other drawing whether it can.
+        const bool drawnWhole = picture && pictureType == PICTYPE_BITMAP;
+        if (!initializeHost(host, width, height, drawnWhole))
             return false;
         const HDC dc = host.LoadDIBinDC(true);
         if (!dc) {
@@ -138,6 +151,7 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* picture, HANDLE32 handle, c32bpp
         uint8_t* bits = host.BitsPointer();
         const size_t hostBytes = size_t(host.scanWidth()) * size_t(host.Height());
         bool thirtyTwoBit = false;
+        bool drawnOpaque = false;
         if (!picture) {
             if (record.bmBitsPixel == 32) {
                 if (record.bmBits && record.bmWidthBytes == host.scanWidth()) {
@@ -171,8 +185,22 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* picture, HANDLE32 handle, c32bpp
             // playing the metafile marks a pixel it never touched.
             if (metafile)
                 std::memset(bits, 255, hostBytes);
-            picture->Render(dc, 0, 0, width, height, 0, picture->Height(), picture->Width(),
-                            -picture->Height(), nullptr);
+            // A photo is drawn opaque in one pass (a JPEG decoded straight into the image's rows);
+            // the result is that of Render and the alpha fill below.
+            HRESULT drawn = drawnWhole ? RenderPictureOpaque(picture, dc) : S_FALSE;
+            drawnOpaque = drawn == S_OK;
+            if (drawn == S_FALSE) {
+                if (drawnWhole)
+                    std::memset(bits, 0, hostBytes);
+                drawn = picture->Render(dc, 0, 0, width, height, 0, picture->Height(), picture->Width(),
+                                        -picture->Height(), nullptr);
+            }
+            // Pixels that failed to decode after a sound header are no picture.
+            if (drawn < 0) {
+                host.LoadDIBinDC(false);
+                host.DestroyDIB();
+                return false;
+            }
         }
         host.LoadDIBinDC(false);
 
@@ -194,7 +222,8 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* picture, HANDLE32 handle, c32bpp
             host.Alpha(anyTransparent);
             c32bppDIBInternals::ImageType(host, pictureType);
         } else {
-            HostAlpha::makeOpaque(host);
+            if (!drawnOpaque)
+                HostAlpha::makeOpaque(host);
             host.Alpha(false);
             c32bppDIBInternals::ImageType(host, picture ? pictureType : int32_t(itcBitmap));
         }

@@ -96,6 +96,8 @@ TEST_F(AppTest, StartStateImportAndPaging)
 {
     writeFixtures(folderPath());
     EXPECT_EQ(window->Caption(), "Fotorra - 证照Snipwell");
+    // The window's 15240 x 11010 twips at 15 twips to the pixel: the offscreen platform has no
+    // window manager to clamp or decorate it.
     EXPECT_EQ(window->width(), 1016);
     EXPECT_EQ(window->height(), 734);
     EXPECT_EQ(window->List1->ListCount(), 31);

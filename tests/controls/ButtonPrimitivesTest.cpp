@@ -68,10 +68,3 @@ TEST(ButtonGradients, ChannelsSafeDivideAndSignedWords)
     EXPECT_FALSE(LongToSignedWord(65536).has_value());
 }
 
-TEST(ButtonGradients, NearestRoundsHalvesToEven)
-{
-    const std::pair<double, int> rows[] = {{22.5, 22}, {66.5, 66}, {13.5, 14}, {14.5, 14},
-                                           {11.5, 12}, {10.5, 10}, {7.5, 8},   {-0.5, 0}};
-    for (const auto& [value, expected] : rows)
-        EXPECT_EQ(nearest(value), expected) << value;
-}

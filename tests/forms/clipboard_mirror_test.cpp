@@ -51,7 +51,7 @@ TEST(ClipboardMirror, WhatTheLibraryPutsThereReachesTheDesktop)
     ASSERT_TRUE(OpenClipboard(0));
     ASSERT_TRUE(EmptyClipboard());
     auto owned = std::make_unique<BitmapObject>();
-    ASSERT_TRUE(owned->allocate(2, 2, 32, false));
+    ASSERT_TRUE(owned->allocate(2, 2, 32, false, winstub::ImageMemory::Zeroed));
     reinterpret_cast<uint32_t*>(owned->deviceRow(1))[1] = 0x00336699;
     const HBITMAP bitmap = HandleTable::instance().add(ObjectKind::Bitmap, std::move(owned));
     ASSERT_EQ(SetClipboardData(CF_BITMAP, bitmap), bitmap);

@@ -3,6 +3,7 @@
 #include "forms/ListBox.h"
 #include "forms/PictureBox.h"
 #include "forms/TextBox.h"
+#include "platform/image_memory.h"
 #include "support/installed_fonts.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace forms;
 
@@ -134,6 +137,35 @@ TEST(PictureBox, PersistentImageLivesWhileHidden)
     EXPECT_EQ(box.surface().pixel(5, 5), RGB(255, 224, 192));
     box.Picture(QImage());
     EXPECT_EQ(box.surface().pixel(1, 1), RGB(255, 224, 192));
+}
+
+// Surfaces of photo size are cleared by a streamed fill, small ones by a plain one: every pixel,
+// whatever the width, gets the back colour with the fourth byte 0, though the memory a new surface
+// gets may still hold what its last owner wrote.
+TEST(DrawingSurface, ClearsEveryPixelOfSmallAndPhotoSizedSurfaces)
+{
+    for (const std::pair<int, int>& size : {std::pair{7, 3}, std::pair{1201, 1003}}) {
+        const int width = size.first;
+        const int height = size.second;
+        {
+            auto dirty = winstub::ImageMemory::allocate(size_t(width) * 4 * size_t(height),
+                                                        winstub::ImageMemory::Uninitialized);
+            std::memset(dirty.data(), 0xEE, dirty.size());
+        }
+        DrawingSurface surface(RGB(1, 2, 3));
+        ASSERT_TRUE(surface.resize(width, height));
+        const auto expectEverywhere = [&](uint8_t blue, uint8_t green, uint8_t red) {
+            const size_t bytes = size_t(surface.stride()) * size_t(height);
+            for (size_t at = 0; at < bytes; at += 4) {
+                const uint8_t* p = surface.bits() + at;
+                ASSERT_TRUE(p[0] == blue && p[1] == green && p[2] == red && p[3] == 0)
+                    << width << " x " << height << " at byte " << at;
+            }
+        };
+        expectEverywhere(3, 2, 1);
+        surface.BackColor(RGB(200, 100, 50));
+        expectEverywhere(50, 100, 200);
+    }
 }
 
 TEST(DrawingSurface, LinesExcludeTheirEndAndGdiWritesLeaveTheFourthByteZero)

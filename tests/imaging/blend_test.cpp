@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -108,6 +109,34 @@ TEST(SoftwareAlphaBlend, StraightIntoADIBSectionEqualsTheRoundTrip)
         compatible.copyInto(roundTrip);
         ASSERT_EQ(direct.bytes(), roundTrip.bytes()) << "round " << round;
     }
+}
+
+TEST(SoftwareAlphaBlend, TopDownDIBSectionsAreBlendedInTheirOwnRowOrder)
+{
+    ScopedProfile profile;
+    c32bppDIB image;
+    onePixel(image, {128, 64, 0, 128});
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 3;
+    info.bmiHeader.biHeight = -2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* memory = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &memory, 0, 0);
+    ASSERT_TRUE(bitmap);
+    auto* bits = static_cast<uint8_t*>(memory);
+    std::fill(bits, bits + 3 * 2 * 4, uint8_t(255));
+    const HDC dc = CreateCompatibleDC(0);
+    const HGDIOBJ previous = SelectObject(dc, bitmap);
+    Bytes none;
+    ASSERT_TRUE(Access::blend(image, dc, none, 0, 0, 1, 0, 1, 1, 255, nullptr));
+    // Device row 0 is memory row 0 of a top-down section.
+    EXPECT_EQ((Bgra{bits[4], bits[5], bits[6], bits[7]}), (Bgra{255, 191, 127, 0}));
+    EXPECT_EQ((Bgra{bits[16], bits[17], bits[18], bits[19]}), (Bgra{255, 255, 255, 255}));
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
 }
 
 TEST(SoftwareAlphaBlend, IntoAHostImage)

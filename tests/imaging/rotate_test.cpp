@@ -563,3 +563,24 @@ TEST(RenderRotated, StraightOntoADeviceContextEqualsTheTurnedSquareBlended)
         ASSERT_EQ(direct.bytes(), roundTrip.bytes()) << "round " << round << " angle " << angle;
     }
 }
+
+TEST(RenderRotated, TurnedOntoItselfAsIfFromACopy)
+{
+    // A picture turned into its own pixels reads none of what the turn already wrote.
+    ScopedProfile profile;
+    for (const bool bilinear : {false, true}) {
+        c32bppDIB image, copy, host;
+        numbered(image, 20, 14);
+        numbered(copy, 20, 14);
+        numbered(host, 20, 14);
+        for (c32bppDIB* turned : {&image, &copy}) {
+            turned->isGDIplusEnabled(false);
+            turned->HighQualityInterpolation(bilinear);
+        }
+        ASSERT_TRUE(image.Render(0, 3, 2, 0, 0, 0, 0, 0, 0, 60, true, true, &image, -1, 0, 33));
+        ASSERT_TRUE(copy.Render(0, 3, 2, 0, 0, 0, 0, 0, 0, 60, true, true, &host, -1, 0, 33));
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(pixel(image, x, y), pixel(host, x, y)) << x << "," << y;
+    }
+}

@@ -88,7 +88,7 @@ IPicturePtr loadPicture(const Bytes& bytes, HRESULT* hr)
 SurfaceDC::SurfaceDC(int width, int height, uint16_t bitCount)
 {
     auto bitmap = std::make_unique<BitmapObject>();
-    bitmap->allocate(width, height, bitCount, false);
+    bitmap->allocate(width, height, bitCount, false, winstub::ImageMemory::Zeroed);
     m_bitmap = HandleTable::instance().add(ObjectKind::Bitmap, std::move(bitmap));
     auto context = std::make_unique<DeviceContextObject>();
     context->bitmap = m_bitmap;

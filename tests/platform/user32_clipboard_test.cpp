@@ -21,7 +21,7 @@ namespace {
 HBITMAP redBitmap(int width, int height)
 {
     auto bitmap = std::make_unique<BitmapObject>();
-    bitmap->allocate(width, height, 32, false);
+    bitmap->allocate(width, height, 32, false, winstub::ImageMemory::Zeroed);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             reinterpret_cast<uint32_t*>(bitmap->deviceRow(y))[x] = 0x00FF0000;

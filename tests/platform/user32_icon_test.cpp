@@ -30,7 +30,7 @@ void deleteBitmap(HBITMAP bitmap)
 HBITMAP monoBitmap(const std::vector<std::string>& rows)
 {
     auto bitmap = std::make_unique<BitmapObject>();
-    bitmap->allocate(int32_t(rows[0].size()), int32_t(rows.size()), 1, false);
+    bitmap->allocate(int32_t(rows[0].size()), int32_t(rows.size()), 1, false, winstub::ImageMemory::Zeroed);
     bitmap->colorTable = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x)
@@ -42,7 +42,7 @@ HBITMAP monoBitmap(const std::vector<std::string>& rows)
 HBITMAP colourBitmap(int width, int height, const std::vector<uint32_t>& pixels)
 {
     auto bitmap = std::make_unique<BitmapObject>();
-    bitmap->allocate(width, height, 32, false);
+    bitmap->allocate(width, height, 32, false, winstub::ImageMemory::Zeroed);
     for (int y = 0; y < height; ++y)
         std::memcpy(bitmap->deviceRow(y), &pixels[size_t(y * width)], size_t(width) * 4);
     return HandleTable::instance().add(ObjectKind::Bitmap, std::move(bitmap));

@@ -47,7 +47,7 @@ struct Surface {
     Surface(int width, int height, bool topDown = false)
     {
         auto created = std::make_unique<winstub::BitmapObject>();
-        created->allocate(width, height, 32, topDown);
+        created->allocate(width, height, 32, topDown, winstub::ImageMemory::Zeroed);
         object = created.get();
         auto& table = winstub::HandleTable::instance();
         bitmap = table.add(winstub::ObjectKind::Bitmap, std::move(created));

@@ -1,6 +1,6 @@
 #pragma once
-// A sink for the own DEFLATE decoder's streamed output that keeps every byte it is handed; the
-// tests and the decoder's fuzz target compare it with a whole-buffer decode.
+// An inflate sink that keeps every byte it is handed, for comparing a streamed decode with a
+// whole-buffer one (the reader tests and the inflater's fuzz target).
 
 #include "imaging/readers/cPNGparser.h"
 

@@ -241,6 +241,32 @@ TEST(BmpReader, JpegPhotosDecodeThroughTheSystemLoaderExactlyAsLibjpeg)
     }
 }
 
+// The system loader reads a JPEG's header when it loads and its pixels when they are drawn: a
+// stream whose pixels cannot be decoded after a sound header (no quantisation tables) is still no
+// picture.
+TEST(BmpReader, JpegWhosePixelsDoNotDecodeIsRefused)
+{
+    const Bytes jpeg = jpegFile(16, 16, 3, 85, false, [](int x, int y) { return uint32_t(x * 16 + y); });
+    Bytes withoutTables(jpeg.begin(), jpeg.begin() + 2);
+    for (size_t at = 2; at + 4 <= jpeg.size();) {
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        const bool quantisation = jpeg[at] == 0xFF && jpeg[at + 1] == 0xDB;
+        if (!quantisation)
+            withoutTables.insert(withoutTables.end(), jpeg.begin() + long(at), jpeg.begin() + long(at + 2 + length));
+        if (jpeg[at + 1] == 0xDA) {   // the scan runs to the end of the file
+            withoutTables.insert(withoutTables.end(), jpeg.begin() + long(at + 2 + length), jpeg.end());
+            break;
+        }
+        at += 2 + length;
+    }
+    ASSERT_LT(withoutTables.size(), jpeg.size());
+    c32bppDIB host;
+    EXPECT_FALSE(load(withoutTables, host));
+    EXPECT_EQ(host.Handle(), 0u);
+    c32bppDIB sound;
+    EXPECT_TRUE(load(jpeg, sound));
+}
+
 TEST(BmpReader, RefusesHeadersAndRangesItCannotUse)
 {
     const Bytes good = bmp32(2, 2, colourAt);

@@ -496,7 +496,7 @@ namespace {
 winstub::HBITMAP bitmap32(int width, int height, const std::vector<uint32_t>& pixels)
 {
     auto bitmap = std::make_unique<winstub::BitmapObject>();
-    bitmap->allocate(width, height, 32, false);
+    bitmap->allocate(width, height, 32, false, winstub::ImageMemory::Zeroed);
     for (int y = 0; y < height; ++y)
         std::memcpy(bitmap->deviceRow(y), &pixels[size_t(y * width)], size_t(width) * 4);
     return winstub::HandleTable::instance().add(winstub::ObjectKind::Bitmap, std::move(bitmap));
@@ -507,7 +507,7 @@ template <typename Bit>
 winstub::HBITMAP bitmap1(int width, int height, Bit bit)
 {
     auto bitmap = std::make_unique<winstub::BitmapObject>();
-    bitmap->allocate(width, height, 1, false);
+    bitmap->allocate(width, height, 1, false, winstub::ImageMemory::Zeroed);
     bitmap->colorTable = {winstub::RGBQUAD{0, 0, 0, 0}, winstub::RGBQUAD{255, 255, 255, 0}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,9 +147,10 @@ std::string firstDifference(const std::vector<uint8_t>& expected, const std::vec
         const size_t pixel = i / 4;
         const int x = int(pixel % size_t(width));
         const int y = height - 1 - int(pixel / size_t(width));
-        return "(" + std::to_string(x) + ", " + std::to_string(y) + ") channel " +
-               std::to_string(i % 4) + ": expected " + std::to_string(expected[i]) + ", got " +
-               std::to_string(got[i]);
+        std::ostringstream where;
+        where << "(" << x << ", " << y << ") channel " << i % 4 << ": expected " << int(expected[i])
+              << ", got " << int(got[i]);
+        return where.str();
     }
     return {};
 }

@@ -1,0 +1,134 @@
+#include "platform/encoded_limits.h"
+
+#include <algorithm>
+
+namespace winstub {
+
+namespace {
+
+constexpr size_t bmpInfoHeaderEnd = 34;   // through biCompression
+constexpr uint32_t bmpRgb = 0;
+constexpr uint32_t bmpBitFields = 3;
+constexpr uint32_t bmpAlphaBitFields = 6;
+
+uint32_t littleWord(const uint8_t* at)
+{
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8;
+}
+
+uint32_t littleDword(const uint8_t* at)
+{
+    return littleWord(at) | littleWord(at + 2) << 16;
+}
+
+uint32_t bigWord(const uint8_t* at)
+{
+    return uint32_t(at[0]) << 8 | at[1];
+}
+
+bool isHuffmanFrame(uint8_t marker)
+{
+    return marker >= 0xC0 && marker <= 0xC7 && marker != 0xC4;
+}
+
+bool isArithmeticFrame(uint8_t marker)
+{
+    return marker >= 0xC9 && marker <= 0xCF && marker != 0xCC;
+}
+
+int64_t ceilingDivide(int64_t value, int64_t divisor)
+{
+    return (value + divisor - 1) / divisor;
+}
+
+// The fewest 8 x 8 blocks any component of the frame header at 'frame' (after its length) has.
+int64_t fewestComponentBlocks(const uint8_t* frame, size_t length)
+{
+    constexpr size_t fixedPart = 6;   // precision, height, width, component count
+    if (length < fixedPart)
+        return 0;
+    const int64_t height = bigWord(frame + 1);
+    const int64_t width = bigWord(frame + 3);
+    const size_t components = frame[5];
+    if (height == 0 || width == 0 || components == 0 || length < fixedPart + 3 * components)
+        return 0;
+    int64_t horizontalMost = 1;
+    int64_t verticalMost = 1;
+    for (size_t i = 0; i < components; ++i) {
+        const uint8_t sampling = frame[fixedPart + 3 * i + 1];
+        horizontalMost = std::max<int64_t>(horizontalMost, sampling >> 4);
+        verticalMost = std::max<int64_t>(verticalMost, sampling & 15);
+    }
+    int64_t fewest = INT64_MAX;
+    for (size_t i = 0; i < components; ++i) {
+        const uint8_t sampling = frame[fixedPart + 3 * i + 1];
+        const int64_t horizontal = std::max<int64_t>(sampling >> 4, 1);
+        const int64_t vertical = std::max<int64_t>(sampling & 15, 1);
+        const int64_t columns = ceilingDivide(ceilingDivide(width * horizontal, horizontalMost), 8);
+        const int64_t rows = ceilingDivide(ceilingDivide(height * vertical, verticalMost), 8);
+        fewest = std::min(fewest, columns * rows);
+    }
+    return fewest;
+}
+
+constexpr int64_t gifShortestCodeBits = 3;
+constexpr int64_t gifLongestString = 4096;
+
+} // namespace
+
+bool bmpRowsMissing(const uint8_t* data, size_t size)
+{
+    if (!data || size < bmpInfoHeaderEnd)
+        return false;
+    const uint32_t headerSize = littleDword(data + 14);
+    const uint32_t compression = littleDword(data + 30);
+    const uint32_t bitCount = littleWord(data + 28);
+    if (headerSize < 40 || (compression != bmpRgb && compression != bmpBitFields && compression != bmpAlphaBitFields)
+        || bitCount == 0 || bitCount > 32)
+        return false;
+    const int64_t width = int32_t(littleDword(data + 18));
+    const int64_t height = int32_t(littleDword(data + 22));
+    const int64_t rowBytes = ((width * bitCount + 31) / 32) * 4;
+    const int64_t rows = height < 0 ? -height : height;
+    const int64_t available = int64_t(size) - int64_t(littleDword(data + 10));
+    if (width <= 0 || rows == 0 || available < 0)
+        return true;
+    return rowBytes > available / rows;
+}
+
+bool jpegBlocksMissing(const uint8_t* data, size_t size)
+{
+    // Markers up to the frame header: SOI, then segments of a marker and a big-endian length.
+    size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF)
+            return false;
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;   // fill byte
+            continue;
+        }
+        const size_t length = bigWord(data + at + 2);
+        if (length < 2 || at + 2 + length > size)
+            return false;
+        if (isArithmeticFrame(marker))
+            return false;
+        if (isHuffmanFrame(marker)) {
+            const int64_t blocks = fewestComponentBlocks(data + at + 4, length - 2);
+            return blocks > 0 && int64_t(size) < ceilingDivide(blocks, 8);
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+bool gifFrameDataMissing(int64_t width, int64_t height, size_t bytesLeft)
+{
+    const int64_t codes = int64_t(std::min<size_t>(bytesLeft, size_t(INT32_MAX))) * 8 / gifShortestCodeBits;
+    // The k-th code stands for at most k + 1 pixels, so n codes for (n + 1)(n + 2) / 2 at most.
+    const int64_t mostPixels = codes >= 2 * gifLongestString ? codes * gifLongestString
+                                                              : (codes + 1) * (codes + 2) / 2;
+    return width > 0 && height > 0 && width * height > mostPixels;
+}
+
+} // namespace winstub

@@ -1,0 +1,25 @@
+#pragma once
+// What a few hundred bytes can and cannot hold: checks the stand-in's decoders make before they
+// allocate the image a header declares, so a tiny file that declares a huge image is refused
+// before anything its size is allocated. Internal to platform/.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace winstub {
+
+// A BMP file whose uncompressed rows (BI_RGB, BI_BITFIELDS, BI_ALPHABITFIELDS) cannot all lie in
+// its bytes. Headers the decoders refuse anyway, and compressed rows, are not judged here.
+bool bmpRowsMissing(const uint8_t* data, size_t size);
+
+// A Huffman-coded JPEG whose bytes cannot hold one bit for every 8 x 8 block of any of its
+// components, the least any scan codes a block with. Arithmetic-coded and unreadable headers are
+// not judged here; the decoder refuses the latter itself.
+bool jpegBlocksMissing(const uint8_t* data, size_t size);
+
+// A GIF frame of width x height pixels whose LZW codes cannot fit in the bytes left after its
+// descriptor: every code takes 3 bits or more and stands for at most one pixel more than the code
+// before it, and never more than the 4096 a full dictionary's longest string holds.
+bool gifFrameDataMissing(int64_t width, int64_t height, size_t bytesLeft);
+
+} // namespace winstub
