@@ -144,7 +144,11 @@ TEST(PictureBox, PersistentImageLivesWhileHidden)
 // gets may still hold what its last owner wrote.
 TEST(DrawingSurface, ClearsEveryPixelOfSmallAndPhotoSizedSurfaces)
 {
-    for (const auto& [width, height] : {std::pair{7, 3}, std::pair{1201, 1003}}) {
+    // Plain names rather than a structured binding: clang 14, which builds the sanitized tests,
+    // cannot capture a binding in the lambda below.
+    for (const auto& size : {std::pair{7, 3}, std::pair{1201, 1003}}) {
+        const int width = size.first;
+        const int height = size.second;
         {
             auto dirty = winstub::ImageMemory::allocate(size_t(width) * 4 * size_t(height),
                                                         winstub::ImageMemory::Uninitialized);
