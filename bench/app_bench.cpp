@@ -160,6 +160,8 @@ void clickOurs(benchmark::State& state)
     workspace().emptyTmpPho();
     Tool tool;
     tool.importLarge();
+    // Clicks once untimed, as the peer's decodes after its first find their memory faulted in.
+    tool.window->Picv_Click(1);
     for (auto _ : state)
         tool.window->Picv_Click(1);
 }

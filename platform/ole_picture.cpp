@@ -2,6 +2,7 @@
 
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
+#include "platform/global_memory.h"
 #include "platform/gdi_pixels.h"
 #include "platform/picture_objects.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace winstub {
@@ -302,7 +304,7 @@ public:
 
     // A JPEG whose pixels wait for their first use: drawn into a photo-sized image, it is decoded
     // straight into that image's rows (RenderPictureOpaque) and never into a bitmap of its own.
-    PictureObject(ImageMemory encoded, int32_t width, int32_t height)
+    PictureObject(EncodedJpeg encoded, int32_t width, int32_t height)
         : m_type(PICTYPE_BITMAP)
         , m_handle(0)
         , m_own(true)
@@ -409,10 +411,11 @@ public:
         if (!context || !surface || surface->bitCount != 32 || context->viewportOrigin.x != 0
             || context->viewportOrigin.y != 0 || m_type != PICTYPE_BITMAP || m_transparentIndex >= 0)
             return S_FALSE;
-        if (m_encoded) {
+        if (m_encoded.held()) {
             if (surface->width != m_encodedWidth || surface->height != m_encodedHeight)
                 return S_FALSE;
-            return decodeJpegOpaqueInto(m_encoded.data(), m_encoded.size(), *surface) ? S_OK : E_FAIL;
+            const EncodedJpeg::Bytes bytes = m_encoded.lock();
+            return bytes.data && decodeJpegOpaqueInto(bytes.data, bytes.size, *surface) ? S_OK : E_FAIL;
         }
         const BitmapObject* bitmap = bitmapObject(m_handle);
         if (!bitmap || !bitmap->bits() || bitmap->bitCount != 32 || bitmap->width != surface->width
@@ -454,10 +457,13 @@ private:
     // A JPEG still held encoded becomes the bitmap its handle shows; False when it fails to decode.
     bool decodeEncoded()
     {
-        if (!m_encoded)
+        if (!m_encoded.held())
             return true;
-        m_handle = decodeJpegBitmap(m_encoded.data(), m_encoded.size());
-        m_encoded = ImageMemory();
+        {
+            const EncodedJpeg::Bytes bytes = m_encoded.lock();
+            m_handle = bytes.data ? decodeJpegBitmap(bytes.data, bytes.size) : 0;
+        }
+        m_encoded = EncodedJpeg();
         return m_handle != 0;
     }
 
@@ -495,20 +501,69 @@ private:
     int m_transparentIndex;
     OLE_XSIZE_HIMETRIC m_width = 0;
     OLE_YSIZE_HIMETRIC m_height = 0;
-    ImageMemory m_encoded;
+    EncodedJpeg m_encoded;
     int32_t m_encodedWidth = 0;
     int32_t m_encodedHeight = 0;
 };
 
 } // namespace
 
-IPicture* createJpegPicture(const uint8_t* data, size_t size, int32_t width, int32_t height)
+EncodedJpeg::EncodedJpeg(IStream* stream, uint64_t offset, size_t size)
+    : m_stream(stream), m_offset(offset), m_size(size)
 {
-    // The picture keeps the bytes it was loaded from, as the platform's does.
-    ImageMemory encoded = ImageMemory::allocate(size, ImageMemory::Uninitialized);
-    if (!encoded)
-        return nullptr;
-    std::memcpy(encoded.data(), data, size);
+    m_stream->AddRef();
+}
+
+EncodedJpeg::EncodedJpeg(ImageMemory copy) : m_copy(std::move(copy)), m_size(m_copy.size()) {}
+
+EncodedJpeg::~EncodedJpeg()
+{
+    if (m_stream)
+        m_stream->Release();
+}
+
+EncodedJpeg::EncodedJpeg(EncodedJpeg&& other) noexcept
+    : m_stream(std::exchange(other.m_stream, nullptr))
+    , m_offset(other.m_offset)
+    , m_copy(std::move(other.m_copy))
+    , m_size(std::exchange(other.m_size, 0))
+{
+}
+
+EncodedJpeg& EncodedJpeg::operator=(EncodedJpeg&& other) noexcept
+{
+    if (this != &other) {
+        if (m_stream)
+            m_stream->Release();
+        m_stream = std::exchange(other.m_stream, nullptr);
+        m_offset = other.m_offset;
+        m_copy = std::move(other.m_copy);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+EncodedJpeg::Bytes EncodedJpeg::lock() const
+{
+    if (m_copy)
+        return Bytes{m_copy.data(), m_size, 0};
+    HGLOBAL memory = 0;
+    // The block is looked up again: one freed or shrunk behind the stream's back gives no bytes.
+    if (!m_stream || GetHGlobalFromStream(m_stream, &memory) != S_OK || !memory
+        || m_offset + m_size > GlobalSize(memory))
+        return Bytes{};
+    const auto* base = static_cast<const uint8_t*>(GlobalLock(memory));
+    return base ? Bytes{base + m_offset, m_size, memory} : Bytes{};
+}
+
+EncodedJpeg::Bytes::~Bytes()
+{
+    if (locked)
+        GlobalUnlock(locked);
+}
+
+IPicture* createJpegPicture(EncodedJpeg encoded, int32_t width, int32_t height)
+{
     return new (std::nothrow) PictureObject(std::move(encoded), width, height);
 }
 
@@ -557,7 +612,7 @@ HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL, const IID& iid, void** 
         const auto* bytes = static_cast<const uint8_t*>(GlobalLock(memory));
         if (!bytes)
             return E_FAIL;
-        loaded = loadPictureFromBytes(bytes + position, size_t(count));
+        loaded = loadPictureFromBytes(bytes + position, size_t(count), stream, position);
         GlobalUnlock(memory);
         stream->Seek(int64_t(count), STREAM_SEEK_CUR, nullptr);
     } else {

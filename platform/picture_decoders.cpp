@@ -402,9 +402,17 @@ HICON decodeIcon(const ByteSource& source)
     return HandleTable::instance().add(ObjectKind::Icon, std::move(icon));
 }
 
+EncodedJpeg copiedJpeg(const uint8_t* data, size_t size)
+{
+    ImageMemory copy = ImageMemory::allocate(size, ImageMemory::Uninitialized);
+    if (copy)
+        std::memcpy(copy.data(), data, size);
+    return EncodedJpeg(std::move(copy));
+}
+
 } // namespace
 
-IPicture* loadPictureFromBytes(const uint8_t* data, size_t size)
+IPicture* loadPictureFromBytes(const uint8_t* data, size_t size, IStream* stream, uint64_t offset)
 {
     const ByteSource source{data, size};
     if (!data || size < 4)
@@ -417,7 +425,10 @@ IPicture* loadPictureFromBytes(const uint8_t* data, size_t size)
         if (source.startsWith({0xFF, 0xD8})) {
             int32_t width = 0;
             int32_t height = 0;
-            return readJpegSize(data, size, width, height) ? createJpegPicture(data, size, width, height) : nullptr;
+            if (!readJpegSize(data, size, width, height))
+                return nullptr;
+            EncodedJpeg encoded = stream ? EncodedJpeg(stream, offset, size) : copiedJpeg(data, size);
+            return encoded.held() ? createJpegPicture(std::move(encoded), width, height) : nullptr;
         }
         if (source.startsWith({'G', 'I', 'F', '8'})) {
             int transparentIndex = -1;

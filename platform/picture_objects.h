@@ -3,6 +3,7 @@
 // program resources share. Internal to platform/.
 
 #include "platform/handle_table.h"
+#include "platform/image_memory.h"
 #include "platform/ole_picture.h"
 
 #include <QPicture>
@@ -68,11 +69,42 @@ IPicture* createPicture(short type, HANDLE32 handle, bool own, int transparentIn
 bool readJpegSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height);
 HBITMAP decodeJpegBitmap(const uint8_t* data, size_t size);
 bool decodeJpegOpaqueInto(const uint8_t* data, size_t size, BitmapObject& surface);
-// A JPEG picture over a copy of its bytes whose pixels wait for their first use.
-IPicture* createJpegPicture(const uint8_t* data, size_t size, int32_t width, int32_t height);
+// The encoded bytes a JPEG picture keeps until its pixels are first used: a range of the global
+// memory under the stream it was loaded from (the stream is kept, so the loader's block is not
+// copied once more), or a copy of its own.
+class EncodedJpeg {
+public:
+    EncodedJpeg() = default;
+    EncodedJpeg(IStream* stream, uint64_t offset, size_t size);
+    explicit EncodedJpeg(ImageMemory copy);
+    ~EncodedJpeg();
+    EncodedJpeg(EncodedJpeg&& other) noexcept;
+    EncodedJpeg& operator=(EncodedJpeg&& other) noexcept;
+
+    bool held() const { return m_size != 0; }
+
+    // The bytes for the length of one decode; data nullptr when the block has gone or shrunk.
+    struct Bytes {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        HGLOBAL locked = 0;
+        ~Bytes();
+    };
+    Bytes lock() const;
+
+private:
+    IStream* m_stream = nullptr;
+    uint64_t m_offset = 0;
+    ImageMemory m_copy;
+    size_t m_size = 0;
+};
+
+// A JPEG picture whose pixels wait for their first use.
+IPicture* createJpegPicture(EncodedJpeg encoded, int32_t width, int32_t height);
 
 // The loader behind OleLoadPicture and the resource pictures: decides the format from the bytes
-// and gives a picture owning its new handle, or nullptr.
-IPicture* loadPictureFromBytes(const uint8_t* data, size_t size);
+// and gives a picture owning its new handle, or nullptr. Bytes that lie at offset in the global
+// memory under stream are kept by reference to it; others are copied where a picture keeps them.
+IPicture* loadPictureFromBytes(const uint8_t* data, size_t size, IStream* stream = nullptr, uint64_t offset = 0);
 
 } // namespace winstub

@@ -144,9 +144,7 @@ TEST(PictureBox, PersistentImageLivesWhileHidden)
 // gets may still hold what its last owner wrote.
 TEST(DrawingSurface, ClearsEveryPixelOfSmallAndPhotoSizedSurfaces)
 {
-    // Plain names rather than a structured binding: clang 14, which builds the sanitized tests,
-    // cannot capture a binding in the lambda below.
-    for (const auto& size : {std::pair{7, 3}, std::pair{1201, 1003}}) {
+    for (const std::pair<int, int>& size : {std::pair{7, 3}, std::pair{1201, 1003}}) {
         const int width = size.first;
         const int height = size.second;
         {

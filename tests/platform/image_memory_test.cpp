@@ -42,8 +42,9 @@ TEST(ImageMemory, FreedBufferReturnsZeroedWhenAsked)
         ImageMemory zeroed = ImageMemory::allocate(c.asked, ImageMemory::Zeroed);
         ASSERT_TRUE(zeroed) << c.name;
         ASSERT_EQ(zeroed.size(), c.asked) << c.name;
-        if (c.freed == c.asked)
+        if (c.freed == c.asked) {
             EXPECT_EQ(zeroed.data(), freed) << c.name;
+        }
         EXPECT_TRUE(std::all_of(zeroed.data(), zeroed.data() + zeroed.size(), [](uint8_t b) { return b == 0; }))
             << c.name;
         std::memset(zeroed.data(), 0xCD, zeroed.size());   // every byte may be written

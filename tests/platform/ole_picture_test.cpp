@@ -1,6 +1,7 @@
 #include "picture_fixtures.h"
 
 #include "platform/environment.h"
+#include "platform/gdi_dc.h"
 #include "platform/gdi_objects.h"
 #include "platform/ole_picture.h"
 #include "platform/picture_objects.h"
@@ -384,6 +385,39 @@ TEST(OlePicture, DecodesAGlobalMemoryStreamInPlaceAndReadsPastThePicture)
     stream->Seek(0, STREAM_SEEK_CUR, &position);
     EXPECT_EQ(position, 50 + jpeg.size());
     stream->Release();
+}
+
+// A JPEG picture decodes from the global memory it was loaded from when its pixels are first
+// used: the block lives as long as the picture, and a block freed behind its back gives no
+// pixels rather than freed memory.
+TEST(OlePicture, JpegPixelsComeFromTheLoadedBlockWhenFirstUsed)
+{
+    const Bytes jpeg = encodeJpeg(8, 8, 3, gradient(8, 8, 3));
+    const auto loadFromBlock = [&](BOOL deleteOnRelease, HGLOBAL& memory) {
+        memory = GlobalAlloc(GMEM_MOVEABLE, jpeg.size());
+        std::memcpy(GlobalLock(memory), jpeg.data(), jpeg.size());
+        GlobalUnlock(memory);
+        IStream* stream = nullptr;
+        EXPECT_EQ(CreateStreamOnHGlobal(memory, deleteOnRelease, &stream), S_OK);
+        void* out = nullptr;
+        EXPECT_EQ(OleLoadPicture(stream, 0, FALSE, IID_IPicture, &out), S_OK);
+        stream->Release();
+        return IPicturePtr::adopt(static_cast<IPicture*>(out));
+    };
+    HGLOBAL kept = 0;
+    IPicturePtr picture = loadFromBlock(TRUE, kept);
+    ASSERT_TRUE(picture);
+    BITMAP record{};
+    ASSERT_EQ(GetObjectA(picture->Handle(), int(sizeof record), &record), int(sizeof record));
+    EXPECT_EQ(record.bmWidth, 8);
+    picture.reset();
+    EXPECT_EQ(GlobalSize(kept), 0u) << "the block goes with the picture";
+
+    HGLOBAL freed = 0;
+    IPicturePtr orphan = loadFromBlock(FALSE, freed);
+    ASSERT_TRUE(orphan);
+    GlobalFree(freed);
+    EXPECT_EQ(orphan->Handle(), 0u);
 }
 
 TEST(OlePicture, LoadedPictureOwnsItsHandle)
