@@ -148,7 +148,7 @@ void PSFor::buildLayout()
     for (const PSForLayout::Row& row : PSForLayout::rows())
         PSForLayout::place(*this, row);
 
-    // What a row does not say: the loading label's own font, and the frame pictures.
+    // What a row does not say: the loading label's own font, and the frame pictures' controls.
     forms::StdFont loadingFont = PSForLayout::standardFont();
     loadingFont.Name = "幼圆";
     loadingFont.Size = 14.25;
@@ -160,7 +160,6 @@ void PSFor::buildLayout()
         auto* image = new forms::Image(Frame1);
         image->Stretch(true);
         image->Move(0, 0, framePictureSide, framePictureSide);
-        image->Picture(FramePictures::picture(n));
         Im.push_back(image);
     }
 }
@@ -421,12 +420,15 @@ void PSFor::LoadSelectedPhoto()
     Lop->Visible(true);
     const double width = NumberFormat::leadingNumber(selectedWidth);
     const double height = NumberFormat::leadingNumber(selectedHeight);
-    Picll->Move(Picll->Left(), Picll->Top(), float(twipsPerPixel * width),
-                float(twipsPerPixel * height));
+    // The hidden canvas is a square on the photo's longer side. It is sized in one step: each
+    // size it passes through would allocate and clear a photo-sized bitmap.
+    float canvasWidth = float(twipsPerPixel * width);
+    float canvasHeight = float(twipsPerPixel * height);
     if (height > width)
-        Picll->Width(Picll->Height());
+        canvasWidth = canvasHeight;
     else if (height < width)
-        Picll->Height(Picll->Width());
+        canvasHeight = canvasWidth;
+    Picll->Move(Picll->Left(), Picll->Top(), canvasWidth, canvasHeight);
     Pic->Move((Pic1->Width() - Pic1->Width()) / 2, (Pic1->Height() - Pic1->Height()) / 2, Pic1->Width(),
               Pic1->Height());
     ViewScale = Pic->Width() > 0 ? NumberFormat::roundTwoDecimals(double(Picll->Width()) / Pic->Width()) : 0.0f;
@@ -506,6 +508,16 @@ void PSFor::centreFrame()
     L->Move((Pic->Width() - L->Width()) / 2, (Pic->Height() - L->Height()) / 2);
 }
 
+const QImage& PSFor::framePicture(int number)
+{
+    // The 23 pictures are some 20 MB at 32 bits; each is drawn when its entry is first chosen
+    // rather than all at start, where they would sit beside a shown photo unused.
+    forms::Image& image = *Im[size_t(number)];
+    if (image.Picture().isNull())
+        image.Picture(FramePictures::picture(number));
+    return image.Picture();
+}
+
 void PSFor::List1_Click()
 {
     if (!Pic->Visible())
@@ -518,7 +530,7 @@ void PSFor::List1_Click()
     if (!separator) {
         L->Width(entry.frameWidth);
         L->Height(entry.frameHeight);
-        L->Picture(Im[size_t(entry.picture)]->Picture());
+        L->Picture(framePicture(entry.picture));
         L->Visible(true);
         RatioMode = FrameCatalogue::isRatioRow(row);
         TargetWidth = entry.targetWidth;

@@ -59,15 +59,20 @@ void decodeOurs(benchmark::State& state, bool withZlib)
     }
 }
 
-// The milliseconds of the fastest of a few png/ours decodes of a square photo.
+// The milliseconds of the fastest png/ours decode of a square photo, over at least a few decodes
+// and about two seconds of them, so that small pictures get as fair a chance on a busy machine.
 double fastestDecodeMs(int side)
 {
+    constexpr int fewestRuns = 3;
+    constexpr int mostRuns = 60;
+    constexpr double enoughMs = 2000;
     winstub::ScopedProfile profile;
     profile->gdiplusPresent = false;
     const std::vector<uint8_t> file =
         benchphoto::pngFile(benchphoto::rgbPhoto(side, side), side, side, 6);
     double fastest = std::numeric_limits<double>::infinity();
-    for (int run = 0; run < 3; ++run) {
+    double spent = 0;
+    for (int run = 0; run < mostRuns && (run < fewestRuns || spent < enoughMs); ++run) {
         c32bppDIB host;
         cPNGparser parser;
         const auto start = std::chrono::steady_clock::now();
@@ -75,7 +80,9 @@ double fastestDecodeMs(int side)
         const auto end = std::chrono::steady_clock::now();
         if (!ok || host.Width() != side)
             return 0;
-        fastest = std::min(fastest, std::chrono::duration<double, std::milli>(end - start).count());
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        fastest = std::min(fastest, ms);
+        spent += ms;
     }
     return fastest;
 }

@@ -175,23 +175,21 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
         winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
     }
 
-    // Own path. zlib reads the image data of bytes in memory where they lie, chunk by chunk;
-    // otherwise they are gathered, starting at half the input and growing by a quarter beyond the
-    // need, so ordinary files enlarge once at most. Every gathered byte is written before it is
-    // read, so the buffer is not cleared first.
-    const bool checkCrcs = LocateZlib();
-    const bool dataInPlace = checkCrcs && !fileMode;
-    ImageData imageData;
+    // Own path. The gathered data start at half the input and grow by a quarter beyond the need,
+    // so ordinary files enlarge once at most. Every byte is written before it is read, so the
+    // buffer is not cleared first. (zlib is handed the data in one run as well: fed chunk by chunk
+    // it would return at every chunk's end and copy its window each time.)
+    std::unique_ptr<uint8_t[]> gathered;
     int64_t gatheredCapacity = std::max<int64_t>(0, int64_t(length) / 2 + 1);
+    int64_t gatheredCount = 0;
     int failure = 0;
     int64_t expectedSize = 0;
-    if (!dataInPlace) {
-        try {
-            imageData.gathered = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
-        } catch (const std::bad_alloc&) {
-            return result;
-        }
+    try {
+        gathered = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
+    } catch (const std::bad_alloc&) {
+        return result;
     }
+    const bool checkCrcs = LocateZlib();
     const CheckedBytes stream = m_Stream;
 
     for (int64_t P = 8;;) {
@@ -257,20 +255,16 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
             } else if (std::memcmp(type, "IDAT", 4) == 0) {
                 if (storedCrc != 0 && !CheckChunkCrc(type, int64_t(L) + 4, storedCrc)) {
                     failure = 1;
-                } else if (dataInPlace) {
-                    imageData.pieces.push_back(m_Stream.sub(typeIndex + 4, L).span());
-                    imageData.length += L;
                 } else {
-                    const int64_t gatheredCount = imageData.length;
                     if (gatheredCount + int64_t(L) > gatheredCapacity - 1) {
                         gatheredCapacity = gatheredCount + int64_t(L) + length / 4 + 1;
                         auto larger = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
-                        std::memcpy(larger.get(), imageData.gathered.get(), size_t(gatheredCount));
-                        imageData.gathered = std::move(larger);
+                        std::memcpy(larger.get(), gathered.get(), size_t(gatheredCount));
+                        gathered = std::move(larger);
                         ++m_GatheredGrowths;
                     }
-                    std::memcpy(imageData.gathered.get() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
-                    imageData.length += L;
+                    std::memcpy(gathered.get() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
+                    gatheredCount += L;
                 }
             } else if (isEnd) {
                 break;
@@ -289,9 +283,9 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
         m_FileBuffer.clear();
         m_FileBuffer.shrink_to_fit();
     }
-    if (imageData.length == 0 || failure != 0)
+    if (gatheredCount == 0 || failure != 0)
         return result;
-    DecodeImageData(imageData, expectedSize);
+    DecodeImageData(std::span<const uint8_t>(gathered.get(), size_t(gatheredCount)), expectedSize);
     return result;
 }
 
@@ -370,27 +364,23 @@ int cPNGparser::ReadTRNS(int64_t L, int64_t typeIndex, uint32_t storedCrc)
     return 0;
 }
 
-bool cPNGparser::DecodeImageData(ImageData& imageData, int64_t expectedSize)
+bool cPNGparser::DecodeImageData(std::span<const uint8_t> gathered, int64_t expectedSize)
 {
     BuildDefaultPalette();
     if (!m_Host->InitializeDIB(m_Width, m_Height) || m_Host->Handle() == 0)
         return false;
     const size_t pixelBytes = size_t(m_Width) * size_t(m_Height) * 4;
     m_HostPixels = std::span<uint8_t>(m_Host->BitsPointer(), pixelBytes);
-    if (imageData.gathered)
-        imageData.pieces = {std::span<const uint8_t>(imageData.gathered.get(), size_t(imageData.length))};
     // zlib first; where it refuses the data the own decoder starts again on a blank image. A row
     // that fails to decode ends it all, as the same bytes would fail it again.
     bool decoded = false;
     if (m_Zlib && BeginRows())
-        decoded = ZlibInflate(imageData.pieces, expectedSize);
-    if (!decoded && !m_RowsRefused && GatherImageData(imageData)) {
+        decoded = ZlibInflate(gathered, expectedSize);
+    if (!decoded && !m_RowsRefused) {
         if (m_RowsConverted)
             std::memset(m_HostPixels.data(), 0, pixelBytes);
         RowSink sink(*this);
-        decoded = BeginRows() &&
-                  m_Inflater.Inflate(std::span<const uint8_t>(imageData.gathered.get(), size_t(imageData.length)),
-                                     expectedSize, sink);
+        decoded = BeginRows() && m_Inflater.Inflate(gathered, expectedSize, sink);
     }
     const bool ok = decoded && FinishRows();
     m_HostPixels = {};
@@ -401,23 +391,5 @@ bool cPNGparser::DecodeImageData(ImageData& imageData, int64_t expectedSize)
     }
     m_Host->Alpha(m_ColorType >= 4 || m_TransKey != -1);
     c32bppDIBInternals::ImageType(*m_Host, itcPng);
-    return true;
-}
-
-// The own decoder reads one run of bytes: data zlib read in place are joined for it.
-bool cPNGparser::GatherImageData(ImageData& imageData)
-{
-    if (imageData.gathered)
-        return true;
-    try {
-        imageData.gathered = std::make_unique_for_overwrite<uint8_t[]>(size_t(imageData.length));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    uint8_t* at = imageData.gathered.get();
-    for (const std::span<const uint8_t> piece : imageData.pieces) {
-        std::memcpy(at, piece.data(), piece.size());
-        at += piece.size();
-    }
     return true;
 }

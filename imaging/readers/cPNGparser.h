@@ -35,9 +35,8 @@ public:
     // Into a fixed output buffer of limit bytes; the rest of out keeps what it held.
     bool Inflate(std::span<uint8_t> out, std::span<const uint8_t> in, int32_t limit);
     // Hands at most limit bytes to the sink, a window at a time, keeping only the history that
-    // back-references can reach. False also when the sink refused bytes (sinkRefused() tells).
+    // back-references can reach. False also when the sink refused bytes.
     bool Inflate(std::span<const uint8_t> in, int64_t limit, InflateSink& sink);
-    bool sinkRefused() const { return m_SinkRefused; }
 
 private:
     // Codes are looked up by the next bits in stream order: a primary level indexed by the first
@@ -97,7 +96,6 @@ private:
     int64_t m_Limit = 0;           // output bytes allowed in all
     int64_t m_Handed = 0;          // window bytes before this the sink already has
     InflateSink* m_Sink = nullptr;
-    bool m_SinkRefused = false;
     std::vector<uint8_t> m_Window;
     HuffmanTable m_LitTable;
     HuffmanTable m_DistTable;
@@ -144,14 +142,7 @@ private:
     // Entry and chunks.
     bool ParsePng(winstub::FileHandle FileHandle, const std::string& filename, int32_t& length,
                   uint32_t* GlobalToken);
-    // The IDAT data: where they lie in the bytes being read, or gathered into one buffer.
-    struct ImageData {
-        std::vector<std::span<const uint8_t>> pieces;
-        std::unique_ptr<uint8_t[]> gathered;
-        int64_t length = 0;
-    };
-    bool DecodeImageData(ImageData& imageData, int64_t expectedSize);
-    bool GatherImageData(ImageData& imageData);
+    bool DecodeImageData(std::span<const uint8_t> gathered, int64_t expectedSize);
     int64_t InflatedSize();
     void BuildPassTables();
     int ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, uint32_t storedCrc);
@@ -161,9 +152,9 @@ private:
     bool HasPngSignature() const;
     bool LocateZlib();
     bool CheckChunkCrc(const uint8_t* address, int64_t count, uint32_t storedCrc);
-    // zlib's inflate over the image data, piece after piece, at most limit bytes straight into
-    // the rows; true when the stream ended within them with its Adler-32 value right.
-    bool ZlibInflate(std::span<const std::span<const uint8_t>> pieces, int64_t limit);
+    // zlib's inflate over the gathered image data, at most limit bytes straight into the rows;
+    // true when the stream ended within them with its Adler-32 value right.
+    bool ZlibInflate(std::span<const uint8_t> source, int64_t limit);
     // The GDI+ attempt through a fresh bridge: the whole image from the bytes or the file name.
     // The bytes are copied only once GDI+ has started.
     bool DecodeWithGDIplus(const std::string& filename, std::span<const uint8_t> bytes,

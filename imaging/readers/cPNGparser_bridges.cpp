@@ -163,28 +163,14 @@ struct ZlibStream {
     unsigned long reserved;
 };
 
-using Pieces = std::span<const std::span<const uint8_t>>;
-
-uint8_t byteOfPieces(Pieces pieces, int64_t index)
-{
-    for (const std::span<const uint8_t> piece : pieces) {
-        if (index < int64_t(piece.size()))
-            return piece[size_t(index)];
-        index -= int64_t(piece.size());
-    }
-    return 0;
-}
-
 // A zlib stream ends in its Adler-32 value, most significant byte first; end is where zlib
-// stopped reading. The value may straddle two chunks.
-bool adlerStoredBefore(Pieces pieces, int64_t end, uint32_t adler)
+// stopped reading.
+bool adlerStoredBefore(std::span<const uint8_t> stream, int64_t end, uint32_t adler)
 {
-    if (end < 4)
+    if (end < 4 || end > int64_t(stream.size()))
         return false;
-    uint32_t stored = 0;
-    for (int64_t i = end - 4; i < end; ++i)
-        stored = stored << 8 | byteOfPieces(pieces, i);
-    return stored == adler;
+    const uint8_t* p = stream.data() + end - 4;
+    return (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) == adler;
 }
 
 // zlib compares only the first digit of the version a caller was written for.
@@ -198,9 +184,9 @@ constexpr int32_t zlibStreamEnd = 1;
 // turn hands zlib the room left in the rolling rows; the rows take what it wrote. Where zlib lets
 // the caller check the value, the reader does so itself, several bytes at a time, which costs a
 // fraction of zlib's own check.
-bool cPNGparser::ZlibInflate(Pieces pieces, int64_t limit)
+bool cPNGparser::ZlibInflate(std::span<const uint8_t> source, int64_t limit)
 {
-    if (!m_Zlib)
+    if (!m_Zlib || source.size() > UINT32_MAX)
         return false;
     ZlibStream stream{};
     try {
@@ -219,18 +205,10 @@ bool cPNGparser::ZlibInflate(Pieces pieces, int64_t limit)
     uint32_t adler = 1;
     bool ended = false;
     int64_t produced = 0;
-    size_t nextPiece = 0;
-    int64_t piecesBefore = 0;   // bytes of the pieces before the one zlib reads
+    stream.next_in = source.data();
+    stream.avail_in = uint32_t(source.size());
     try {
         for (;;) {
-            // Chunks hold less than 2^31 bytes each, so a piece always fits zlib's count.
-            if (stream.avail_in == 0 && nextPiece < pieces.size()) {
-                if (nextPiece > 0)
-                    piecesBefore += int64_t(pieces[nextPiece - 1].size());
-                stream.next_in = pieces[nextPiece].data();
-                stream.avail_in = uint32_t(pieces[nextPiece].size());
-                ++nextPiece;
-            }
             int64_t room = 0;
             stream.next_out = RowSpace(room);
             const int64_t offered = std::min(room, limit - produced);
@@ -244,9 +222,7 @@ bool cPNGparser::ZlibInflate(Pieces pieces, int64_t limit)
             if (written > 0 && !RowsWritten(written))
                 break;
             if (status == zlibStreamEnd) {
-                const std::span<const uint8_t> piece = pieces[nextPiece - 1];
-                const int64_t end = piecesBefore + (stream.next_in - piece.data());
-                ended = !ownCheck || adlerStoredBefore(pieces, end, adler);
+                ended = !ownCheck || adlerStoredBefore(source, stream.next_in - source.data(), adler);
                 break;
             }
             // Anything else but progress: damaged data, a dictionary asked for, input that ended

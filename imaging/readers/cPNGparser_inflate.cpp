@@ -621,10 +621,8 @@ bool Inflater::MakeRoom(int64_t& outPos, int64_t needed, int64_t& end)
 {
     if (!m_Sink || m_WindowStart + outPos + needed > m_Limit)
         return false;
-    if (!m_Sink->take(m_Output + m_Handed, outPos - m_Handed)) {
-        m_SinkRefused = true;
+    if (!m_Sink->take(m_Output + m_Handed, outPos - m_Handed))
         return false;
-    }
     const int64_t kept = std::min(outPos, historyBytes);
     std::memmove(m_Output, m_Output + outPos - kept, size_t(kept));
     m_WindowStart += outPos - kept;
@@ -644,12 +642,9 @@ int Inflater::Run(std::span<const uint8_t> in)
     m_OutPos = 0;
     m_WindowStart = 0;
     m_Handed = 0;
-    m_SinkRefused = false;
-    int status = InflateBlocks();
-    if (status == statusOk && m_Sink && !m_Sink->take(m_Output + m_Handed, m_OutPos - m_Handed)) {
-        m_SinkRefused = true;
-        status = statusFault;
-    }
+    const int status = InflateBlocks();
+    if (status == statusOk && m_Sink && !m_Sink->take(m_Output + m_Handed, m_OutPos - m_Handed))
+        return statusFault;
     return status;
 }
 

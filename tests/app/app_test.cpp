@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "app/FrameCatalogue.h"
 #include "app/Hform.h"
 #include "app/IDfor.h"
 #include "app/ModDlgSelectFileInfo.h"
@@ -9,6 +10,7 @@
 #include "app/SaveJPG.h"
 #include "app/SleFor.h"
 #include "app/TFor.h"
+#include "assets/FramePictures.h"
 #include "forms/TextBox.h"
 #include "imaging/c32bppDIB.h"
 #include "platform/gdi_bitmap.h"
@@ -305,6 +307,20 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
 
     window->close();
     EXPECT_EQ(tmpPhoFileCount(), 0);
+}
+
+TEST_F(AppTest, EachRowShowsItsOwnFramePictureAgainAndAgain)
+{
+    writeFixtures(folderPath());
+    importPhotos({"a.jpg"});
+    window->Picv_Click(1);
+    // Row 1 is the identity card (Im1), row 26 a ratio row with a picture of its own.
+    for (int row : {1, 26, 1}) {
+        window->List1->ListIndex(row);
+        const int number = FrameCatalogue::rows()[size_t(row)].picture;
+        ASSERT_GT(number, 0) << row;
+        EXPECT_EQ(window->L->Picture(), FramePictures::picture(number)) << row;
+    }
 }
 
 TEST_F(AppTest, RatioRoadWithExactSize)

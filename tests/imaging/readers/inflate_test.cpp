@@ -402,3 +402,32 @@ TEST(Inflate, SurvivesTruncationAndMutation)
         inflate(out, mutated, 60 * 40 * 3 + 40);
     }
 }
+
+// A sink that stops taking bytes stops the streamed decode there, mid-stream or at its end.
+TEST(Inflate, StreamedDecodeStopsWhereTheSinkRefuses)
+{
+    class RefusingSink final : public detail::InflateSink {
+    public:
+        explicit RefusingSink(size_t allowed) : m_Allowed(allowed) {}
+        bool take(const uint8_t* data, int64_t count) override
+        {
+            received.insert(received.end(), data, data + count);
+            return received.size() <= m_Allowed;
+        }
+        std::vector<uint8_t> received;
+
+    private:
+        size_t m_Allowed;
+    };
+    const auto data = textLike(1000000, 8);
+    const auto compressed = zlibCompress(data, 6);
+    for (size_t allowed : {size_t(0), size_t(300000), data.size() - 1, data.size()}) {
+        RefusingSink sink(allowed);
+        detail::Inflater inflater;
+        const bool ok = inflater.Inflate(compressed, int64_t(data.size()), sink);
+        EXPECT_EQ(ok, allowed == data.size()) << allowed;
+        EXPECT_TRUE(std::equal(sink.received.begin(), sink.received.end(), data.begin())) << allowed;
+        // Nothing is handed on once the sink has refused.
+        EXPECT_LT(sink.received.size(), allowed + 300000) << allowed;
+    }
+}

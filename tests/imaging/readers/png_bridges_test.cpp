@@ -186,17 +186,18 @@ TEST(PngBridges, ZlibDecodingMatchesLibpngForEveryTypeAndDepth)
         uint32_t seed = 500;
         for (const auto& [colorType, depth] : pngfixture::allowedTypeDepths())
             for (int interlace : {0, 1})
+                // The larger size spans many fills of the reader's rolling rows.
                 for (const auto& [width, height] : {std::pair{13, 9}, std::pair{301, 203}})
-                for (bool transparency : {false, true}) {
-                    if (transparency && colorType >= 4)
-                        continue;
-                    const PngSpec spec{width, height, colorType, depth, interlace, transparency, seed++};
-                    const PngFixture fixture = pngfixture::make(spec);
-                    c32bppDIB host;
-                    ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
-                    EXPECT_EQ(host.ImageType(), itcPng);
-                    EXPECT_TRUE(pixelsOf(host) == fixture.expected) << pngfixture::describe(spec);
-                }
+                    for (bool transparency : {false, true}) {
+                        if (transparency && colorType >= 4)
+                            continue;
+                        const PngSpec spec{width, height, colorType, depth, interlace, transparency, seed++};
+                        const PngFixture fixture = pngfixture::make(spec);
+                        c32bppDIB host;
+                        ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
+                        EXPECT_EQ(host.ImageType(), itcPng);
+                        EXPECT_TRUE(pixelsOf(host) == fixture.expected) << pngfixture::describe(spec);
+                    }
     }
 }
 

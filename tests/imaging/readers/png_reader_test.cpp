@@ -194,7 +194,7 @@ TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
             EXPECT_EQ(growths, 0);
         }
     }
-    // zlib reads the pieces where they lie, one chunk after another.
+    // Through zlib the joined pieces decode the same.
     winstub::ScopedProfile withZlib;
     withZlib->hiddenModules.clear();
     for (size_t piece : {size_t(1), size_t(7), size_t(1000)}) {
