@@ -10,6 +10,8 @@ constexpr size_t bmpInfoHeaderEnd = 34;   // through biCompression
 constexpr uint32_t bmpRgb = 0;
 constexpr uint32_t bmpBitFields = 3;
 constexpr uint32_t bmpAlphaBitFields = 6;
+// Rounded up from 258 bytes for 2 bits, so that no stream deflate can make is refused.
+constexpr uint64_t largestDeflateGrowth = 1033;
 
 uint32_t littleWord(const uint8_t* at)
 {
@@ -129,6 +131,11 @@ bool gifFrameDataMissing(int64_t width, int64_t height, size_t bytesLeft)
     const int64_t mostPixels = codes >= 2 * gifLongestString ? codes * gifLongestString
                                                               : (codes + 1) * (codes + 2) / 2;
     return width > 0 && height > 0 && width * height > mostPixels;
+}
+
+bool deflatedDataMissing(uint64_t inflatedBytes, size_t encodedBytes)
+{
+    return inflatedBytes / largestDeflateGrowth > uint64_t(encodedBytes);
 }
 
 } // namespace winstub

@@ -22,4 +22,8 @@ bool jpegBlocksMissing(const uint8_t* data, size_t size);
 // before it, and never more than the 4096 a full dictionary's longest string holds.
 bool gifFrameDataMissing(int64_t width, int64_t height, size_t bytesLeft);
 
+// Deflated data of encodedBytes that cannot inflate to inflatedBytes: no deflate stream grows more
+// than 1032-fold, its longest match of 258 bytes taking at least two bits.
+bool deflatedDataMissing(uint64_t inflatedBytes, size_t encodedBytes);
+
 } // namespace winstub

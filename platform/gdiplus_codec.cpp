@@ -5,6 +5,7 @@
 #include "platform/encoded_limits.h"
 #include "platform/environment.h"
 #include "platform/gdiplus_objects.h"
+#include "platform/gdiplus_pixels.h"
 #include "platform/gdiplus_png.h"
 #include "platform/global_memory.h"
 #include "platform/image_memory.h"
@@ -139,6 +140,27 @@ private:
     bool m_open = false;
 };
 
+// What a reader decoded into memory of Qt's own, as premultiplied ARGB in image memory; the
+// decoded picture counts to the load while both are held.
+GpStatus premultipliedResult(const QImage& decoded, QImage& result)
+{
+    const ImageMemoryCharge held(size_t(std::max<qsizetype>(decoded.sizeInBytes(), 0)));
+    result = premultipliedInImageMemory(decoded);
+    return result.isNull() ? OutOfMemory : Ok;
+}
+
+// An image in image memory of the size and 32-bit format the reader will give, for the readers
+// that decode into an image of their own size and format when they are given one; null when the
+// reader gives another format, or the size is unknown.
+QImage readerTarget(QImageReader& reader, QSize size)
+{
+    const QImage::Format format = reader.imageFormat();
+    if (!size.isValid() || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+                            && format != QImage::Format_ARGB32_Premultiplied))
+        return QImage();
+    return imageInImageMemory(size.width(), size.height(), format);
+}
+
 GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
 {
     const char* format = sniffFormat(bytes);
@@ -245,10 +267,8 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
     result = QImage();
     if (std::strcmp(format, "bmp") == 0 && !scaledSize.isValid()) {
         if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                                                  size_t(bytes.size()))) {
-            result = sixteenBit->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            return result.isNull() ? OutOfMemory : Ok;
-        }
+                                                                  size_t(bytes.size())))
+            return premultipliedResult(*sixteenBit, result);
     }
     EncodedReader encoded(bytes, format);
     if (!encoded.isOpen())
@@ -263,13 +283,17 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
         reader.setScaledSize(scaledSize);
     }
     raiseReaderLimitToCap();
-    QImage decoded;
+    QImage decoded = readerTarget(reader, scaledSize.isValid() ? scaledSize : announced);
+    const uchar* const targetPixels = decoded.constBits();
     if (!reader.read(&decoded) || decoded.isNull())
         return OutOfMemory;
-    if (!sizeAllowed(decoded.width(), decoded.height()))
-        return OutOfMemory;
-    result = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return result.isNull() ? OutOfMemory : Ok;
+    if (targetPixels && decoded.constBits() == targetPixels) {
+        if (!premultiplyInPlace(decoded))
+            return OutOfMemory;
+        result = std::move(decoded);
+        return Ok;
+    }
+    return premultipliedResult(decoded, result);
 }
 
 GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size)

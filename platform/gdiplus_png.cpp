@@ -1,6 +1,8 @@
 #include "platform/gdiplus_png.h"
 
+#include "platform/encoded_limits.h"
 #include "platform/environment.h"
+#include "platform/gdiplus_pixels.h"
 
 #include <png.h>
 
@@ -49,29 +51,36 @@ void requestBgraRows(png_structp png)
 }
 
 // Nothing here owns memory of its own after the jump is set: libpng's long jump skips
-// destructors, so every object that outlives an error lives in the caller.
-GpStatus readPicture(png_structp png, png_infop info, QImage& picture)
+// destructors, so every object that outlives an error lives in the caller. The rows go to image
+// memory as non-premultiplied ARGB, width * 4 bytes each.
+GpStatus readPicture(png_structp png, png_infop info, size_t encodedBytes, ImageMemory& rows, QSize& size)
 {
     if (setjmp(png_jmpbuf(png)))
         return OutOfMemory;
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (!pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * 4))
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    // The samples alone, without the filter bytes and padding the rows add.
+    const uint64_t sampleBytes = uint64_t(width) * uint64_t(height) * png_get_channels(png, info)
+                                 * png_get_bit_depth(png, info) / 8;
+    if (!pixelMemoryAllowed(bytes) || deflatedDataMissing(sampleBytes, encodedBytes))
         return OutOfMemory;
     requestBgraRows(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4)
+    const size_t rowBytes = size_t(width) * 4;
+    if (png_get_rowbytes(png, info) != rowBytes)
         return OutOfMemory;
-    picture = QImage(int(width), int(height), QImage::Format_ARGB32);
-    if (picture.isNull())
+    rows = ImageMemory::allocate(size_t(bytes), ImageMemory::Uninitialized);
+    if (!rows)
         return OutOfMemory;
     // Each Adam7 pass refines the rows the passes before it wrote.
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y)
-            png_read_row(png, picture.scanLine(int(y)), nullptr);
+            png_read_row(png, rows.data() + size_t(y) * rowBytes, nullptr);
     png_read_end(png, nullptr);
+    size = QSize(int(width), int(height));
     return Ok;
 }
 
@@ -91,13 +100,14 @@ GpStatus decodePngPicture(const QByteArray& bytes, QImage& result)
     Source source{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), 0};
     png_set_read_fn(png, &source, readSource);
     png_set_user_limits(png, largestSide, largestSide);
-    QImage picture;
-    const GpStatus status = readPicture(png, info, picture);
+    ImageMemory rows;
+    QSize size;
+    const GpStatus status = readPicture(png, info, source.size, rows, size);
     png_destroy_read_struct(&png, &info, nullptr);
     if (status != Ok)
         return status;
-    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull())
+    QImage picture = imageOwning(std::move(rows), size.width(), size.height(), QImage::Format_ARGB32);
+    if (!premultiplyInPlace(picture))
         return OutOfMemory;
     result = std::move(picture);
     return Ok;

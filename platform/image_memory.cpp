@@ -139,12 +139,21 @@ void raiseToAtLeast(std::atomic<uint64_t>& value, uint64_t candidate)
     }
 }
 
-void countAllocation(size_t size)
+// The load the bytes were counted to, 0 none.
+uint64_t countAllocation(size_t size)
 {
     raiseToAtLeast(peakBytes, heldBytes += size);
     raiseToAtLeast(largestBuffer, size);
     if (currentLoad.id)
         currentLoad.held += size;
+    return currentLoad.id;
+}
+
+void countRelease(size_t size, uint64_t load)
+{
+    heldBytes -= size;
+    if (load && load == currentLoad.id)
+        currentLoad.held -= size;
 }
 
 } // namespace
@@ -172,8 +181,7 @@ ImageMemory ImageMemory::allocate(size_t size, Contents contents)
     if (!memory.m_data)
         return memory;
     memory.m_size = size;
-    memory.m_load = currentLoad.id;
-    countAllocation(size);
+    memory.m_load = countAllocation(size);
     return memory;
 }
 
@@ -206,9 +214,7 @@ void ImageMemory::free()
 {
     if (!m_data)
         return;
-    heldBytes -= m_size;
-    if (m_load && m_load == currentLoad.id)
-        currentLoad.held -= m_size;
+    countRelease(m_size, m_load);
     if (m_mappedBytes)
         shelf().keep(m_data, m_mappedBytes);
     else
@@ -228,6 +234,13 @@ void resetImageMemoryPeak()
 {
     peakBytes = heldBytes.load();
     largestBuffer = 0;
+}
+
+ImageMemoryCharge::ImageMemoryCharge(size_t size) : m_size(size), m_load(countAllocation(size)) {}
+
+ImageMemoryCharge::~ImageMemoryCharge()
+{
+    countRelease(m_size, m_load);
 }
 
 PixelLoad::PixelLoad()

@@ -54,6 +54,20 @@ struct ImageMemoryCounters {
 ImageMemoryCounters imageMemoryCounters();
 void resetImageMemoryPeak();
 
+// Counts memory another allocator handed out (a picture a Qt reader decoded) as image memory, to
+// the load running on this thread, for as long as it lives: the cap then sees it as well.
+class ImageMemoryCharge {
+public:
+    explicit ImageMemoryCharge(size_t size);
+    ~ImageMemoryCharge();
+    ImageMemoryCharge(const ImageMemoryCharge&) = delete;
+    ImageMemoryCharge& operator=(const ImageMemoryCharge&) = delete;
+
+private:
+    size_t m_size;
+    uint64_t m_load;
+};
+
 // While one lives on a thread, the image memory that thread allocates is counted to one load, and
 // the pixel-memory cap bounds the sum of what the load holds at once rather than each buffer
 // alone. Nested loads count to the outermost one.
