@@ -440,13 +440,14 @@ bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, std::span<const uin
             if (target.InitializeDIB(width, height)) {
                 const HDC dc = target.LoadDIBinDC(true);
                 if (dc && GdipCreateFromHDC(dc, &graphics) == Ok && graphics) {
-                    GdipDrawImageRectRectI(graphics, image, 0, 0, width, height,
-                                           int32_t(std::nearbyint(bounds.X)),
-                                           int32_t(std::nearbyint(bounds.Y)), width, height,
-                                           UnitPixel, 0, nullptr, nullptr);
+                    // A picture that cannot be decoded (a JPEG decodes on this draw) is no load.
+                    transferred = GdipDrawImageRectRectI(graphics, image, 0, 0, width, height,
+                                                         int32_t(std::nearbyint(bounds.X)),
+                                                         int32_t(std::nearbyint(bounds.Y)), width, height,
+                                                         UnitPixel, 0, nullptr, nullptr)
+                        == Ok;
                     GdipDeleteGraphics(graphics);
                     graphics = 0;
-                    transferred = true;
                 }
                 target.LoadDIBinDC(false);
             }
