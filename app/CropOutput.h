@@ -3,7 +3,7 @@
 // the chosen catalogue entry and frame, the display box the result is shown in, and the frame's
 // size in pixels of the photo.
 
-#include "forms/Control.h"
+#include "forms/Twips.h"
 
 #include <cstdint>
 

@@ -74,7 +74,7 @@ const std::vector<Row> layout = {
     {K::label,       "Wz",            &P::Wz,            &P::Picture1, 0,     0,     0,     0,     "",                    black,             0,              0,    0,            true},
     {K::label,       "Hz",            &P::Hz,            &P::Picture1, 0,     120,   0,     0,     "",                    black,             0,              0,    0,            true},
 
-    // Catalogue and specification panel.
+    // Catalogue and photo-size panel.
     {K::list,        "List1",         &P::List1,         window,       12270, 765,   2790,  6510,  "",                    black,             tooltipColour,  0,    0,            true},
     {K::frame,       "Frame2",        &P::Frame2,        window,       12270, 7380,  2805,  3120,  " 照片规格 ",          0,                 windowColour,   1,    0,            true},
     {K::rectangle,   "",              none,              &P::Frame2,   165,   300,   2505,  2640,  "",                    black,             0,              1,    0,            true},
@@ -100,7 +100,7 @@ const std::vector<Row> layout = {
     {K::label,       "",              none,              window,       2925,  10245, 0,     0,     copyrightText,         white,             0,              0,    0,            true},
 
     // The buttons come last so that they lie above every panel they sit on: "指定尺寸" lies on
-    // the specification panel and must take its clicks.
+    // the photo-size panel and must take its clicks.
     {K::button,      "OPENcom",       &P::OPENcom,       window,       135,   165,   2220,  480,   "导入图片",            0,                 0,              6,    greyDisabled, true},
     {K::button,      "RLcom",         &P::RLcom,         window,       2565,  165,   1470,  465,   "逆时针旋转",          0,                 0,              3,    blueDisabled, false},
     {K::button,      "RRcom",         &P::RRcom,         window,       4035,  165,   1470,  465,   "顺时针旋转",          0,                 0,              3,    blueDisabled, false},

@@ -11,7 +11,7 @@
 
 namespace PSForLayout {
 
-// The window's own background, which the specification panel shares.
+// The window's own background, which the photo-size panel shares.
 inline constexpr winstub::COLORREF windowColour = forms::RGB(255, 192, 255);
 
 enum class Kind { button, rectangle, line, picture, label, boxLabel, list, frame, image, progress };

@@ -8,6 +8,7 @@
 // spreads it wider.
 
 #include "bench/GuiBenchmarkMain.h"
+#include "bench/ImageMemoryQImage.h"
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
 #include "platform/gdi_bitmap.h"
@@ -70,7 +71,9 @@ c32bppDIB& photo()
 const QImage& photoQImage()
 {
     static const QImage image = [] {
-        QImage made(photoWidth, photoHeight, QImage::Format_ARGB32_Premultiplied);
+        // Every byte is copied in before timing, as ours is painted in.
+        QImage made = imageMemoryQImage(photoWidth, photoHeight, QImage::Format_ARGB32_Premultiplied,
+                                        ImageMemory::Uninitialized);
         const c32bppDIB& source = photo();
         for (int y = 0; y < photoHeight; ++y)
             std::memcpy(made.scanLine(y), source.BitsPointer() + size_t(photoHeight - 1 - y) * photoWidth * 4,
@@ -80,27 +83,34 @@ const QImage& photoQImage()
     return image;
 }
 
-// The display-size picture as the tool has it after fitting.
+// The display-size picture as the tool has it after fitting, moved out of the memory Qt's scaling
+// hands back into image memory like ours.
+const QImage& displayQImage()
+{
+    static const QImage image = [] {
+        const QImage scaled =
+            photoQImage().scaled(fitWidth, fitHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage made = imageMemoryQImage(fitWidth, fitHeight, scaled.format(), ImageMemory::Uninitialized);
+        for (int y = 0; y < fitHeight; ++y)
+            std::memcpy(made.scanLine(y), scaled.constScanLine(y), size_t(fitWidth) * 4);
+        return made;
+    }();
+    return image;
+}
+
 c32bppDIB& displayPicture()
 {
     static c32bppDIB* image = [] {
         auto* made = new c32bppDIB;
         made->InitializeDIB(fitWidth, fitHeight);
-        const QImage scaled = photoQImage().scaled(fitWidth, fitHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage& display = displayQImage();
         for (int y = 0; y < fitHeight; ++y)
-            std::memcpy(made->BitsPointer() + size_t(fitHeight - 1 - y) * fitWidth * 4, scaled.constScanLine(y),
+            std::memcpy(made->BitsPointer() + size_t(fitHeight - 1 - y) * fitWidth * 4, display.constScanLine(y),
                         size_t(fitWidth) * 4);
         made->Alpha(false);
         return made;
     }();
     return *image;
-}
-
-const QImage& displayQImage()
-{
-    static const QImage image =
-        photoQImage().scaled(fitWidth, fitHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
 }
 
 // A 32-bpp DIB section selected into a memory DC, like the canvas a picture box draws on.
@@ -133,6 +143,15 @@ private:
     HGDIOBJ m_previous = 0;
 };
 
+// Qt's counterpart of a DeviceCanvas: zeroed image memory as a DIB section starts, then filled
+// white, so both canvases have every page faulted in before timing.
+QImage whiteCanvas(int width, int height)
+{
+    QImage canvas = imageMemoryQImage(width, height, QImage::Format_ARGB32_Premultiplied, ImageMemory::Zeroed);
+    canvas.fill(Qt::white);
+    return canvas;
+}
+
 double processSeconds()
 {
     timespec now{};
@@ -162,8 +181,7 @@ void configure(c32bppDIB& image, bool gdiplus, bool alphaBlend, bool highQuality
 
 void qpainterOnto(benchmark::State& state, bool processTime, int side, const QImage& picture, double angle)
 {
-    QImage canvas(side, side, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::white);
+    QImage canvas = whiteCanvas(side, side);
     timed(state, processTime, [&] {
         QPainter painter(&canvas);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -230,8 +248,7 @@ void fitQtSmooth(benchmark::State& state, bool processTime)
 // QPainter with bilinear filtering, onto a canvas of the box's size.
 void fitQPainterBilinear(benchmark::State& state, bool processTime)
 {
-    QImage canvas(fitWidth, fitHeight, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::white);
+    QImage canvas = whiteCanvas(fitWidth, fitHeight);
     const QImage& picture = photoQImage();
     timed(state, processTime, [&] {
         QPainter painter(&canvas);

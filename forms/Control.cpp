@@ -58,16 +58,6 @@ QWidget* dropTargetIn(QWidget* widget, const QPoint& globalPosition)
 
 } // namespace
 
-int twipsToPixels(float twips)
-{
-    return int(std::nearbyint(double(twips) / twipsPerPixel));
-}
-
-float pixelsToTwips(double pixels)
-{
-    return float(pixels * twipsPerPixel);
-}
-
 // Turns the widget's Qt mouse events into the control's events, in its units.
 class ControlEventFilter : public QObject {
 public:

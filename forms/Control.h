@@ -4,6 +4,8 @@
 // pointer, the mouse events in twips with Click after MouseUp, and the manual drag: a source
 // dragged by code, drop targets that hear DragOver and DragDrop in their own twips.
 
+#include "forms/Twips.h"
+
 #include <QCursor>
 #include <QPixmap>
 #include <QPointer>
@@ -14,10 +16,6 @@
 #include <string>
 
 namespace forms {
-
-constexpr float twipsPerPixel = 15.0f;
-int twipsToPixels(float twips);
-float pixelsToTwips(double pixels);
 
 // Mouse pointers the windows use.
 constexpr int vbDefault = 0;

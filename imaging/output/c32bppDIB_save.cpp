@@ -105,8 +105,8 @@ bool passesOverwriteRule(const std::string& filename, bool hasImage, bool Prompt
 }
 
 // The PNG, JPEG and TGA members replace a read-only file as well (the BMP member cannot open one).
-// The attribute is cleared for their writer, so that the new file has normal attributes, and given
-// back when the save fails, so that a failed save leaves the file as it was.
+// The attribute is cleared for their writer and given back afterwards, so that a replaced file
+// keeps the permissions its owner gave it and a failed save leaves the file as it was.
 class ReadOnlyLift {
 public:
     explicit ReadOnlyLift(const std::string& filename)
@@ -119,22 +119,15 @@ public:
     }
     ~ReadOnlyLift()
     {
-        if (m_lifted && !m_saved)
+        if (m_lifted)
             SetFileAttributesW(m_filename, FILE_ATTRIBUTE_READONLY);
     }
     ReadOnlyLift(const ReadOnlyLift&) = delete;
     ReadOnlyLift& operator=(const ReadOnlyLift&) = delete;
 
-    bool result(bool saved)
-    {
-        m_saved = saved;
-        return saved;
-    }
-
 private:
     std::string m_filename;
     bool m_lifted = false;
-    bool m_saved = false;
 };
 
 } // namespace
@@ -209,16 +202,16 @@ bool c32bppDIB::SaveToFile_PNG(const std::string& filename, bool PromptOverwrite
         const bool wide = (m_Capabilities & capNTPlatform) != 0;
         if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide))
             return false;
-        ReadOnlyLift readOnly(filename);
+        const ReadOnlyLift readOnly(filename);
         Bytes discarded;
         std::unique_ptr<cGDIPlus> ownBridge;
         cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
         if (m_PngProperties) {
-            return readOnly.result(m_PngProperties->SavePNG(*this, filename, discarded)
-                                   || bridge.SaveToPNG(filename, discarded, *this, m_gdiToken));
+            return m_PngProperties->SavePNG(*this, filename, discarded)
+                || bridge.SaveToPNG(filename, discarded, *this, m_gdiToken);
         }
-        return readOnly.result(bridge.SaveToPNG(filename, discarded, *this, m_gdiToken)
-                               || cPNGwriter().SavePNG(*this, filename, discarded));
+        return bridge.SaveToPNG(filename, discarded, *this, m_gdiToken)
+            || cPNGwriter().SavePNG(*this, filename, discarded);
     } catch (...) {
         return false;
     }
@@ -252,11 +245,11 @@ bool c32bppDIB::SaveToFile_JPG(const std::string& filename, int32_t Quality, boo
         const bool wide = (m_Capabilities & capNTPlatform) != 0;
         if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide))
             return false;
-        ReadOnlyLift readOnly(filename);
+        const ReadOnlyLift readOnly(filename);
         Bytes discarded;
         std::unique_ptr<cGDIPlus> ownBridge;
         cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
-        return readOnly.result(bridge.SaveToJPG(filename, discarded, *this, Quality, m_gdiToken));
+        return bridge.SaveToJPG(filename, discarded, *this, Quality, m_gdiToken);
     } catch (...) {
         return false;
     }
@@ -283,11 +276,10 @@ bool c32bppDIB::SaveToFile_TGA(const std::string& filename, bool Compress, bool 
         const bool wide = (m_Capabilities & capNTPlatform) != 0;
         if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide))
             return false;
-        ReadOnlyLift readOnly(filename);
+        const ReadOnlyLift readOnly(filename);
         Bytes discarded;
         cTGAparser writer;
-        return readOnly.result(
-            writer.SaveAsTGA(filename, discarded, this, AllowPreMultipliedPixels, Compress, ReduceBitDepth));
+        return writer.SaveAsTGA(filename, discarded, this, AllowPreMultipliedPixels, Compress, ReduceBitDepth);
     } catch (...) {
         return false;
     }

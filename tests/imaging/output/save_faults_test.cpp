@@ -92,8 +92,8 @@ TEST(SaveFaults, EveryFileMemberWritesWholeOrNotAtAll)
 }
 
 // The PNG, JPEG and TGA members may replace a read-only file; one that fails gives it back as it
-// was, read-only. A complete one leaves a writable file.
-TEST(SaveFaults, AFailedSaveKeepsAReadOnlyFileReadOnly)
+// was, and a complete one keeps it read-only, as every replaced file keeps its permission bits.
+TEST(SaveFaults, AReadOnlyFileStaysReadOnlyWhetherTheSaveFailsOrNot)
 {
     const diskfaults::ReplacedFile file(faultFolder());
     auto image = picture();
@@ -115,6 +115,7 @@ TEST(SaveFaults, AFailedSaveKeepsAReadOnlyFileReadOnly)
         EXPECT_EQ(diskfaults::folderEntries(file.path().substr(0, file.path().rfind('/'))).size(), 1u);
 
         EXPECT_TRUE(save(file.path()));
-        EXPECT_EQ(diskfaults::permissionBits(file.path()), mode_t(0644));
+        EXPECT_NE(diskfaults::readBytes(file.path()), file.oldBytes);
+        EXPECT_EQ(diskfaults::permissionBits(file.path()), mode_t(0444));
     }
 }
