@@ -3,6 +3,7 @@
 // use, so a Qt peer draws from and into memory of the same kind (large pages, the same first-touch
 // cost) and a ratio compares the drawing rather than how the machine hands out fresh pages.
 
+#include "platform/gdiplus_pixels.h"
 #include "platform/image_memory.h"
 
 #include <QImage>
@@ -14,13 +15,8 @@
 inline QImage imageMemoryQImage(int width, int height, QImage::Format format,
                                 winstub::ImageMemory::Contents contents)
 {
-    const int bitsPerPixel = QImage::toPixelFormat(format).bitsPerPixel();
-    const qsizetype bytesPerLine = (qsizetype(width) * bitsPerPixel + 31) / 32 * 4;
-    auto* memory = new winstub::ImageMemory(winstub::ImageMemory::allocate(size_t(bytesPerLine) * height, contents));
-    if (!*memory) {
-        delete memory;
+    QImage image = winstub::imageMemoryImage(width, height, format, contents);
+    if (image.isNull())
         throw std::bad_alloc();
-    }
-    return QImage(memory->data(), width, height, bytesPerLine, format,
-                  [](void* info) { delete static_cast<winstub::ImageMemory*>(info); }, memory);
+    return image;
 }

@@ -46,28 +46,42 @@ bool premultiplyRowsInto(const QImage& source, uchar* target)
     return true;
 }
 
+// Rows padded to whole 32-bit words, as QImage lays out the images it allocates; 0 for no row.
+uint64_t paddedRowBytes(int width, QImage::Format format)
+{
+    const int bitsPerPixel = QImage::toPixelFormat(format).bitsPerPixel();
+    if (width <= 0 || bitsPerPixel <= 0)
+        return 0;
+    return (uint64_t(width) * uint64_t(bitsPerPixel) + 31) / 32 * 4;
+}
+
 } // namespace
 
 QImage imageOwning(ImageMemory memory, int width, int height, QImage::Format format)
 {
-    if (width <= 0 || height <= 0 || !isThirtyTwoBit(format)
-        || memory.size() / size_t(height) / bytesPerPixel < size_t(width))
+    const uint64_t rowBytes = paddedRowBytes(width, format);
+    if (rowBytes == 0 || height <= 0 || memory.size() / size_t(height) < rowBytes)
         return QImage();
     auto* owned = new ImageMemory(std::move(memory));
-    QImage image(owned->data(), width, height, qsizetype(width) * bytesPerPixel, format, freeImageMemory, owned);
+    QImage image(owned->data(), width, height, qsizetype(rowBytes), format, freeImageMemory, owned);
     if (image.isNull())
         delete owned;
     return image;
 }
 
+QImage imageMemoryImage(int width, int height, QImage::Format format, ImageMemory::Contents contents)
+{
+    const uint64_t rowBytes = paddedRowBytes(width, format);
+    if (rowBytes == 0 || height <= 0)
+        return QImage();
+    return imageOwning(ImageMemory::allocate(size_t(rowBytes * uint64_t(height)), contents), width, height, format);
+}
+
 QImage imageInImageMemory(int width, int height, QImage::Format format)
 {
-    if (width <= 0 || height <= 0)
+    if (height <= 0 || !pixelMemoryAllowed(paddedRowBytes(width, format) * uint64_t(height)))
         return QImage();
-    const uint64_t bytes = uint64_t(width) * uint64_t(height) * bytesPerPixel;
-    if (!pixelMemoryAllowed(bytes))
-        return QImage();
-    return imageOwning(ImageMemory::allocate(size_t(bytes), ImageMemory::Uninitialized), width, height, format);
+    return imageMemoryImage(width, height, format, ImageMemory::Uninitialized);
 }
 
 QImage premultipliedInImageMemory(const QImage& source)

@@ -1,6 +1,7 @@
 #pragma once
 // The pictures GDI+ images hold keep their pixels in image memory, so the pixel-memory cap and
-// the counters see them with everything else a load holds. Internal to platform/.
+// the counters see them with everything else a load holds. Internal to platform/; the
+// benchmarks give their Qt peers the same memory through imageMemoryImage.
 
 #include "platform/image_memory.h"
 
@@ -8,11 +9,14 @@
 
 namespace winstub {
 
-// A width x height image of a 32-bit format over the memory, rows width * 4 bytes apart; the
-// memory goes with the image's last copy. Null when the memory cannot hold it.
+// A width x height image over the memory, its rows padded to whole 32-bit words; the memory goes
+// with the image's last copy. Null when the memory cannot hold it.
 QImage imageOwning(ImageMemory memory, int width, int height, QImage::Format format);
-// A new width x height image of a 32-bit format in image memory, its bytes unset; null when the
-// load may not hold it or the memory cannot be had.
+// A new width x height image in image memory, whatever the cap says; null when the memory cannot
+// be had.
+QImage imageMemoryImage(int width, int height, QImage::Format format, ImageMemory::Contents contents);
+// A new width x height image in image memory, its bytes unset; null when the load may not hold it
+// or the memory cannot be had.
 QImage imageInImageMemory(int width, int height, QImage::Format format);
 // The source as premultiplied ARGB in image memory; null when the load may not hold it.
 QImage premultipliedInImageMemory(const QImage& source);
