@@ -35,7 +35,6 @@
 
 namespace {
 
-
 constexpr float pageHeight = 9000;
 constexpr float stripHeight = 27405;
 constexpr float slotPitch = 1500;
