@@ -84,7 +84,7 @@ void jpeg_fallback_vs_libjpeg_decode_only(benchmark::State& state)
 {
     const std::vector<uint8_t>& bytes = photo();
     const auto pixels = winstub::ImageMemory::allocate(size_t(photoWidth) * photoHeight * 4,
-                                                       winstub::ImageMemory::Zeroed);
+                                                       winstub::ImageMemory::Uninitialized);
     std::memset(pixels.data(), 1, pixels.size());
     for (auto _ : state) {
         decodeToBgrx(bytes, pixels.data());
