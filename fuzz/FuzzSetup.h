@@ -3,10 +3,9 @@
 // that a hostile size is refused well inside the fuzzer's memory limit and the largest picture a
 // few header bytes may ask for (the system picture loader draws a 13-megapixel GIF of 47 bytes
 // in a third of a second, but in seconds under the sanitizers) stays inside its time limit; and
-// one of three roads
-// for PNG data: the platform as it is (GDI+ and the zlib library present), the reader's own path
-// (GDI+ off, no zlib library: the own inflate runs without CRC checks, so mutations reach the
-// chunk and row code), or zlib through the cdecl bridge with GDI+ off.
+// one of three roads for PNG data: the platform as it is (GDI+ and the zlib library present), the
+// reader's own path (GDI+ off, no zlib library: the own inflate runs without CRC checks, so
+// mutations reach the chunk and row code), or zlib through the cdecl bridge with GDI+ off.
 
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
