@@ -167,10 +167,8 @@ struct ZlibStream {
 // stopped reading.
 bool adlerStoredBefore(std::span<const uint8_t> stream, int64_t end, uint32_t adler)
 {
-    if (end < 4 || end > int64_t(stream.size()))
-        return false;
-    const uint8_t* p = stream.data() + end - 4;
-    return (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) == adler;
+    const CheckedBytes bytes(stream.data(), int64_t(stream.size()));
+    return bytes.contains(end - 4, 4) && bytes.bigEndianDwordAt(end - 4) == adler;
 }
 
 // zlib compares only the first digit of the version a caller was written for.
