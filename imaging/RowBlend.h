@@ -194,27 +194,6 @@ struct TargetRows {
     uint8_t* deviceRow(int64_t y) const { return bits + size_t(topDown ? y : rows - 1 - y) * stride; }
 };
 
-// The memory of the 24- or 32-bpp DIB section a device context draws into, for blending straight
-// into its rows; false for any other surface, which takes the 24-bit round trip.
-inline bool deviceSurfaceOf(HDC dc, TargetRows& rows, int& bitCount, int64_t& width)
-{
-    const HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
-    DIBSECTION section{};
-    if (!bitmap || GetObjectA(bitmap, int(sizeof(section)), &section) != int(sizeof(section)))
-        return false;
-    const BITMAP& shape = section.dsBm;
-    if (!shape.bmBits || (shape.bmBitsPixel != 24 && shape.bmBitsPixel != 32) || shape.bmWidth < 1
-        || shape.bmHeight < 1 || shape.bmWidthBytes < shape.bmWidth * (shape.bmBitsPixel / 8))
-        return false;
-    rows.bits = static_cast<uint8_t*>(shape.bmBits);
-    rows.stride = size_t(shape.bmWidthBytes);
-    rows.rows = shape.bmHeight;
-    rows.topDown = section.dsBmih.biHeight < 0;
-    bitCount = shape.bmBitsPixel;
-    width = shape.bmWidth;
-    return true;
-}
-
 inline bool overlaps(const PixelRows& source, const TargetRows& target)
 {
     const uint8_t* sourceEnd = source.bits + size_t(source.rows) * source.stride;
@@ -269,13 +248,22 @@ inline Surface hostSurface(uint8_t* bits, int32_t width, int32_t height)
     return surface;
 }
 
-// The surface of a device context that holds a 24- or 32-bpp DIB section; false for any other.
+// The surface of the 24- or 32-bpp DIB section a device context draws into, for blending straight
+// into its rows; false for any other, which takes the 24-bit round trip.
 inline bool deviceSurface(HDC dc, Surface& surface)
 {
-    int bitCount = 0;
-    if (!deviceSurfaceOf(dc, surface.rows, bitCount, surface.width))
+    const HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    DIBSECTION section{};
+    if (!bitmap || GetObjectA(bitmap, int(sizeof(section)), &section) != int(sizeof(section)))
         return false;
-    surface.kind = bitCount == 32 ? Target::device32 : Target::copy24;
+    const BITMAP& shape = section.dsBm;
+    if (!shape.bmBits || (shape.bmBitsPixel != 24 && shape.bmBitsPixel != 32) || shape.bmWidth < 1
+        || shape.bmHeight < 1 || shape.bmWidthBytes < shape.bmWidth * (shape.bmBitsPixel / 8))
+        return false;
+    surface.kind = shape.bmBitsPixel == 32 ? Target::device32 : Target::copy24;
+    surface.rows = TargetRows{static_cast<uint8_t*>(shape.bmBits), size_t(shape.bmWidthBytes), shape.bmHeight,
+                              section.dsBmih.biHeight < 0};
+    surface.width = shape.bmWidth;
     return true;
 }
 

@@ -19,19 +19,13 @@ using namespace rowblend;
 
 namespace {
 
-template <Target Kind>
-void blendRows(const PixelRows& source, int64_t sourceLeft, int64_t sourceTop, const TargetRows& target,
+void blendRows(const PixelRows& source, int64_t sourceLeft, int64_t sourceTop, const Surface& target,
                int64_t targetLeft, int64_t targetTop, int64_t width, int64_t height, const BlendSettings& settings)
 {
     winstub::runInRowBands(height, width, [&](int64_t first, int64_t end) {
-        for (int64_t r = first; r < end; ++r) {
-            const uint8_t* from = source.topRow(sourceTop + r) + size_t(sourceLeft) * 4;
-            uint8_t* to = target.deviceRow(targetTop + r) + size_t(targetLeft) * bytesOf<Kind>();
-            if (settings.grey)
-                blendRow<Kind, true>(from, to, width, settings);
-            else
-                blendRow<Kind, false>(from, to, width, settings);
-        }
+        for (int64_t r = first; r < end; ++r)
+            target.blend(source.topRow(sourceTop + r) + size_t(sourceLeft) * 4, targetLeft, targetTop + r, width,
+                         settings);
     });
 }
 
@@ -95,36 +89,23 @@ bool c32bppDIB::SoftwareAlphaBlend(HDC destinationDC, Bytes& bits, int32_t SrcX,
 
         const BlendSettings settings = settingsFor(OpacityByte, grayScale);
 
+        // A host, or a DIB section of 24 or 32 bpp, is blended in one pass straight in its rows (the
+        // section with the bytes the round trip below gives it); only the part of the rectangle
+        // that lies on the surface is blended.
+        Surface surface;
+        bool direct = false;
         if (destHostDIB) {
-            // Only the part of the rectangle that lies on the host is blended.
-            const int64_t columns = std::min<int64_t>(width, int64_t(destHostDIB->m_Width) - x);
-            const int64_t rows = std::min<int64_t>(height, int64_t(destHostDIB->m_Height) - y);
-            if (columns > 0 && rows > 0)
-                blendRows<Target::host>(source, sourceLeft, sourceTop,
-                                        TargetRows{destHostDIB->m_BitsPointer, size_t(destHostDIB->m_Width) * 4,
-                                                   destHostDIB->m_Height, false},
-                                        x, y, columns, rows, settings);
-            releaseWorkingBuffer(bits);
-            return true;
-        }
-
-        // A DIB section of 24 or 32 bpp is blended in one pass straight in its rows, with the bytes
-        // the round trip below gives it.
-        TargetRows device;
-        int deviceBitCount = 0;
-        int64_t deviceWidth = 0;
-        if (deviceSurfaceOf(destinationDC, device, deviceBitCount, deviceWidth) && !overlaps(source, device)) {
+            surface = hostSurface(destHostDIB->m_BitsPointer, destHostDIB->m_Width, destHostDIB->m_Height);
+            direct = true;
+        } else if (deviceSurface(destinationDC, surface) && !overlaps(source, surface.rows)) {
             GdiFlush();
-            const int64_t columns = std::min<int64_t>(width, deviceWidth - x);
-            const int64_t rows = std::min<int64_t>(height, device.rows - y);
-            if (columns > 0 && rows > 0) {
-                if (deviceBitCount == 32)
-                    blendRows<Target::device32>(source, sourceLeft, sourceTop, device, x, y, columns, rows,
-                                                settings);
-                else
-                    blendRows<Target::copy24>(source, sourceLeft, sourceTop, device, x, y, columns, rows,
-                                              settings);
-            }
+            direct = true;
+        }
+        if (direct) {
+            const int64_t columns = std::min<int64_t>(width, surface.width - x);
+            const int64_t rows = std::min<int64_t>(height, surface.rows.rows - y);
+            if (columns > 0 && rows > 0)
+                blendRows(source, sourceLeft, sourceTop, surface, x, y, columns, rows, settings);
             releaseWorkingBuffer(bits);
             return true;
         }
@@ -162,9 +143,9 @@ bool c32bppDIB::SoftwareAlphaBlend(HDC destinationDC, Bytes& bits, int32_t SrcX,
         SelectObject(memoryDC, previous);
         DeleteDC(memoryDC);
 
-        blendRows<Target::copy24>(source, sourceLeft, sourceTop,
-                                  TargetRows{static_cast<uint8_t*>(copyBits), size_t(stride), height, false}, 0, 0,
-                                  width, height, settings);
+        const Surface copySurface{Target::copy24,
+                                  TargetRows{static_cast<uint8_t*>(copyBits), size_t(stride), height, false}, width};
+        blendRows(source, sourceLeft, sourceTop, copySurface, 0, 0, width, height, settings);
         releaseWorkingBuffer(bits);
 
         SetDIBitsToDevice(destinationDC, int(x), int(y), DWORD(width), DWORD(height), 0, 0, 0, UINT(height),

@@ -400,10 +400,10 @@ bool fourWideAvailable()
 }
 #endif
 
-void sampleSpan(const TurnSource& source, const TurnMapping& mapping, bool bilinear, double uRow, double tRow,
-                int64_t first, int64_t end, uint8_t* out)
+void sampleSpan(const TurnSource& source, const TurnMapping& mapping, double uRow, double tRow, int64_t first,
+                int64_t end, uint8_t* out)
 {
-    if (!bilinear) {
+    if (!source.bilinear) {
         sampleSpanPlainly<false>(source, mapping, uRow, tRow, first, end, out);
         return;
     }
@@ -470,7 +470,7 @@ void turnOnto(const rowblend::Surface& surface, int64_t x0, int64_t y0, const ro
             }
             if (first >= end)
                 continue;
-            sampleSpan(source, mapping, source.bilinear, uRow, tRow, first, end, row.data());
+            sampleSpan(source, mapping, uRow, tRow, first, end, row.data());
             surface.blend(row.data(), x0 + first, y0 + r, end - first, settings);
         }
     });
