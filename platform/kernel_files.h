@@ -54,8 +54,9 @@ BOOL DeleteFileA(const std::string& narrowName);
 // followed, so that the link stays.
 FileHandle CreateReplacementFileW(const std::string& utf8Name);
 FileHandle CreateReplacementFileA(const std::string& narrowName);
-// Closes the handle in every case. FALSE when the flush, the close or the rename failed, or for
-// a handle that CreateReplacementFile did not give; the target is then as it was. CloseHandle on
+// Closes a replacement handle whether or not the commit succeeds; FALSE when the flush, the close
+// or the rename failed, the target then being as it was. A handle that CreateReplacementFile did
+// not give is left open and gives FALSE (ERROR_INVALID_PARAMETER). CloseHandle on
 // a replacement that was not committed removes its temporary file and leaves the target alone.
 BOOL CommitReplacementFile(FileHandle file);
 // The bytes as the whole new content of the file, by the same rule.
