@@ -184,7 +184,7 @@ GpStatus decodeRunLengthPicture(const QByteArray& bytes, const BmpHeader& header
         || !sizeAllowed(header.width, header.height))
         return OutOfMemory;
     QImage image = imageMemoryImage(int(header.width), int(header.height), QImage::Format_ARGB32_Premultiplied,
-                                    ImageMemory::Zeroed);
+                                    ImageMemory::Sparse);
     if (image.isNull())
         return OutOfMemory;
     const bool decoded = decodeRunLengthBmp(

@@ -260,7 +260,7 @@ HBITMAP decodeGif(const ByteSource& source, int& transparentIndex)
         auto bitmap = std::make_unique<BitmapObject>();
         if (!pixelsAllowed(canvasWidth, canvasHeight, 1)
             || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false,
-                                 framed && !backgroundToFill ? ImageMemory::Zeroed : ImageMemory::Uninitialized))
+                                 framed && !backgroundToFill ? ImageMemory::Sparse : ImageMemory::Uninitialized))
             return 0;
         bitmap->colorTable.resize(size_t(map->ColorCount));
         for (int i = 0; i < map->ColorCount; ++i)
@@ -323,7 +323,7 @@ HBITMAP decodeRunLengthBmp(const ByteSource& source, const BmpHeader& header)
 {
     auto bitmap = std::make_unique<BitmapObject>();
     if (!pixelsAllowed(header.width, header.height, 4)
-        || !bitmap->allocate(int32_t(header.width), int32_t(header.height), 32, false, ImageMemory::Zeroed))
+        || !bitmap->allocate(int32_t(header.width), int32_t(header.height), 32, false, ImageMemory::Sparse))
         return 0;
     const bool decoded = decodeRunLengthBmp(
         header, source.data, source.size,
