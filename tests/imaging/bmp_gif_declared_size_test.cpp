@@ -32,6 +32,20 @@ constexpr uint64_t smallPeak = 2 * mebibyte;
 constexpr uint64_t residentSlack = 64 * mebibyte;
 constexpr uint32_t hugeSide = 16000;
 
+// The sanitized build keeps a shadow byte for every eight bytes a program touches.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool shadowed = true;
+#elif defined(__has_feature)
+constexpr bool shadowed = __has_feature(address_sanitizer);
+#else
+constexpr bool shadowed = false;
+#endif
+
+uint64_t residentBoundFor(uint64_t touched)
+{
+    return touched + (shadowed ? touched / 8 : 0) + residentSlack;
+}
+
 // Pads a file to the hundred bytes these headers come in.
 Bytes padded(Bytes out, size_t size = 100)
 {
@@ -205,7 +219,7 @@ TEST(BmpGifDeclaredSize, TinyFilesStayWithinTheCapOnEveryRoad)
             });
             EXPECT_EQ(loaded, row.loads) << row.name << ", " << road << " (" << row.bytes.size() << " bytes)";
             EXPECT_LE(peaks.imageMemoryBytes, std::min(row.imageMemory + smallPeak, cap)) << row.name << ", " << road;
-            const uint64_t residentBound = (row.loads ? row.imageMemory : 0) + residentSlack;
+            const uint64_t residentBound = residentBoundFor(row.loads ? row.imageMemory : 0);
             EXPECT_LE(peaks.residentBytes - std::min(peaks.residentBytes, residentBefore), residentBound)
                 << row.name << ", " << road;
             if (loaded) {
