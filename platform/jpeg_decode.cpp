@@ -5,12 +5,14 @@
 #include "platform/encoded_limits.h"
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
+#include "platform/image_memory.h"
 
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -28,6 +30,19 @@ bool pixelsAllowed(int64_t width, int64_t height, int64_t bytesPerPixel)
 {
     return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX
         && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * uint64_t(bytesPerPixel));
+}
+
+// What the running load may still take under the pixel-memory cap.
+uint64_t roomLeftInLoad()
+{
+    const uint64_t cap = Environment::current().pixelMemoryCap;
+    const uint64_t held = PixelLoad::heldByCurrentLoad();
+    return held < cap ? cap - held : 0;
+}
+
+uint64_t pictureBytes(int32_t width, int32_t height)
+{
+    return uint64_t(width) * uint64_t(height) * 4;
 }
 
 struct JpegErrors {
@@ -60,6 +75,26 @@ void cmykRowToBgrx(const uint8_t* cmyk, uint8_t* bgrx, JDIMENSION width, bool in
     }
 }
 
+// The whole-image coefficient arrays libjpeg keeps while it decodes a progressive or multi-scan
+// JPEG: 64 coefficients of two bytes for every 8 x 8 block of every component, whole MCUs. A
+// single interleaved scan is decoded a row of MCUs at a time and keeps none. Valid once the header
+// has been read.
+uint64_t coefficientBytes(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components)
+        return 0;
+    uint64_t bytes = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& component = info.comp_info[i];
+        const uint64_t horizontal = uint64_t(std::max(component.h_samp_factor, 1));
+        const uint64_t vertical = uint64_t(std::max(component.v_samp_factor, 1));
+        const uint64_t columns = (component.width_in_blocks + horizontal - 1) / horizontal * horizontal;
+        const uint64_t rows = (component.height_in_blocks + vertical - 1) / vertical * vertical;
+        bytes += columns * rows * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 // One decode of a JPEG stream; the rows go wherever rowsFor points them. Everything the recovery
 // path touches is made before setjmp.
 class JpegDecode {
@@ -72,8 +107,9 @@ public:
     }
 
     // Reads the header and checks the declared size before anything its size is allocated; then
-    // target(width, height) gives the surface, and rowAt(y) the start of device row y in it.
-    // fourthByte is what a pixel's fourth byte becomes (libjpeg's own output gives 255).
+    // target(width, height, coefficients) gives the surface, where coefficients are the bytes
+    // libjpeg will hold beside it, and rowAt(y) the start of device row y in it. fourthByte is
+    // what a pixel's fourth byte becomes (libjpeg's own output gives 255).
     template <typename Target, typename RowAt>
     bool run(const Target& target, const RowAt& rowAt, uint8_t fourthByte)
     {
@@ -84,14 +120,17 @@ public:
             return false;
         }
         jpeg_create_decompress(&m_info);
-        // libjpeg's own working memory (progressive coefficients) answers to the same cap.
-        m_info.mem->max_memory_to_use = long(std::min<uint64_t>(Environment::current().pixelMemoryCap, LONG_MAX));
         jpeg_mem_src(&m_info, m_data, static_cast<unsigned long>(m_size));
         if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK || !pixelsAllowed(m_info.image_width, m_info.image_height, 4)
-            || !target(int32_t(m_info.image_width), int32_t(m_info.image_height))) {
+            || !target(int32_t(m_info.image_width), int32_t(m_info.image_height), coefficientBytes(m_info))) {
             jpeg_destroy_decompress(&m_info);
             return false;
         }
+        // libjpeg's working memory counts to the load beside the surface, and libjpeg refuses
+        // whatever would take it past the cap (it has no backing store to fall back on).
+        const uint64_t room = roomLeftInLoad();
+        m_coefficients.emplace(size_t(coefficientBytes(m_info)));
+        m_info.mem->max_memory_to_use = long(std::clamp<uint64_t>(room, 1, LONG_MAX));
         const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
         m_info.out_color_space = cmyk ? JCS_CMYK : fourthByte == 255 ? JCS_EXT_BGRA : JCS_EXT_BGRX;
         m_info.dct_method = JDCT_ISLOW;
@@ -115,6 +154,7 @@ public:
 private:
     const uint8_t* m_data;
     size_t m_size;
+    std::optional<ImageMemoryCharge> m_coefficients;
     jpeg_decompress_struct m_info;
     JpegErrors m_errors;
     std::vector<uint8_t> m_cmykRow;
@@ -124,16 +164,32 @@ private:
 
 bool readJpegSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height)
 {
-    // The header alone: the decode stops at the target, which refuses.
+    // The header alone: the decode stops at the target, which refuses. A picture that cannot be
+    // decoded beside libjpeg's working memory within the cap is refused here, before its pixels.
+    bool fits = false;
     JpegDecode decode(data, size);
     decode.run(
-        [&](int32_t w, int32_t h) {
+        [&](int32_t w, int32_t h, uint64_t coefficients) {
             width = w;
             height = h;
+            fits = pixelMemoryAllowed(pictureBytes(w, h) + coefficients);
             return false;
         },
         [](int32_t) { return static_cast<uint8_t*>(nullptr); }, 0);
-    return width > 0 && height > 0;
+    return fits;
+}
+
+uint64_t jpegCoefficientBytes(const uint8_t* data, size_t size)
+{
+    uint64_t bytes = 0;
+    JpegDecode decode(data, size);
+    decode.run(
+        [&](int32_t, int32_t, uint64_t coefficients) {
+            bytes = coefficients;
+            return false;
+        },
+        [](int32_t) { return static_cast<uint8_t*>(nullptr); }, 0);
+    return bytes;
 }
 
 HBITMAP decodeJpegBitmap(const uint8_t* data, size_t size)
@@ -142,7 +198,10 @@ HBITMAP decodeJpegBitmap(const uint8_t* data, size_t size)
     auto bitmap = std::make_unique<BitmapObject>();
     JpegDecode decode(data, size);
     const bool decoded = decode.run(
-        [&](int32_t w, int32_t h) { return bitmap->allocate(w, h, 32, false, ImageMemory::Zeroed); },
+        [&](int32_t w, int32_t h, uint64_t coefficients) {
+            return pixelMemoryAllowed(pictureBytes(w, h) + coefficients)
+                && bitmap->allocate(w, h, 32, false, ImageMemory::Zeroed);
+        },
         [&](int32_t y) { return bitmap->deviceRow(y); }, 0);
     return decoded ? addBitmap(std::move(bitmap)) : 0;
 }
@@ -150,8 +209,12 @@ HBITMAP decodeJpegBitmap(const uint8_t* data, size_t size)
 bool decodeJpegOpaqueInto(const uint8_t* data, size_t size, BitmapObject& surface)
 {
     JpegDecode decode(data, size);
-    return decode.run([&](int32_t w, int32_t h) { return surface.bitCount == 32 && surface.width == w && surface.height == h; },
-                      [&](int32_t y) { return surface.deviceRow(y); }, 255);
+    return decode.run(
+        [&](int32_t w, int32_t h, uint64_t coefficients) {
+            return surface.bitCount == 32 && surface.width == w && surface.height == h
+                && pixelMemoryAllowed(coefficients);
+        },
+        [&](int32_t y) { return surface.deviceRow(y); }, 255);
 }
 
 } // namespace winstub

@@ -7,6 +7,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/jpeg_decode.h"
 #include "platform/picture_objects.h"
+#include "platform/qt_reader_limit.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -167,9 +168,6 @@ struct QtSource {
         reader.setDevice(&buffer);
         reader.setFormat(format);
         reader.setAutoTransform(false);
-        // No allocation limit of Qt's below the profile's own cap.
-        const uint64_t megabytes = (Environment::current().pixelMemoryCap >> 20) + 1;
-        reader.setAllocationLimit(int(std::min<uint64_t>(megabytes, INT_MAX)));
     }
 
     bool read(QImage& image)
@@ -177,6 +175,7 @@ struct QtSource {
         const QSize size = reader.size();
         if (size.isValid() && !pixelsAllowed(size.width(), size.height(), 4))
             return false;
+        limitQtReadersToLoad();
         if (!reader.read(&image) || image.isNull())
             return false;
         return pixelsAllowed(image.width(), image.height(), 4);
