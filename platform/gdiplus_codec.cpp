@@ -12,6 +12,7 @@
 #include "platform/jpeg_decode.h"
 #include "platform/kernel_files.h"
 #include "platform/qt_reader_limit.h"
+#include "platform/replacement_files.h"
 
 #include <QBuffer>
 #include <QFile>
