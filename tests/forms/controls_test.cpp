@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -212,11 +213,19 @@ TEST(StdFont, SystemFacesResolveToTheInstalledCjkFace)
 {
     if (!installedfonts::cjkFamilyInstalled())
         GTEST_SKIP() << installedfonts::missingCjkFamily();
-    for (const char* name : {"宋体", "幼圆", "Tahoma"}) {
+    const std::pair<const char*, QString> faces[] = {{"宋体", installedfonts::cjkFixedPitchFamily},
+                                                     {"新宋体", installedfonts::cjkFixedPitchFamily},
+                                                     {"幼圆", installedfonts::cjkFamily},
+                                                     {"Tahoma", installedfonts::cjkFamily}};
+    for (const auto& [name, family] : faces) {
         const QFont font = toQFont(*makeFont(name, 9, 134));
         EXPECT_EQ(font.pixelSize(), 12);
-        EXPECT_EQ(QFontInfo(font).family(), installedfonts::cjkFamily) << name;
+        EXPECT_EQ(QFontInfo(font).family(), family) << name;
     }
+    // Half-width Latin letters on one pitch: two of them take one Chinese character's place.
+    const QFontMetricsF song(toQFont(*makeFont("宋体", 9, 134)));
+    EXPECT_DOUBLE_EQ(song.horizontalAdvance(QStringLiteral("iW")), song.horizontalAdvance(QStringLiteral("中")));
+    EXPECT_DOUBLE_EQ(song.horizontalAdvance(QStringLiteral(" ")), song.horizontalAdvance(QStringLiteral("m")));
     EXPECT_EQ(pointsToPixels(8.25), 11);
     EXPECT_EQ(pointsToPixels(14.25), 19);
 }
