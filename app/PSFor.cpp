@@ -507,14 +507,16 @@ void PSFor::centreFrame()
     L->Move((Pic->Width() - L->Width()) / 2, (Pic->Height() - L->Height()) / 2);
 }
 
-const QImage& PSFor::framePicture(int number)
+const forms::Image& PSFor::framePicture(int number)
 {
     // The 23 pictures are some 20 MB at 32 bits; each is drawn when its entry is first chosen
-    // rather than all at start, where they would sit beside a shown photo unused.
+    // rather than all at start, where they would sit beside a shown photo unused. The frame is
+    // shown four to six times smaller than its picture, so it is drawn at the size shown.
     forms::Image& image = *Im[size_t(number)];
     if (image.Picture().isNull())
-        image.Picture(FramePictures::picture(number));
-    return image.Picture();
+        image.Picture(FramePictures::picture(number),
+                      [number](const QSize& pixels) { return FramePictures::picture(number, pixels); });
+    return image;
 }
 
 void PSFor::List1_Click()
@@ -529,7 +531,8 @@ void PSFor::List1_Click()
     if (!separator) {
         L->Width(entry.frameWidth);
         L->Height(entry.frameHeight);
-        L->Picture(framePicture(entry.picture));
+        const forms::Image& picture = framePicture(entry.picture);
+        L->Picture(picture.Picture(), picture.Drawing());
         L->Visible(true);
         RatioMode = FrameCatalogue::isRatioRow(row);
         TargetWidth = entry.targetWidth;
