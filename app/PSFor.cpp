@@ -14,6 +14,7 @@
 #include "app/SaveJPG.h"
 #include "app/SleFor.h"
 #include "app/TFor.h"
+#include "app/WorkingFolder.h"
 #include "assets/ApplicationIcon.h"
 #include "assets/FramePictures.h"
 #include "assets/PointerPictures.h"
@@ -133,6 +134,11 @@ PSFor::PSFor(QWidget* parent) : forms::Form(parent)
 }
 
 PSFor::~PSFor() = default;
+
+std::string PSFor::workingFolder() const
+{
+    return workingCopies ? workingCopies->path() : std::string();
+}
 
 void PSFor::buildLayout()
 {
@@ -284,6 +290,9 @@ void PSFor::formLoad()
         };
     }
     HandlesShown = false;
+    workingCopies = std::make_unique<WorkingFolder>(ProgramFolder::path() + "/TmpPho");
+    workingCopies->removeAbandoned();
+    workingCopies->hold();
     PhotoDIB = std::make_unique<c32bppDIB>();
     PhotoDIB->isGDIplusEnabled(true);
     SaveJPG::JpgQuality = 80;
@@ -291,16 +300,9 @@ void PSFor::formLoad()
 
 void PSFor::formQueryUnload()
 {
-    // Every file of the working folder goes; a missing folder or a file in use is no reason to
-    // keep the window open.
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::u8path(ProgramFolder::path() + "/TmpPho");
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::error_code ignored;
-        if (entry->is_regular_file(ignored))
-            std::filesystem::remove(entry->path(), ignored);
-    }
+    // Only this tool's own copies go; another tool running from the same folder keeps its own.
+    // A missing folder or a file in use is no reason to keep the window open.
+    workingCopies->release();
 }
 
 void PSFor::OPENcom_Click()
@@ -341,10 +343,11 @@ void PSFor::OPENcom_Click()
     PB1->Max(count);
     PB1->Visible(true);
     const auto copyName = [this](int slot) {
-        return ProgramFolder::temporaryFile(std::to_string(ImportBatch) + "-" + std::to_string(slot));
+        return workingCopies->file(std::to_string(ImportBatch) + "-" + std::to_string(slot));
     };
     for (int i = 1; i <= count; ++i) {
-        if (!forms::FileCopy(info.Path + info.Files[size_t(i - 1)], copyName(i)))
+        const std::string copy = copyName(i);
+        if (copy.empty() || !forms::FileCopy(info.Path + info.Files[size_t(i - 1)], copy))
             return;
         PB1->Value(i);
         QApplication::processEvents();
@@ -711,10 +714,10 @@ void PSFor::Cropcom_Click()
     deselectFrame();
     Pic->Visible(false);
 
-    const std::string cropFile = ProgramFolder::temporaryFile("Ctmp");
+    const std::string cropFile = workingCopies->file("Ctmp");
     double W = 0;
     double H = 0;
-    const CropEnd end = writeCropFile(cropFile, W, H);
+    const CropEnd end = cropFile.empty() ? CropEnd::failed : writeCropFile(cropFile, W, H);
     if (end != CropEnd::finished) {
         // The working copy could not be made (TmpPho gone, a full disk): the user keeps the photo
         // and the frame as they were and hears why once.

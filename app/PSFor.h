@@ -22,6 +22,7 @@
 class CropFrame;
 class c32bppDIB;
 class SleFor;
+class WorkingFolder;
 
 class PSFor : public forms::Form {
 public:
@@ -101,6 +102,8 @@ public:
     float resultRatio() const { return ResultRatio; }
     int32_t rotateAngle() const { return RotateAngle; }
     const c32bppDIB& photo() const { return *PhotoDIB; }
+    // This tool's own folder of working copies inside TmpPho; empty when none is held.
+    std::string workingFolder() const;
 
 private:
     // The exact-size window registers itself while it is open, for Selin.
@@ -130,6 +133,7 @@ private:
     int32_t OffsetX = 0;
     int32_t OffsetY = 0;
     std::unique_ptr<c32bppDIB> PhotoDIB;
+    std::unique_ptr<WorkingFolder> workingCopies;
     // The photo shown, as its thumbnail gave it: a later import re-fills the slots but must not
     // change what a rotation redraws.
     std::string selectedPath;

@@ -90,8 +90,9 @@ struct Workspace {
 
     void emptyTmpPho() const
     {
+        // Each tool keeps its copies in a folder of its own inside TmpPho.
         for (const auto& entry : std::filesystem::directory_iterator(folder.path().toStdString() + "/TmpPho"))
-            std::filesystem::remove(entry.path());
+            std::filesystem::remove_all(entry.path());
     }
 };
 

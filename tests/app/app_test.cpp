@@ -168,7 +168,7 @@ TEST_F(AppTest, StartStateImportAndPaging)
     EXPECT_TRUE(window->slotPath(2).empty());
 
     window->close();
-    EXPECT_EQ(tmpPhoFileCount(), 0);
+    EXPECT_EQ(tmpPhoEntryCount(), 0);
 }
 
 TEST_F(AppTest, MissingTmpPhoEndsTheImportSilently)
@@ -181,6 +181,7 @@ TEST_F(AppTest, MissingTmpPhoEndsTheImportSilently)
     EXPECT_TRUE(window->PB1->Visible());
     EXPECT_EQ(window->Labco->Caption(), "");
     EXPECT_FALSE(std::filesystem::exists(folderPath() + "/TmpPho"));
+    EXPECT_EQ(window->workingFolder(), "");
     window->close();
     EXPECT_TRUE(services->messageBoxes.empty());
 }
@@ -306,7 +307,7 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     EXPECT_EQ(services->shellCommands[0], "explorer.exe https://example.com/snipwell/download ");
 
     window->close();
-    EXPECT_EQ(tmpPhoFileCount(), 0);
+    EXPECT_EQ(tmpPhoEntryCount(), 0);
 }
 
 TEST_F(AppTest, EachRowShowsItsOwnFramePictureAgainAndAgain)
