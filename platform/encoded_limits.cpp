@@ -12,11 +12,6 @@ namespace {
 // Rounded up from 258 bytes for 2 bits, so that no stream deflate can make is refused.
 constexpr uint64_t largestDeflateGrowth = 1033;
 
-uint32_t littleWord(const uint8_t* at)
-{
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8;
-}
-
 uint32_t bigWord(const uint8_t* at)
 {
     return uint32_t(at[0]) << 8 | at[1];
@@ -119,39 +114,6 @@ bool gifFrameDataMissing(int64_t width, int64_t height, size_t bytesLeft)
     const int64_t mostPixels = codes >= 2 * gifLongestString ? codes * gifLongestString
                                                               : (codes + 1) * (codes + 2) / 2;
     return width > 0 && height > 0 && width * height > mostPixels;
-}
-
-bool gifFirstFrameDataMissing(const uint8_t* data, size_t size)
-{
-    constexpr size_t screenHeaderBytes = 13;
-    constexpr size_t descriptorBytes = 10;
-    if (!data || size < screenHeaderBytes)
-        return false;
-    const auto tableBytes = [](uint8_t packed) { return packed & 0x80 ? size_t(3) << ((packed & 7) + 1) : 0; };
-    size_t at = screenHeaderBytes + tableBytes(data[10]);
-    while (at < size) {
-        const uint8_t block = data[at];
-        if (block == 0x2C) {
-            if (size - at < descriptorBytes)
-                return false;
-            const int64_t width = littleWord(data + at + 5);
-            const int64_t height = littleWord(data + at + 7);
-            at += descriptorBytes + tableBytes(data[at + 9]);
-            return gifFrameDataMissing(width, height, at < size ? size - at : 0);
-        }
-        if (block == 0x00) {
-            ++at;
-            continue;
-        }
-        if (block != 0x21)
-            return false;
-        // An extension: its label, then sub-blocks up to an empty one.
-        at += 2;
-        while (at < size && data[at] != 0)
-            at += size_t(data[at]) + 1;
-        ++at;
-    }
-    return false;
 }
 
 bool deflatedDataMissing(uint64_t inflatedBytes, size_t encodedBytes)

@@ -25,10 +25,6 @@ bool jpegBlocksMissing(const uint8_t* data, size_t size);
 // before it, and never more than the 4096 a full dictionary's longest string holds.
 bool gifFrameDataMissing(int64_t width, int64_t height, size_t bytesLeft);
 
-// A GIF stream whose first frame fails gifFrameDataMissing, its blocks walked up to that frame's
-// descriptor. A stream without a frame to find is not judged here.
-bool gifFirstFrameDataMissing(const uint8_t* data, size_t size);
-
 // Deflated data of encodedBytes that cannot inflate to inflatedBytes: no deflate stream grows more
 // than 1032-fold, its longest match of 258 bytes taking at least two bits.
 bool deflatedDataMissing(uint64_t inflatedBytes, size_t encodedBytes);

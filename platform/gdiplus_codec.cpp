@@ -5,6 +5,7 @@
 #include "platform/call_log.h"
 #include "platform/encoded_limits.h"
 #include "platform/environment.h"
+#include "platform/gdiplus_gif.h"
 #include "platform/gdiplus_objects.h"
 #include "platform/gdiplus_pixels.h"
 #include "platform/gdiplus_png.h"
@@ -118,22 +119,7 @@ bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
         return bmpRowsMissing(data, size);
     if (std::strcmp(format, "jpeg") == 0)
         return jpegBlocksMissing(data, size);
-    if (std::strcmp(format, "gif") == 0)
-        return gifFirstFrameDataMissing(data, size);
     return false;
-}
-
-// Qt's GIF reader paints the first frame onto a picture of the whole logical screen, which is then
-// copied premultiplied: the load holds both at once, so a screen the cap cannot hold twice is
-// refused before Qt allocates the first.
-bool gifScreenAllowed(const QByteArray& bytes)
-{
-    if (bytes.size() < 10)
-        return true;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const int64_t width = int64_t(data[6]) | int64_t(data[7]) << 8;
-    const int64_t height = int64_t(data[8]) | int64_t(data[9]) << 8;
-    return width == 0 || height == 0 || sizeAllowed(width, 2 * height);
 }
 
 // A reader over encoded bytes in the format their signature named, leaving orientation tags
@@ -205,8 +191,17 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
     const char* format = sniffFormat(bytes);
     if (!format)
         return UnknownImageFormat;
-    if (tooShortForDeclaredSize(bytes, format) || (std::strcmp(format, "gif") == 0 && !gifScreenAllowed(bytes)))
+    if (tooShortForDeclaredSize(bytes, format))
         return OutOfMemory;
+    if (std::strcmp(format, "gif") == 0) {
+        // The frame is reached now, so a stream without one fails here; its pixels wait for
+        // their first use, when the image they are drawn into is already held.
+        QSize canvas;
+        if (!readGifCanvasSize(bytes, canvas) || !sizeAllowed(canvas.width(), canvas.height()))
+            return OutOfMemory;
+        *image = addEncodedGdiplusImage(bytes, format, canvas);
+        return *image ? Ok : OutOfMemory;
+    }
     if (std::strcmp(format, "jpeg") == 0) {
         // The header is read now, so a file that is no JPEG still fails here; the pixels wait
         // for their first use, which may need only a reduced scale of them.
@@ -304,6 +299,8 @@ GpStatus encodePicture(GpImage image, const CLSID* clsid, const EncoderParameter
 GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize scaledSize, QImage& result)
 {
     result = QImage();
+    if (std::strcmp(format, "gif") == 0)
+        return scaledSize.isValid() ? InvalidParameter : decodeGifPicture(bytes, result);
     if (std::strcmp(format, "bmp") == 0 && !scaledSize.isValid()) {
         if (const std::optional<BmpHeader> runLength = runLengthBmpHeader(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                                                           size_t(bytes.size())))

@@ -175,6 +175,7 @@ ImageMemory ImageMemory::allocate(size_t size, Contents contents)
             memory.m_data = mapPixels(length);   // fresh pages read as zero
         }
         memory.m_mappedBytes = memory.m_data ? length : 0;
+        memory.m_sparse = contents == Sparse;
     } else {
         memory.m_data = new (std::nothrow) uint8_t[size];
         if (memory.m_data && contents != Uninitialized)
@@ -197,6 +198,7 @@ ImageMemory::ImageMemory(ImageMemory&& other) noexcept
     , m_size(std::exchange(other.m_size, 0))
     , m_mappedBytes(std::exchange(other.m_mappedBytes, 0))
     , m_load(std::exchange(other.m_load, 0))
+    , m_sparse(std::exchange(other.m_sparse, false))
 {
 }
 
@@ -208,6 +210,7 @@ ImageMemory& ImageMemory::operator=(ImageMemory&& other) noexcept
         m_size = std::exchange(other.m_size, 0);
         m_mappedBytes = std::exchange(other.m_mappedBytes, 0);
         m_load = std::exchange(other.m_load, 0);
+        m_sparse = std::exchange(other.m_sparse, false);
     }
     return *this;
 }
@@ -217,7 +220,11 @@ void ImageMemory::free()
     if (!m_data)
         return;
     countRelease(m_size, m_load);
-    if (m_mappedBytes)
+    // A sparse picture's pages mostly never came in; kept, they would be cleared in full for
+    // the next buffer of their size.
+    if (m_mappedBytes && m_sparse)
+        munmap(m_data, m_mappedBytes);
+    else if (m_mappedBytes)
         shelf().keep(m_data, m_mappedBytes);
     else
         delete[] m_data;
@@ -225,6 +232,7 @@ void ImageMemory::free()
     m_size = 0;
     m_mappedBytes = 0;
     m_load = 0;
+    m_sparse = false;
 }
 
 ImageMemoryCounters imageMemoryCounters()

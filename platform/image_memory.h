@@ -20,7 +20,8 @@ public:
     // Zeroed where the caller reads bytes it has not written; Uninitialized where the next step
     // writes every byte; Sparse is zeroed too, for a picture whose pixels may mostly stay unwritten
     // (the runs of a small compressed file): a buffer handed out again gives its pages back to the
-    // system rather than being cleared, so what is never written costs no time or memory.
+    // system rather than being cleared, and a freed one is not kept for the next buffer of its
+    // size, which would clear it in full, so what is never written costs no time or memory.
     enum Contents { Zeroed, Uninitialized, Sparse };
 
     ImageMemory() = default;
@@ -44,6 +45,7 @@ private:
     size_t m_size = 0;
     size_t m_mappedBytes = 0;   // 0: from the heap
     uint64_t m_load = 0;        // the load it was counted to, 0 none
+    bool m_sparse = false;      // a mapping that goes back to the system when freed
 };
 
 // Bytes held in image memory now, the most held at once since the last reset, and the largest

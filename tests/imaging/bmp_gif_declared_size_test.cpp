@@ -191,9 +191,9 @@ TEST(BmpGifDeclaredSize, TinyFilesStayWithinTheCapOnEveryRoad)
         {"GIF frame 16000 x 16000", gifFile(1, 1, hugeSide, hugeSide), false, smallPeak},
         {"GIF screen and frame 16000 x 16000", gifFile(hugeSide, hugeSide, hugeSide, hugeSide), false, smallPeak},
         // The picture loader's canvas of palette indexes for the screen, zeroed as the
-        // background, before the frame's codes run out.
-        {"GIF screen 16000 x 16000, frame cut", gifFile(hugeSide, hugeSide, 8, 8), false,
-         uint64_t(hugeSide) * hugeSide + smallPeak},
+        // background, before the frame's codes run out; with GDI+ on, the image GDI+'s picture
+        // is to be drawn into, whose pages stay untouched when that picture is refused.
+        {"GIF screen 16000 x 16000, frame cut", gifFile(hugeSide, hugeSide, 8, 8), false, cap},
     };
     for (const Row& row : rows) {
         const std::string path = writeFile(row.bytes, "file");
