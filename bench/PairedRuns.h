@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -151,6 +152,9 @@ inline std::string rowBandThreads()
 inline Result run(const Pair& pair, Cpus cpus)
 {
     const std::string name = pair.name + (cpus == Cpus::one ? "_1t" : "");
+    // SNIPWELL_BENCH_PAIRS=part runs only the pairs whose name contains it.
+    if (const char* only = std::getenv("SNIPWELL_BENCH_PAIRS"); only && name.find(only) == std::string::npos)
+        return {};
     std::optional<SingleCpu> pinned;
     if (cpus == Cpus::one)
         pinned.emplace();
