@@ -122,7 +122,6 @@ private:
     std::unique_ptr<WorkingFolder> workingCopies;
 
     struct ViewBeforeCrop;
-    enum class CropEnd { finished, failed, failedAndReported };
 
     void buildLayout();
     // Im[number]'s picture, drawn into it on first use.
@@ -143,7 +142,6 @@ private:
     void showNoPhoto();
     ViewBeforeCrop viewBeforeCrop();
     void restoreView(const ViewBeforeCrop& view);
-    CropEnd writeCropFile(const std::string& cropFile, double& W, double& H);
     void showCropResult(const std::string& cropFile, double W, double H);
     void ShowThumbMark(int index);
     void centreFrame();
