@@ -4,6 +4,7 @@
 // a time.
 
 #include "imaging/readers/CheckedBytes.h"
+#include "platform/image_memory.h"
 #include "platform/wintypes.h"
 
 #include <array>
@@ -142,6 +143,27 @@ private:
     // Entry and chunks.
     bool ParsePng(winstub::FileHandle FileHandle, const std::string& filename, int32_t& length,
                   uint32_t* GlobalToken);
+    bool SniffFile(winstub::FileHandle FileHandle, const std::string& filename, int32_t& length,
+                   uint32_t token, bool& result);
+    struct GatheredData {
+        winstub::ImageMemory buffer;
+        int64_t capacity = 0;
+        int64_t count = 0;
+    };
+    // A chunk's data length, where its type lies in m_Stream, and its CRC in stored byte order.
+    struct ChunkHeader {
+        uint32_t length = 0;
+        int64_t typeIndex = 0;
+        uint32_t storedCrc = 0;
+    };
+    enum class ChunkStep { next, end, failed };
+    void ReadOwnPath(winstub::FileHandle FileHandle, bool fileMode, int64_t length);
+    bool ReadChunks(winstub::FileHandle FileHandle, bool fileMode, int64_t length, bool checkCrcs,
+                    GatheredData& gathered, int64_t& expectedSize);
+    bool LocateStreamChunk(const CheckedBytes& stream, int64_t P, int64_t length, ChunkHeader& chunk) const;
+    bool ReadFileChunk(winstub::FileHandle FileHandle, int64_t P, int64_t length, ChunkHeader& chunk);
+    ChunkStep ActOnChunk(const ChunkHeader& chunk, GatheredData& gathered, int64_t& expectedSize);
+    bool GatherIDAT(const ChunkHeader& chunk, GatheredData& gathered);
     bool DecodeImageData(std::span<const uint8_t> gathered, int64_t expectedSize);
     // How many bytes of image data the chunks declare, for the one buffer that gathers them.
     int64_t ImageDataBytes(int64_t length) const;
