@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -439,8 +440,14 @@ int cPNGparser::ReadTRNS(int64_t L, int64_t typeIndex, uint32_t storedCrc)
 bool cPNGparser::DecodeImageData(std::span<const uint8_t> gathered, int64_t expectedSize)
 {
     BuildDefaultPalette();
+    // An opaque image writes every pixel of the host before the decode ends well (a failed one
+    // takes the host away), so clearing its memory first would be wasted.
+    std::optional<winstub::UnzeroedDibSections> unzeroed;
+    if (m_TransKey == -1 && m_ColorType != 4 && m_ColorType != 6)
+        unzeroed.emplace();
     if (!m_Host->InitializeDIB(m_Width, m_Height) || m_Host->Handle() == 0)
         return false;
+    unzeroed.reset();
     const size_t pixelBytes = size_t(m_Width) * size_t(m_Height) * 4;
     m_HostPixels = std::span<uint8_t>(m_Host->BitsPointer(), pixelBytes);
     // zlib first; where it refuses the data the own decoder starts again on a blank image. A row
