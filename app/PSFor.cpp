@@ -1,6 +1,6 @@
 #include "app/PSFor.h"
 
-#include "app/CropFrame.h"
+#include "app/CropCommand.h"
 #include "app/CropOutput.h"
 #include "app/FrameCatalogue.h"
 #include "app/Hform.h"
@@ -19,7 +19,6 @@
 #include "assets/FramePictures.h"
 #include "assets/PointerPictures.h"
 #include "forms/FileCopy.h"
-#include "forms/SavePicture.h"
 #include "forms/Services.h"
 #include "imaging/WholeNumbers.h"
 #include "imaging/c32bppDIB.h"
@@ -28,11 +27,7 @@
 #include <QPixmap>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <functional>
-#include <system_error>
 
 namespace {
 
@@ -57,20 +52,12 @@ constexpr const char* openDialogTitle = "选择文件";
 constexpr const char* openDialogFilter =
     "文件类型(JPG,BMP,GIF,PNG)|*.JPG;*.BMP;*.GIF;*.PNG|文件类型(*.JPG)|*.JPG|文件类型(*.BMP)|*.BMP|文件类型(*.GIF)|*.GIF|"
     "文件类型(*.PNG)|*.PNG";
-constexpr const char* saveDialogTitle = "模板文件另存为";
-constexpr const char* saveDialogFilter = "模板文件格式(*.JPG)|*.jpg";
 constexpr int32_t dialogNameBuffer = 32767;
 
 using forms::twipsPerPixel;
 using forms::twipsToPixels;
 
 using wholeNumbers::roundHalfEven;
-
-// A length in twips as whole pixels, halves to even, without first narrowing it to a float.
-int32_t pixelsOf(double twips)
-{
-    return roundHalfEven(twips / twipsPerPixel);
-}
 
 // No failure of a handler may leave the event handler; the failing command just ends.
 template <class Action>
@@ -79,27 +66,6 @@ void guarded(Action&& action)
     try {
         action();
     } catch (...) {
-    }
-}
-
-// A plain copy of a rectangle of one surface into another at (0, 0): only the part inside both.
-void copyRectangle(forms::DrawingSurface& from, int sourceX, int sourceY, int width, int height,
-                   forms::DrawingSurface& to)
-{
-    if (!from.hasPixels() || !to.hasPixels())
-        return;
-    const int left = std::max(0, sourceX);
-    const int top = std::max(0, sourceY);
-    const int right = std::min({sourceX + width, from.width(), sourceX + to.width()});
-    const int bottom = std::min({sourceY + height, from.height(), sourceY + to.height()});
-    if (right <= left || bottom <= top)
-        return;
-    for (int y = top; y < bottom; ++y) {
-        // Memory rows are bottom-up in both surfaces.
-        const uint8_t* source = from.bits() + size_t(from.height() - 1 - y) * size_t(from.stride()) + size_t(left) * 4;
-        uint8_t* target = to.bits() + size_t(to.height() - 1 - (y - sourceY)) * size_t(to.stride()) +
-                          size_t(left - sourceX) * 4;
-        std::memcpy(target, source, size_t(right - left) * 4);
     }
 }
 
@@ -438,8 +404,9 @@ void PSFor::LoadSelectedPhoto()
 void PSFor::drawPhotoInto(forms::PictureBox& canvas, float angle)
 {
     CropModel::Placement& placement = model.placement();
-    PhotoDIB->ScaleImage(pixelsOf(canvas.Width()), pixelsOf(canvas.Height()), placement.fitWidth, placement.fitHeight,
-                         smFit);
+    PhotoDIB->ScaleImage(roundHalfEven(double(canvas.Width()) / twipsPerPixel),
+                         roundHalfEven(double(canvas.Height()) / twipsPerPixel), placement.fitWidth,
+                         placement.fitHeight, smFit);
     model.centreFitted(canvas.Width(), canvas.Height());
     canvas.Cls();
     // The whole photo, scaled to its fitted size, turned about its centre in the canvas.
@@ -509,14 +476,16 @@ void PSFor::centreFrame()
     showFrame();
 }
 
-const QImage& PSFor::framePicture(int number)
+const forms::Image& PSFor::framePicture(int number)
 {
     // The 23 pictures are some 20 MB at 32 bits; each is drawn when its entry is first chosen
-    // rather than all at start, where they would sit beside a shown photo unused.
+    // rather than all at start, where they would sit beside a shown photo unused. The frame is
+    // shown four to six times smaller than its picture, so it is drawn at the size shown.
     forms::Image& image = *Im[size_t(number)];
     if (image.Picture().isNull())
-        image.Picture(FramePictures::picture(number));
-    return image.Picture();
+        image.Picture(FramePictures::picture(number),
+                      [number](const QSize& pixels) { return FramePictures::picture(number, pixels); });
+    return image;
 }
 
 void PSFor::List1_Click()
@@ -532,7 +501,8 @@ void PSFor::List1_Click()
     const bool separator = !model.chooseListEntry();
     if (!separator) {
         showFrame();
-        L->Picture(framePicture(entry.picture));
+        const forms::Image& picture = framePicture(entry.picture);
+        L->Picture(picture.Picture(), picture.Drawing());
         L->Visible(true);
         if (model.RatioMode())
             SaveJPG::FrameRatio = entry.frameRatio;
@@ -611,34 +581,9 @@ void PSFor::ResizeFrameByHandle(int16_t index, float X, float Y)
     KeepFrameRatio();
 }
 
-// A canvas's size and persistent pixels, kept so that a crop that cannot finish puts them back.
-struct CanvasCopy {
-    float width = 0;
-    float height = 0;
-    std::vector<uint8_t> pixels;
-
-    explicit CanvasCopy(forms::PictureBox& canvas) : width(canvas.Width()), height(canvas.Height())
-    {
-        const forms::DrawingSurface& surface = canvas.surface();
-        if (surface.hasPixels())
-            pixels.assign(surface.bits(), surface.bits() + size_t(surface.stride()) * size_t(surface.height()));
-    }
-
-    void restore(forms::PictureBox& canvas) const
-    {
-        canvas.Move(canvas.Left(), canvas.Top(), width, height);
-        forms::DrawingSurface& surface = canvas.surface();
-        if (surface.hasPixels() && pixels.size() == size_t(surface.stride()) * size_t(surface.height()))
-            std::memcpy(surface.bits(), pixels.data(), pixels.size());
-        canvas.Refresh();
-    }
-};
-
-// What a crop changes before it can know whether it finishes: the buttons, the frame and its
-// handles, the photo's visibility, and the two output canvases the save writes from.
+// What a crop changes in the window before it can know whether it finishes: the buttons, the
+// frame and its handles, and the photo's visibility.
 struct PSFor::ViewBeforeCrop {
-    CanvasCopy rawCrop;
-    CanvasCopy scaledCrop;
     bool cropEnabled = false;
     std::vector<bool> rotationEnabled{};
     bool frameVisible = false;
@@ -649,7 +594,7 @@ struct PSFor::ViewBeforeCrop {
 
 PSFor::ViewBeforeCrop PSFor::viewBeforeCrop()
 {
-    ViewBeforeCrop view{CanvasCopy(*Pic2), CanvasCopy(*Pout)};
+    ViewBeforeCrop view;
     view.cropEnabled = Cropcom->Enabled();
     for (CommandButton* button : {RRcom, RLcom, RR1, RL1})
         view.rotationEnabled.push_back(button->Enabled());
@@ -663,8 +608,6 @@ PSFor::ViewBeforeCrop PSFor::viewBeforeCrop()
 
 void PSFor::restoreView(const ViewBeforeCrop& view)
 {
-    view.rawCrop.restore(*Pic2);
-    view.scaledCrop.restore(*Pout);
     Cropcom->Enabled(view.cropEnabled);
     size_t i = 0;
     for (CommandButton* button : {RRcom, RLcom, RR1, RL1})
@@ -678,12 +621,8 @@ void PSFor::restoreView(const ViewBeforeCrop& view)
 
 void PSFor::Cropcom_Click()
 {
-    const double scale = model.ViewScale();
-    const double cropWidth = double(model.frame().Width()) * scale;
-    const double cropHeight = double(model.frame().Height()) * scale;
-    // A frame that covers less than one source pixel (or a photo too small for the view scale)
-    // has nothing to cut and would divide by zero further on.
-    if (cropWidth / twipsPerPixel < 1 || cropHeight / twipsPerPixel < 1)
+    CropCommand crop(model, {*Picll, *Pic2, *Pout, *Picture1, *Wz, *Hz});
+    if (!crop.hasSomethingToCut())
         return;
     const ViewBeforeCrop before = viewBeforeCrop();
     Cropcom->Enabled(false);
@@ -693,51 +632,17 @@ void PSFor::Cropcom_Click()
     Pic->Visible(false);
 
     const std::string cropFile = workingCopies->file("Ctmp");
-    double W = 0;
-    double H = 0;
-    const CropEnd end = cropFile.empty() ? CropEnd::failed : writeCropFile(cropFile, W, H);
-    if (end != CropEnd::finished) {
+    const CropCommand::End end = crop.cut(cropFile);
+    if (end != CropCommand::End::finished) {
         // The working copy could not be made (TmpPho gone, a full disk): the user keeps the photo
         // and the frame as they were and hears why once.
+        crop.undo();
         restoreView(before);
-        if (end == CropEnd::failed)
+        if (end == CropCommand::End::failed)
             Module1::showImportError();
         return;
     }
-    showCropResult(cropFile, W, H);
-}
-
-// The raw crop, its scaling to the entry's output size through the working copy Ctmp, and the
-// measured pixel size W x H of the scaled crop.
-PSFor::CropEnd PSFor::writeCropFile(const std::string& cropFile, double& W, double& H)
-{
-    const double scale = model.ViewScale();
-    const CropOutput::Size raw = model.rawCropSize();
-    Pic2->Move(Pic2->Left(), Pic2->Top(), raw.width, raw.height);
-    Pic2->Cls();
-    copyRectangle(Picll->surface(), pixelsOf(double(model.frame().Left()) * scale),
-                  pixelsOf(double(model.frame().Top()) * scale), Pic2->surface().width(), Pic2->surface().height(),
-                  Pic2->surface());
-    if (!forms::SavePicture(*Pic2, cropFile))
-        return CropEnd::failed;
-
-    const CropOutput::Size output = model.scaledCropSize();
-    Pout->Move(Pout->Left(), Pout->Top(), output.width, output.height);
-    Pout->Picture(QImage());
-    if (!Module1::DrawImageFile(*Pout, cropFile, twipsToPixels(Pout->ScaleWidth()),
-                                twipsToPixels(Pout->ScaleHeight())))
-        return CropEnd::failed;
-    Pout->Refresh();
-    if (!forms::SavePicture(*Pout, cropFile))
-        return CropEnd::failed;
-
-    Picture1->Cls();
-    Module1::DrawImageFileEx(*Picture1, cropFile, twipsToPixels(Picture1->ScaleWidth()),
-                             twipsToPixels(Picture1->ScaleHeight()), *Wz, *Hz);
-    W = NumberFormat::leadingNumber(Wz->Caption());
-    H = NumberFormat::leadingNumber(Hz->Caption());
-    // A file the measuring cannot read has already been reported by it.
-    return W > 0 && H > 0 ? CropEnd::finished : CropEnd::failedAndReported;
+    showCropResult(cropFile, crop.measuredWidth(), crop.measuredHeight());
 }
 
 void PSFor::showCropResult(const std::string& cropFile, double W, double H)
@@ -759,30 +664,7 @@ void PSFor::showCropResult(const std::string& cropFile, double W, double H)
 
 void PSFor::SaveSy()
 {
-    forms::FileDialogRequest request;
-    request.DialogTitle = saveDialogTitle;
-    request.Filter = saveDialogFilter;
-    request.MaxFileSize = dialogNameBuffer;
-    request.Flags = forms::cdlOFNExplorer | forms::cdlOFNPathMustExist | forms::cdlOFNHideReadOnly;
-    forms::FileDialogResult result;
-    if (!forms::Services::current().saveFileDialog(request, result))
-        return;
-    const ModDlgSelectFileInfo::DlgSelectFileInfo info = ModDlgSelectFileInfo::GetDlgSelectFileInfo(result);
-    if (info.Count < 1 || info.Files.empty() || info.Files[0].empty())
-        return;
-    const std::string path = info.Path + info.Files[0];
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::u8path(path), error) &&
-        forms::MsgBox(path + ", 文件已存在,要替换它吗？", forms::vbOKCancel | forms::vbExclamation, "保存确认") ==
-            forms::vbCancel)
-        return;
-    try {
-        SaveJPG::SavePictureJPG(model.cropRatioMode() ? Pic2->imageHandle() : Pout->imageHandle(), path,
-                                uint8_t(std::clamp(SaveJPG::JpgQuality, 0, 255)));
-    } catch (const SaveJPG::SaveError&) {
-        return;
-    }
-    forms::MsgBox("  图片已保存到:\n  " + path + "  ", forms::vbInformation, "保存成功");
+    CropCommand::save(model, *Pic2, *Pout);
 }
 
 void PSFor::Selin()

@@ -122,11 +122,10 @@ private:
     std::unique_ptr<WorkingFolder> workingCopies;
 
     struct ViewBeforeCrop;
-    enum class CropEnd { finished, failed, failedAndReported };
 
     void buildLayout();
-    // Im[number]'s picture, drawn into it on first use.
-    const QImage& framePicture(int number);
+    // Im[number], its picture drawn into it on first use.
+    const forms::Image& framePicture(int number);
     void deselectFrame();
     void resizeFrameRelative(int16_t index, float X, float Y);
     void keepFrameInBounds();
@@ -143,7 +142,6 @@ private:
     void showNoPhoto();
     ViewBeforeCrop viewBeforeCrop();
     void restoreView(const ViewBeforeCrop& view);
-    CropEnd writeCropFile(const std::string& cropFile, double& W, double& H);
     void showCropResult(const std::string& cropFile, double W, double H);
     void ShowThumbMark(int index);
     void centreFrame();

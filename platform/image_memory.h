@@ -18,8 +18,10 @@ namespace winstub {
 class ImageMemory {
 public:
     // Zeroed where the caller reads bytes it has not written; Uninitialized where the next step
-    // writes every byte.
-    enum Contents { Zeroed, Uninitialized };
+    // writes every byte; Sparse is zeroed too, for a picture whose pixels may mostly stay unwritten
+    // (the runs of a small compressed file): a buffer handed out again gives its pages back to the
+    // system rather than being cleared, so what is never written costs no time or memory.
+    enum Contents { Zeroed, Uninitialized, Sparse };
 
     ImageMemory() = default;
     // An empty buffer when the memory cannot be had.
