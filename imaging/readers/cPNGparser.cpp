@@ -70,8 +70,8 @@ int64_t cPNGparser::InflatedSize()
         // A pass with rows but no columns still counts a filter byte per row; that room stays
         // zero.
         for (int32_t pass = 1; pass <= 7; ++pass) {
-            const PassSize dimensions = PassDimensions(pass);
-            size += int64_t(dimensions.height) * (RowByteCount(dimensions.width, bits) + 1);
+            const PassGeometry geometry = GeometryOfPass(pass);
+            size += int64_t(geometry.height) * (RowByteCount(geometry.width, bits) + 1);
         }
     }
     return size > std::numeric_limits<int32_t>::max() ? 0 : size;

@@ -131,9 +131,15 @@ private:
         int32_t targetBits;
         int32_t targetBytes;
     };
-    struct PassSize {
-        int32_t width;
-        int32_t height;
+    // Where an Adam7 pass (or the eighth, whole-image one) lies in the image: its first row and
+    // column, its steps, and how many columns and rows it has.
+    struct PassGeometry {
+        int32_t startRow = 0;
+        int32_t startColumn = 0;
+        int32_t rowStep = 1;
+        int32_t columnStep = 1;
+        int32_t width = 0;
+        int32_t height = 0;
     };
     struct PassRange {
         int32_t first;
@@ -212,7 +218,6 @@ private:
     static void UnfilterAverage(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
     static void UnfilterPaeth(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
     static bool Unfilter(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
-    static int16_t PaethPredictor(int16_t left, int16_t up, int16_t upperLeft);
     // rowCount rows of the pass from pass row firstRow on; the first at buffer.
     bool ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
                       int64_t stride);
@@ -225,7 +230,7 @@ private:
     uint8_t ExtractSample(int32_t shift, uint8_t byte) const;
     static int64_t RowByteCount(int64_t pixels, int32_t bitsPerPixel);
     PixelLayoutInfo PixelLayout() const;
-    PassSize PassDimensions(int32_t pass) const;
+    PassGeometry GeometryOfPass(int32_t pass) const;
     uint8_t* HostRow(int64_t y);
 
     // The bytes being read; a read outside them throws CheckedBytes::Overrun, which the chunk
