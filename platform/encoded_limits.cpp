@@ -43,8 +43,8 @@ int64_t ceilingDivide(int64_t value, int64_t divisor)
     return (value + divisor - 1) / divisor;
 }
 
-// The fewest 8 x 8 blocks any component of the frame header at 'frame' (after its length) has.
-int64_t fewestComponentBlocks(const uint8_t* frame, size_t length)
+// The 8 x 8 blocks of all the components of the frame header at 'frame' (after its length).
+int64_t frameBlocks(const uint8_t* frame, size_t length)
 {
     constexpr size_t fixedPart = 6;   // precision, height, width, component count
     if (length < fixedPart)
@@ -61,16 +61,16 @@ int64_t fewestComponentBlocks(const uint8_t* frame, size_t length)
         horizontalMost = std::max<int64_t>(horizontalMost, sampling >> 4);
         verticalMost = std::max<int64_t>(verticalMost, sampling & 15);
     }
-    int64_t fewest = INT64_MAX;
+    int64_t blocks = 0;
     for (size_t i = 0; i < components; ++i) {
         const uint8_t sampling = frame[fixedPart + 3 * i + 1];
         const int64_t horizontal = std::max<int64_t>(sampling >> 4, 1);
         const int64_t vertical = std::max<int64_t>(sampling & 15, 1);
         const int64_t columns = ceilingDivide(ceilingDivide(width * horizontal, horizontalMost), 8);
         const int64_t rows = ceilingDivide(ceilingDivide(height * vertical, verticalMost), 8);
-        fewest = std::min(fewest, columns * rows);
+        blocks += columns * rows;
     }
-    return fewest;
+    return blocks;
 }
 
 constexpr int64_t gifShortestCodeBits = 3;
@@ -116,7 +116,7 @@ bool jpegBlocksMissing(const uint8_t* data, size_t size)
         if (isArithmeticFrame(marker))
             return false;
         if (isHuffmanFrame(marker)) {
-            const int64_t blocks = fewestComponentBlocks(data + at + 4, length - 2);
+            const int64_t blocks = frameBlocks(data + at + 4, length - 2);
             return blocks > 0 && int64_t(size) < ceilingDivide(blocks, 8);
         }
         at += 2 + length;

@@ -12,9 +12,11 @@ namespace winstub {
 // its bytes. Headers the decoders refuse anyway, and compressed rows, are not judged here.
 bool bmpRowsMissing(const uint8_t* data, size_t size);
 
-// A Huffman-coded JPEG whose bytes cannot hold one bit for every 8 x 8 block of any of its
-// components, the least any scan codes a block with. Arithmetic-coded and unreadable headers are
-// not judged here; the decoder refuses the latter itself.
+// A Huffman-coded JPEG whose bytes cannot hold one bit for every 8 x 8 block of every one of its
+// components: each block is coded in some scan (a progressive file's first DC scans alone give
+// every block a code of at least a bit), so a file that leaves a component out or stops before
+// its blocks cannot make the picture it declares. Arithmetic-coded and unreadable headers are not
+// judged here; the decoder refuses the latter itself.
 bool jpegBlocksMissing(const uint8_t* data, size_t size);
 
 // A GIF frame of width x height pixels whose LZW codes cannot fit in the bytes left after its

@@ -9,7 +9,9 @@
 #include "platform/gdiplus_png.h"
 #include "platform/global_memory.h"
 #include "platform/image_memory.h"
+#include "platform/jpeg_decode.h"
 #include "platform/kernel_files.h"
+#include "platform/qt_reader_limit.h"
 #include "platform/replacement_files.h"
 
 #include <QBuffer>
@@ -18,7 +20,6 @@
 #include <QImageWriter>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -92,9 +93,19 @@ const char* sniffFormat(const QByteArray& bytes)
     return nullptr;
 }
 
-bool sizeAllowed(int64_t width, int64_t height)
+// A width x height picture fits beside the working memory its decoder holds while it decodes.
+bool sizeAllowed(int64_t width, int64_t height, uint64_t workingBytes = 0)
 {
-    return width > 0 && height > 0 && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * 4);
+    return width > 0 && height > 0 && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * 4 + workingBytes);
+}
+
+// What the format's library holds beside the picture during a decode of these bytes, at any
+// scale, which Qt's reader allocates out of sight: libjpeg's coefficient arrays.
+uint64_t decoderWorkingBytes(const QByteArray& bytes, const char* format)
+{
+    if (std::strcmp(format, "jpeg") != 0)
+        return 0;
+    return jpegCoefficientBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
 }
 
 // A few hundred bytes that declare a photo-sized image are refused before Qt allocates it.
@@ -107,14 +118,6 @@ bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
     if (std::strcmp(format, "jpeg") == 0)
         return jpegBlocksMissing(data, size);
     return false;
-}
-
-// Qt refuses images above its own allocation limit (128 MB by default); here the profile's
-// pixel-memory cap is the only limit.
-void raiseReaderLimitToCap()
-{
-    const uint64_t megabytes = (Environment::current().pixelMemoryCap + (1u << 20) - 1) >> 20;
-    QImageReader::setAllocationLimit(int(std::clamp<uint64_t>(megabytes, 1, INT_MAX)));
 }
 
 // A reader over encoded bytes in the format their signature named, leaving orientation tags
@@ -178,7 +181,7 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
         QImageReader& reader = encoded.reader();
         const bool readable = reader.canRead();
         const QSize announced = reader.size();
-        if (announced.isValid() && !sizeAllowed(announced.width(), announced.height()))
+        if (announced.isValid() && !sizeAllowed(announced.width(), announced.height(), decoderWorkingBytes(bytes, format)))
             return OutOfMemory;
         if (readable && announced.isValid()) {
             *image = addEncodedGdiplusImage(bytes, format, announced);
@@ -275,17 +278,19 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
     if (!encoded.isOpen())
         return GenericError;
     QImageReader& reader = encoded.reader();
+    const uint64_t working = decoderWorkingBytes(bytes, format);
     const QSize announced = reader.size();
-    if (announced.isValid() && !sizeAllowed(announced.width(), announced.height()))
+    if (announced.isValid() && !sizeAllowed(announced.width(), announced.height(), scaledSize.isValid() ? 0 : working))
         return OutOfMemory;
     if (scaledSize.isValid()) {
-        if (!sizeAllowed(scaledSize.width(), scaledSize.height()))
+        if (!sizeAllowed(scaledSize.width(), scaledSize.height(), working))
             return OutOfMemory;
         reader.setScaledSize(scaledSize);
     }
-    raiseReaderLimitToCap();
+    const ImageMemoryCharge held{size_t(working)};
     QImage decoded = readerTarget(reader, scaledSize.isValid() ? scaledSize : announced);
     const uchar* const targetPixels = decoded.constBits();
+    limitQtReadersToLoad();
     if (!reader.read(&decoded) || decoded.isNull())
         return OutOfMemory;
     if (targetPixels && decoded.constBits() == targetPixels) {
