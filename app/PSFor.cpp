@@ -405,14 +405,16 @@ void PSFor::centreFrame()
     showFrame();
 }
 
-const QImage& PSFor::framePicture(int number)
+const forms::Image& PSFor::framePicture(int number)
 {
     // The 23 pictures are some 20 MB at 32 bits; each is drawn when its entry is first chosen
-    // rather than all at start, where they would sit beside a shown photo unused.
+    // rather than all at start, where they would sit beside a shown photo unused. The frame is
+    // shown four to six times smaller than its picture, so it is drawn at the size shown.
     forms::Image& image = *Im[size_t(number)];
     if (image.Picture().isNull())
-        image.Picture(FramePictures::picture(number));
-    return image.Picture();
+        image.Picture(FramePictures::picture(number),
+                      [number](const QSize& pixels) { return FramePictures::picture(number, pixels); });
+    return image;
 }
 
 void PSFor::List1_Click()
@@ -428,7 +430,8 @@ void PSFor::List1_Click()
     const bool separator = !model.chooseListEntry();
     if (!separator) {
         showFrame();
-        L->Picture(framePicture(entry.picture));
+        const forms::Image& picture = framePicture(entry.picture);
+        L->Picture(picture.Picture(), picture.Drawing());
         L->Visible(true);
         if (model.RatioMode())
             SaveJPG::FrameRatio = entry.frameRatio;
