@@ -205,7 +205,8 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image, EncodedBytes kin
         QSize canvas;
         if (!readGifCanvasSize(bytes, canvas) || !sizeAllowed(canvas.width(), canvas.height()))
             return OutOfMemory;
-        *image = addEncodedGdiplusImage(bytes, format, canvas);
+        const QByteArray kept = kind == EncodedBytes::borrowed ? QByteArray(bytes.constData(), bytes.size()) : bytes;
+        *image = addEncodedGdiplusImage(kept, format, canvas);
         return *image ? Ok : OutOfMemory;
     }
     if (std::strcmp(format, "jpeg") == 0) {
