@@ -114,6 +114,7 @@ void PSFor::buildLayout()
     MinButton(true);
     MaxButton(false);
     BorderStyle(forms::vbSizable);
+    Moveable(false);
 
     for (const PSForLayout::Row& row : PSForLayout::rows())
         PSForLayout::place(*this, row);
