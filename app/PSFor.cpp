@@ -120,7 +120,7 @@ void PSFor::buildLayout()
         PSForLayout::place(*this, row);
 
     // What a row does not say: the loading label's own font, and the frame pictures' controls.
-    forms::StdFont loadingFont = PSForLayout::standardFont();
+    forms::StdFont loadingFont = forms::interfaceFont();
     loadingFont.Name = "幼圆";
     loadingFont.Size = 14.25;
     Lop->Font(loadingFont);

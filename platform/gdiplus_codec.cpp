@@ -1,6 +1,7 @@
 #include "platform/gdiplus_codec.h"
 
 #include "platform/bmp_bitfields.h"
+#include "platform/bmp_run_length.h"
 #include "platform/call_log.h"
 #include "platform/encoded_limits.h"
 #include "platform/environment.h"
@@ -117,7 +118,22 @@ bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
         return bmpRowsMissing(data, size);
     if (std::strcmp(format, "jpeg") == 0)
         return jpegBlocksMissing(data, size);
+    if (std::strcmp(format, "gif") == 0)
+        return gifFirstFrameDataMissing(data, size);
     return false;
+}
+
+// Qt's GIF reader paints the first frame onto a picture of the whole logical screen, which is then
+// copied premultiplied: the load holds both at once, so a screen the cap cannot hold twice is
+// refused before Qt allocates the first.
+bool gifScreenAllowed(const QByteArray& bytes)
+{
+    if (bytes.size() < 10)
+        return true;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const int64_t width = int64_t(data[6]) | int64_t(data[7]) << 8;
+    const int64_t height = int64_t(data[8]) | int64_t(data[9]) << 8;
+    return width == 0 || height == 0 || sizeAllowed(width, 2 * height);
 }
 
 // A reader over encoded bytes in the format their signature named, leaving orientation tags
@@ -165,12 +181,31 @@ QImage readerTarget(QImageReader& reader, QSize size)
     return imageInImageMemory(size.width(), size.height(), format);
 }
 
+// Skipped pixels stay transparent black; the runs' pixels are opaque.
+GpStatus decodeRunLengthPicture(const QByteArray& bytes, const BmpHeader& header, QImage& result)
+{
+    if (header.height <= 0 || header.width > INT32_MAX || header.height > INT32_MAX
+        || !sizeAllowed(header.width, header.height))
+        return OutOfMemory;
+    QImage image = imageMemoryImage(int(header.width), int(header.height), QImage::Format_ARGB32_Premultiplied,
+                                    ImageMemory::Sparse);
+    if (image.isNull())
+        return OutOfMemory;
+    const bool decoded = decodeRunLengthBmp(
+        header, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()),
+        [&](int32_t y) { return reinterpret_cast<uint32_t*>(image.scanLine(y)); }, 255);
+    if (!decoded)
+        return OutOfMemory;
+    result = std::move(image);
+    return Ok;
+}
+
 GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
 {
     const char* format = sniffFormat(bytes);
     if (!format)
         return UnknownImageFormat;
-    if (tooShortForDeclaredSize(bytes, format))
+    if (tooShortForDeclaredSize(bytes, format) || (std::strcmp(format, "gif") == 0 && !gifScreenAllowed(bytes)))
         return OutOfMemory;
     if (std::strcmp(format, "jpeg") == 0) {
         // The header is read now, so a file that is no JPEG still fails here; the pixels wait
@@ -270,6 +305,9 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
 {
     result = QImage();
     if (std::strcmp(format, "bmp") == 0 && !scaledSize.isValid()) {
+        if (const std::optional<BmpHeader> runLength = runLengthBmpHeader(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                                          size_t(bytes.size())))
+            return decodeRunLengthPicture(bytes, *runLength, result);
         if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                                                   size_t(bytes.size())))
             return premultipliedResult(*sixteenBit, result);

@@ -2,6 +2,7 @@
 // pixel-memory cap before it allocates, and decodes straight into the rows of a DIB section.
 
 #include "platform/bmp_bitfields.h"
+#include "platform/bmp_run_length.h"
 #include "platform/encoded_limits.h"
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
@@ -124,14 +125,19 @@ HBITMAP decodeGif(const ByteSource& source, int& transparentIndex)
             return 0;
         const int64_t canvasWidth = std::max<int64_t>(gif->SWidth, int64_t(frame.Left) + frame.Width);
         const int64_t canvasHeight = std::max<int64_t>(gif->SHeight, int64_t(frame.Top) + frame.Height);
+        // Around a smaller frame the canvas shows the background index; a background of 0 is
+        // the zeroed memory itself, so a large screen costs no pass of its own.
+        const bool framed = canvasWidth != frame.Width || canvasHeight != frame.Height;
+        const bool backgroundToFill = framed && gif->SBackGroundColor != 0;
         auto bitmap = std::make_unique<BitmapObject>();
         if (!pixelsAllowed(canvasWidth, canvasHeight, 1)
-            || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false, ImageMemory::Uninitialized))
+            || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false,
+                                 framed && !backgroundToFill ? ImageMemory::Sparse : ImageMemory::Uninitialized))
             return 0;
         bitmap->colorTable.resize(size_t(map->ColorCount));
         for (int i = 0; i < map->ColorCount; ++i)
             bitmap->colorTable[size_t(i)] = RGBQUAD{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
-        if (canvasWidth != frame.Width || canvasHeight != frame.Height) {
+        if (backgroundToFill) {
             for (int32_t y = 0; y < bitmap->height; ++y)
                 std::memset(bitmap->deviceRow(y), gif->SBackGroundColor, size_t(bitmap->width));
         }
@@ -182,11 +188,25 @@ struct QtSource {
     }
 };
 
+HBITMAP decodeRunLengthBmp(const ByteSource& source, const BmpHeader& header)
+{
+    auto bitmap = std::make_unique<BitmapObject>();
+    if (!pixelsAllowed(header.width, header.height, 4)
+        || !bitmap->allocate(int32_t(header.width), int32_t(header.height), 32, false, ImageMemory::Sparse))
+        return 0;
+    const bool decoded = decodeRunLengthBmp(
+        header, source.data, source.size,
+        [&](int32_t y) { return reinterpret_cast<uint32_t*>(bitmap->deviceRow(y)); }, 0);
+    return decoded ? addBitmap(std::move(bitmap)) : 0;
+}
+
 HBITMAP decodeBmp(const ByteSource& source)
 {
     // A 100-byte header can declare 64 MiB of rows.
     if (bmpRowsMissing(source.data, source.size))
         return 0;
+    if (const std::optional<BmpHeader> runLength = runLengthBmpHeader(source.data, source.size))
+        return decodeRunLengthBmp(source, *runLength);
     QImage image;
     if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(source.data, source.size)) {
         image = std::move(*sixteenBit);
@@ -195,13 +215,16 @@ HBITMAP decodeBmp(const ByteSource& source)
         if (!qt.read(image))
             return 0;
     }
-    image = image.convertToFormat(QImage::Format_RGB32);
+    // Qt's pictures are held with the bitmap they are copied into, so the load counts them.
+    const ImageMemoryCharge decoded(size_t(std::max<qsizetype>(image.sizeInBytes(), 0)));
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const ImageMemoryCharge converted(rgb.constBits() == image.constBits() ? 0 : size_t(std::max<qsizetype>(rgb.sizeInBytes(), 0)));
     auto bitmap = std::make_unique<BitmapObject>();
-    if (image.isNull() || !bitmap->allocate(image.width(), image.height(), 32, false, ImageMemory::Uninitialized))
+    if (rgb.isNull() || !bitmap->allocate(rgb.width(), rgb.height(), 32, false, ImageMemory::Uninitialized))
         return 0;
     // A BMP's own alpha is not part of what GDI draws from it.
     for (int32_t y = 0; y < bitmap->height; ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        const auto* in = reinterpret_cast<const uint32_t*>(rgb.constScanLine(y));
         auto* out = reinterpret_cast<uint32_t*>(bitmap->deviceRow(y));
         for (int32_t x = 0; x < bitmap->width; ++x)
             out[x] = in[x] & 0x00FFFFFFu;
