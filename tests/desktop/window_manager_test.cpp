@@ -146,7 +146,7 @@ TEST_F(WindowManagerTest, MainWindowIsANormalWindowOfItsOwnThatCannotBeMoved)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sizes));
     ASSERT_TRUE(managed(sizes));
     EXPECT_TRUE(dragMoves(sizes, QPoint(120, 90)));
-    sizes.Hide();
+    sizes.hide();
 
     const QPoint before = settledPlace(*main);
     for (int attempt = 0; attempt < 2; ++attempt)
@@ -173,6 +173,6 @@ TEST_F(WindowManagerTest, EveryWindowShowsItsOwnCaptionAndAnEmptyOneEmpty)
         EXPECT_EQ(text(*row.window, "WM_NAME").toStdString(), row.caption);
         // Each is a dialog of the main window.
         EXPECT_TRUE(property(*row.window, "WM_TRANSIENT_FOR").contains(idOf(*main))) << row.caption;
-        row.window->Hide();
+        row.window->hide();
     }
 }
