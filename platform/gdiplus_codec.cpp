@@ -331,8 +331,12 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
     const ImageMemoryCharge held{size_t(working)};
     QImage decoded = readerTarget(reader, scaledSize.isValid() ? scaledSize : announced);
     const uchar* const targetPixels = decoded.constBits();
-    limitQtReadersToLoad();
-    if (!reader.read(&decoded) || decoded.isNull())
+    bool read = false;
+    {
+        const QtReadersLimitedToLoad limit;
+        read = reader.read(&decoded);
+    }
+    if (!read || decoded.isNull())
         return OutOfMemory;
     if (targetPixels && decoded.constBits() == targetPixels) {
         if (!premultiplyInPlace(decoded))
