@@ -1,5 +1,6 @@
 #include "app/SleFor.h"
 
+#include "app/CropModel.h"
 #include "app/FrameCatalogue.h"
 #include "app/NumberFormat.h"
 #include "app/PSFor.h"
@@ -17,7 +18,7 @@ std::string wholeNumberText(const std::string& text)
 }
 } // namespace
 
-SleFor::SleFor(PSFor& owner) : forms::Form(&owner), m_owner(owner)
+SleFor::SleFor(PSFor& owner) : forms::Form(&owner), m_owner(owner), m_model(owner.cropModel())
 {
     setObjectName("SleFor");
     Caption("");
@@ -69,21 +70,17 @@ SleFor::SleFor(PSFor& owner) : forms::Form(&owner), m_owner(owner)
     };
     Scl->ClickHandler = [this] { Unload(); };
     Load = [this] {
-        const int row = m_owner.List1->ListIndex();
-        if (row >= 26 && row <= 29)
+        // The four fixed ratios give the height from the width; the free ratio takes both.
+        const FrameCatalogue::Row* entry = m_model.listEntry();
+        if (entry && entry->kind == FrameCatalogue::Kind::Ratio)
             Thh->Enabled(false);
-        else if (row == FrameCatalogue::freeRatioRow)
+        else if (entry && entry->kind == FrameCatalogue::Kind::FreeRatio)
             Thh->Enabled(true);
     };
-    m_owner.sizeWindow = this;
     centreOnScreen();
 }
 
-SleFor::~SleFor()
-{
-    if (m_owner.sizeWindow == this)
-        m_owner.sizeWindow = nullptr;
-}
+SleFor::~SleFor() = default;
 
 void SleFor::Thh_Change()
 {
@@ -114,6 +111,7 @@ void SleFor::Sok_Click()
     const double width = NumberFormat::leadingNumber(Tww->Text());
     const double height = NumberFormat::leadingNumber(Thh->Text());
     if (NumberFormat::leadingNumber(SaveJPG::OriginalWidth) >= width && double(SaveJPG::OriginalHeight) >= height) {
+        m_model.typeExactSize({Tww->Text(), Thh->Text()});
         m_owner.Selin();
         Unload();
     } else {

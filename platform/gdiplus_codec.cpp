@@ -10,6 +10,7 @@
 #include "platform/global_memory.h"
 #include "platform/image_memory.h"
 #include "platform/kernel_files.h"
+#include "platform/replacement_files.h"
 
 #include <QBuffer>
 #include <QFile>
