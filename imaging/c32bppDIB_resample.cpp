@@ -116,57 +116,68 @@ struct BilinearRows {
 #if defined(__x86_64__)
 #define EIGHT_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
 
-// One channel of eight gathered pixels, each byte widened to a double in its lane.
-template <int Channel>
-EIGHT_WIDE inline __m512d channelAsDoubles(__m256i pixels)
+// One channel of eight gathered pairs of pixels, the left or the right pixel of each pair, each
+// byte widened to a double in its lane.
+template <int Channel, bool Right>
+EIGHT_WIDE inline __m512d channelAsDoubles(__m512i pairs)
 {
-    constexpr char c = char(Channel);
-    const __m256i pick = _mm256_setr_epi8(c, -1, -1, -1, char(4 + c), -1, -1, -1, char(8 + c), -1, -1, -1,
-                                          char(12 + c), -1, -1, -1, c, -1, -1, -1, char(4 + c), -1, -1, -1,
-                                          char(8 + c), -1, -1, -1, char(12 + c), -1, -1, -1);
-    return _mm512_maskz_cvtepi32_pd(0xFF, _mm256_shuffle_epi8(pixels, pick));
+    constexpr char c = char(Channel + (Right ? 4 : 0));
+    const __m512i pick = _mm512_set_epi8(-1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c);
+    return _mm512_maskz_cvtepi64_pd(0xFF, _mm512_shuffle_epi8(pairs, pick));
 }
 
 // One channel of eight output pixels: the plain sum's products and additions in its order, so
 // the same doubles; a weight of 0 adds exactly nothing, which lets one formula serve the pixels
 // that stand alone.
 template <int Channel>
-EIGHT_WIDE inline __m256i eightChannelBytes(__m256i upper0, __m256i upper1, __m256i lower0, __m256i lower1,
-                                            __m512d weight0, __m512d weight1, __m512d upperWeight,
-                                            __m512d lowerWeight)
+EIGHT_WIDE inline __m256i eightChannelBytes(__m512i upper, __m512i lower, __m512d weight0, __m512d weight1,
+                                            __m512d upperWeight, __m512d lowerWeight)
 {
-    __m512d sum = _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel>(upper0), weight0), upperWeight);
-    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel>(upper1), weight1), upperWeight));
-    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel>(lower0), weight0), lowerWeight));
-    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel>(lower1), weight1), lowerWeight));
+    __m512d sum = _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(upper), weight0), upperWeight);
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(upper), weight1), upperWeight));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(lower), weight0), lowerWeight));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(lower), weight1), lowerWeight));
     // As the plain sum's byte: at most 255, and only its low eight bits kept.
     const __m256i whole = _mm256_min_epi32(_mm512_maskz_cvttpd_epi32(0xFF, sum), _mm256_set1_epi32(255));
     return Channel == 3 ? _mm256_slli_epi32(whole, 24)
                         : _mm256_slli_epi32(_mm256_and_si256(whole, _mm256_set1_epi32(0xFF)), 8 * Channel);
 }
 
+// Each column's pixel with its right-hand neighbour, eight bytes a lane; a column that stands
+// alone weighs its neighbour 0, so any bytes in memory do there.
+EIGHT_WIDE inline __m512i pairsAt(const uint8_t* row, __m256i first)
+{
+    return _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, first, reinterpret_cast<const long long*>(row),
+                                       4);
+}
+
 EIGHT_WIDE inline __m256i eightResampledPixels(const BilinearColumnLanes& lanes, const BilinearRows& rows,
                                                int32_t x)
 {
-    const auto* upper = reinterpret_cast<const int*>(rows.upper);
-    const auto* lower = reinterpret_cast<const int*>(rows.lower);
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.first.data() + x));
-    const __m256i partner = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.partner.data() + x));
-    const __m256i upper0 = _mm256_i32gather_epi32(upper, first, 4);
-    const __m256i upper1 = _mm256_i32gather_epi32(upper, partner, 4);
-    const __m256i lower0 = _mm256_i32gather_epi32(lower, first, 4);
-    const __m256i lower1 = _mm256_i32gather_epi32(lower, partner, 4);
+    const __m512i upper = pairsAt(rows.upper, first);
+    const __m512i lower = pairsAt(rows.lower, first);
     const __m512d weight0 = _mm512_loadu_pd(lanes.weight0.data() + x);
     const __m512d weight1 = _mm512_loadu_pd(lanes.weight1.data() + x);
     const __m512d upperWeight = _mm512_set1_pd(rows.upperWeight);
     const __m512d lowerWeight = _mm512_set1_pd(rows.lowerWeight);
-    __m256i pixels = eightChannelBytes<0>(upper0, upper1, lower0, lower1, weight0, weight1, upperWeight, lowerWeight);
-    pixels = _mm256_or_si256(
-        pixels, eightChannelBytes<1>(upper0, upper1, lower0, lower1, weight0, weight1, upperWeight, lowerWeight));
-    pixels = _mm256_or_si256(
-        pixels, eightChannelBytes<2>(upper0, upper1, lower0, lower1, weight0, weight1, upperWeight, lowerWeight));
-    return _mm256_or_si256(
-        pixels, eightChannelBytes<3>(upper0, upper1, lower0, lower1, weight0, weight1, upperWeight, lowerWeight));
+    __m256i pixels = eightChannelBytes<0>(upper, lower, weight0, weight1, upperWeight, lowerWeight);
+    pixels = _mm256_or_si256(pixels, eightChannelBytes<1>(upper, lower, weight0, weight1, upperWeight, lowerWeight));
+    pixels = _mm256_or_si256(pixels, eightChannelBytes<2>(upper, lower, weight0, weight1, upperWeight, lowerWeight));
+    return _mm256_or_si256(pixels, eightChannelBytes<3>(upper, lower, weight0, weight1, upperWeight, lowerWeight));
+}
+
+// The cache lines of the two rows the next output row reads, asked for while this row is made:
+// a fit reads a few pixels of every tenth row or so, far apart in memory.
+inline void prefetchRows(const BilinearRows& rows, size_t fromByte, size_t toByte)
+{
+    for (size_t at = fromByte; at < toByte; at += 64) {
+        __builtin_prefetch(rows.upper + at);
+        __builtin_prefetch(rows.lower + at);
+    }
 }
 
 // A row eight output pixels at a time, the neighbours gathered by the column tables; the rest of
@@ -242,11 +253,22 @@ void resampleBilinear(const PixelRows& source, uint8_t* out, int32_t outWidth, i
 #if defined(__x86_64__)
     if (winstub::widestVectorPathsOn() && eightWideAvailable()) {
         const BilinearColumnLanes lanes = columnLanesOf(columns);
+        // The pairs of the source's last memory row reach one pixel past its last column, which
+        // only that row has no memory for: its output rows go pixel by pixel.
+        const uint8_t* lastRow = source.memoryRow(source.rows - 1);
+        const size_t firstByte = size_t(lanes.first.front()) * 4;
+        const size_t endByte = size_t(lanes.partner.back()) * 4 + 4;
         winstub::runInRowBands(outHeight, int64_t(outWidth) * 8, [&](int64_t firstRow, int64_t endRow) {
+            BilinearRows rows = bilinearRowsOf(source, (double(firstRow) + oy) * ys + bottom, bottom, topRow);
             for (int32_t y = int32_t(firstRow); y < int32_t(endRow); ++y) {
-                const BilinearRows rows = bilinearRowsOf(source, (double(y) + oy) * ys + bottom, bottom, topRow);
+                const BilinearRows next = y + 1 < endRow
+                    ? bilinearRowsOf(source, (double(y + 1) + oy) * ys + bottom, bottom, topRow)
+                    : rows;
+                prefetchRows(next, firstByte, endByte);
                 uint8_t* to = out + size_t(y) * outStride;
-                resampleRowPlainly(lanes, rows, to, resampleRowEightWide(lanes, rows, to, outWidth), outWidth);
+                const int32_t done = rows.upper == lastRow ? 0 : resampleRowEightWide(lanes, rows, to, outWidth);
+                resampleRowPlainly(lanes, rows, to, done, outWidth);
+                rows = next;
             }
         });
         return;

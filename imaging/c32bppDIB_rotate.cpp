@@ -402,18 +402,20 @@ FOUR_WIDE void sampleBilinearSpanFourWide(const TurnSource& source, const TurnMa
 // What every block of eight pixels of a row shares, eight lanes wide.
 struct EightWideRow {
     __m512d left, right, top, bottomEdge, c2, s1, uBase, tBase, pointFive, zero, one, rowsAboveCorner;
-    __m256i bottom, topRow, lastColumn, width, oneInt;
+    __m256i bottom, topRow, lastColumn, width, oneInt, lastPixel;
 };
 
-// One channel of eight gathered pixels, each byte widened to a double in its lane.
-template <int Channel>
-EIGHT_WIDE inline __m512d channelAsDoubles(__m256i pixels)
+// One channel of eight gathered pairs of pixels, the left or the right pixel of each pair, each
+// byte widened to a double in its lane.
+template <int Channel, bool Right>
+EIGHT_WIDE inline __m512d channelAsDoubles(__m512i pairs)
 {
-    constexpr char c = char(Channel);
-    const __m256i pick = _mm256_setr_epi8(c, -1, -1, -1, char(4 + c), -1, -1, -1, char(8 + c), -1, -1, -1,
-                                          char(12 + c), -1, -1, -1, c, -1, -1, -1, char(4 + c), -1, -1, -1,
-                                          char(8 + c), -1, -1, -1, char(12 + c), -1, -1, -1);
-    return _mm512_maskz_cvtepi32_pd(0xFF, _mm256_shuffle_epi8(pixels, pick));
+    constexpr char c = char(Channel + (Right ? 4 : 0));
+    const __m512i pick = _mm512_set_epi8(-1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c);
+    return _mm512_maskz_cvtepi64_pd(0xFF, _mm512_shuffle_epi8(pairs, pick));
 }
 
 struct EightWeights {
@@ -423,17 +425,33 @@ struct EightWeights {
 // One channel of eight pixels summed in sampleBilinear's order, truncated, at most 255, and moved
 // to its place in the pixel.
 template <int Channel>
-EIGHT_WIDE inline __m256i eightChannelBytes(__m256i upper0, __m256i upper1, __m256i lower0, __m256i lower1,
-                                            const EightWeights& w)
+EIGHT_WIDE inline __m256i eightChannelBytes(__m512i upper, __m512i lower, const EightWeights& w)
 {
-    __m512d sum = _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel>(upper0), w.weight0), w.upperWeight);
-    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel>(upper1), w.weight1), w.upperWeight));
-    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel>(lower0), w.weight0), w.lowerWeight));
-    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel>(lower1), w.weight1), w.lowerWeight));
+    __m512d sum = _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(upper), w.weight0), w.upperWeight);
+    sum = _mm512_add_pd(sum,
+                        _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(upper), w.weight1), w.upperWeight));
+    sum = _mm512_add_pd(sum,
+                        _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(lower), w.weight0), w.lowerWeight));
+    sum = _mm512_add_pd(sum,
+                        _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(lower), w.weight1), w.lowerWeight));
     // As the plain sum's byte: at most 255, and only its low eight bits kept.
     const __m256i whole = _mm256_min_epi32(_mm512_maskz_cvttpd_epi32(0xFF, sum), _mm256_set1_epi32(255));
     return Channel == 3 ? _mm256_slli_epi32(whole, 24)
                         : _mm256_slli_epi32(_mm256_and_si256(whole, _mm256_set1_epi32(0xFF)), 8 * Channel);
+}
+
+// The pixel at each index with its right-hand neighbour, eight bytes a lane. A pixel that stands
+// alone weighs its neighbour 0, so any bytes do there; only the very last pixel of the source has
+// no memory after it, and a block that reaches it takes the neighbours one pixel at a time.
+EIGHT_WIDE inline __m512i pairsAt(const uint8_t* bits, __m256i index, __m256i partner, bool lastPixelReached)
+{
+    if (!lastPixelReached)
+        return _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, index,
+                                           reinterpret_cast<const long long*>(bits), 4);
+    const auto* pixels = reinterpret_cast<const int*>(bits);
+    const __m512i left = _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_i32gather_epi32(pixels, index, 4));
+    const __m512i right = _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_i32gather_epi32(pixels, partner, 4));
+    return _mm512_or_si512(left, _mm512_maskz_slli_epi64(0xFF, right, 32));
 }
 
 // Eight square columns from the one whose centre lies dx from the turn point: the positions,
@@ -468,20 +486,18 @@ EIGHT_WIDE inline __m256i eightTurnedPixels(const TurnSource& source, const Eigh
     w.weight1 = _mm512_mask_blend_pd(columnAlone, _mm512_sub_pd(one, _mm512_abs_pd(_mm512_sub_pd(fx, one))), zero);
     w.upperWeight = _mm512_mask_blend_pd(rowAlone, _mm512_sub_pd(one, _mm512_abs_pd(_mm512_sub_pd(zero, wy))), one);
     w.lowerWeight = _mm512_mask_blend_pd(rowAlone, _mm512_sub_pd(one, _mm512_abs_pd(_mm512_sub_pd(one, wy))), zero);
-    // A partner that stands alone weighs 0; the pixel itself stands in for it, since past the last
-    // column there may be no memory.
     const __m256i partner = _mm256_mask_add_epi32(ix, __mmask8(~columnAlone), ix, at.oneInt);
-    const __m256i upperBase = _mm256_mullo_epi32(row, at.width);
-    const __m256i lowerBase = _mm256_mullo_epi32(lowerRow, at.width);
-    const auto* bits = reinterpret_cast<const int*>(source.bits);
-    const __m256i upper0 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(upperBase, ix), 4);
-    const __m256i upper1 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(upperBase, partner), 4);
-    const __m256i lower0 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(lowerBase, ix), 4);
-    const __m256i lower1 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(lowerBase, partner), 4);
-    __m256i pixels = eightChannelBytes<0>(upper0, upper1, lower0, lower1, w);
-    pixels = _mm256_or_si256(pixels, eightChannelBytes<1>(upper0, upper1, lower0, lower1, w));
-    pixels = _mm256_or_si256(pixels, eightChannelBytes<2>(upper0, upper1, lower0, lower1, w));
-    pixels = _mm256_or_si256(pixels, eightChannelBytes<3>(upper0, upper1, lower0, lower1, w));
+    const __m256i upperIndex = _mm256_add_epi32(_mm256_mullo_epi32(row, at.width), ix);
+    const __m256i lowerIndex = _mm256_add_epi32(_mm256_mullo_epi32(lowerRow, at.width), ix);
+    // Only the top row holds the last pixel, and the lower row never lies above the upper one.
+    const bool lastPixelReached = _mm256_cmpeq_epi32_mask(upperIndex, at.lastPixel) != 0;
+    const __m256i step = _mm256_sub_epi32(partner, ix);
+    const __m512i upper = pairsAt(source.bits, upperIndex, _mm256_add_epi32(upperIndex, step), lastPixelReached);
+    const __m512i lower = pairsAt(source.bits, lowerIndex, _mm256_add_epi32(lowerIndex, step), lastPixelReached);
+    __m256i pixels = eightChannelBytes<0>(upper, lower, w);
+    pixels = _mm256_or_si256(pixels, eightChannelBytes<1>(upper, lower, w));
+    pixels = _mm256_or_si256(pixels, eightChannelBytes<2>(upper, lower, w));
+    pixels = _mm256_or_si256(pixels, eightChannelBytes<3>(upper, lower, w));
     return _mm256_maskz_mov_epi32(inside, pixels);
 }
 
@@ -509,6 +525,7 @@ EIGHT_WIDE void sampleBilinearSpanEightWide(const TurnSource& source, const Turn
     row.lastColumn = _mm256_set1_epi32(source.lastColumn);
     row.width = _mm256_set1_epi32(source.width);
     row.oneInt = _mm256_set1_epi32(1);
+    row.lastPixel = _mm256_set1_epi32(int32_t(int64_t(source.width) * source.rows - 1));
     const __m512d columns = _mm512_add_pd(_mm512_set1_pd(double(first)), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
     __m512d dx = _mm512_sub_pd(_mm512_add_pd(columns, row.pointFive), _mm512_set1_pd(mapping.half));
     const __m512d eight = _mm512_set1_pd(8.0);
