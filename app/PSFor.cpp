@@ -119,7 +119,7 @@ void PSFor::buildLayout()
         PSForLayout::place(*this, row);
 
     // What a row does not say: the loading label's own font, and the frame pictures' controls.
-    forms::StdFont loadingFont = PSForLayout::standardFont();
+    forms::StdFont loadingFont = forms::interfaceFont();
     loadingFont.Name = "幼圆";
     loadingFont.Size = 14.25;
     Lop->Font(loadingFont);
@@ -476,14 +476,16 @@ void PSFor::centreFrame()
     showFrame();
 }
 
-const QImage& PSFor::framePicture(int number)
+const forms::Image& PSFor::framePicture(int number)
 {
     // The 23 pictures are some 20 MB at 32 bits; each is drawn when its entry is first chosen
-    // rather than all at start, where they would sit beside a shown photo unused.
+    // rather than all at start, where they would sit beside a shown photo unused. The frame is
+    // shown four to six times smaller than its picture, so it is drawn at the size shown.
     forms::Image& image = *Im[size_t(number)];
     if (image.Picture().isNull())
-        image.Picture(FramePictures::picture(number));
-    return image.Picture();
+        image.Picture(FramePictures::picture(number),
+                      [number](const QSize& pixels) { return FramePictures::picture(number, pixels); });
+    return image;
 }
 
 void PSFor::List1_Click()
@@ -499,7 +501,8 @@ void PSFor::List1_Click()
     const bool separator = !model.chooseListEntry();
     if (!separator) {
         showFrame();
-        L->Picture(framePicture(entry.picture));
+        const forms::Image& picture = framePicture(entry.picture);
+        L->Picture(picture.Picture(), picture.Drawing());
         L->Visible(true);
         if (model.RatioMode())
             SaveJPG::FrameRatio = entry.frameRatio;

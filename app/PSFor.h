@@ -124,8 +124,8 @@ private:
     struct ViewBeforeCrop;
 
     void buildLayout();
-    // Im[number]'s picture, drawn into it on first use.
-    const QImage& framePicture(int number);
+    // Im[number], its picture drawn into it on first use.
+    const forms::Image& framePicture(int number);
     void deselectFrame();
     void resizeFrameRelative(int16_t index, float X, float Y);
     void keepFrameInBounds();

@@ -10,7 +10,6 @@
 #include <cmath>
 
 namespace {
-constexpr winstub::COLORREF greyDisabled = 0xBAB6B7;
 
 std::string wholeNumberText(const std::string& text)
 {
@@ -29,12 +28,8 @@ SleFor::SleFor(PSFor& owner) : forms::Form(&owner), m_owner(owner), m_model(owne
     Frame1->Move(120, 180, 5115, 1335);
     Frame1->Caption(" 指定裁剪尺寸(像素) ");
     Frame1->BackColor(0xF0F0F0);
-    forms::StdFont labelFont;
-    labelFont.Name = "宋体";
-    labelFont.Size = 9;
-    labelFont.Charset = 134;
-    forms::StdFont boxFont = labelFont;
-    boxFont.Size = 10.5;
+    const forms::StdFont labelFont = forms::interfaceFont();
+    const forms::StdFont boxFont = forms::interfaceFont(10.5);
     const auto label = [&](float left, float top, const char* text) {
         auto* result = new forms::Label(Frame1);
         result->AutoSize(true);
@@ -55,8 +50,8 @@ SleFor::SleFor(PSFor& owner) : forms::Form(&owner), m_owner(owner), m_model(owne
     Tww = box(810, 600);
     Label2 = label(2745, 675, "高 度");
     Thh = box(3285, 600);
-    Sok = new CommandButton(this, {"Sok", 2670, 1710, 1110, 465, "确 定", 6, int32_t(greyDisabled), true});
-    Scl = new CommandButton(this, {"Scl", 3975, 1710, 1110, 465, "取 消", 6, int32_t(greyDisabled), true});
+    Sok = new CommandButton(this, {"Sok", 2670, 1710, 1110, 465, "确 定", 6, disabledCaptionGrey, true});
+    Scl = new CommandButton(this, {"Scl", 3975, 1710, 1110, 465, "取 消", 6, disabledCaptionGrey, true});
 
     Tww->KeyPress = [this](int16_t& KeyAscii) { SaveJPG::DigitsOnlyKeyPress(KeyAscii, *Tww); };
     Thh->KeyPress = [this](int16_t& KeyAscii) { SaveJPG::DigitsOnlyKeyPress(KeyAscii, *Thh); };

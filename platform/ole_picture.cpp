@@ -4,6 +4,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/global_memory.h"
 #include "platform/gdi_pixels.h"
+#include "platform/jpeg_decode.h"
 #include "platform/picture_objects.h"
 
 #include <QImage>
