@@ -661,6 +661,12 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
             if (!bridge) {
                 ownBridge = std::make_unique<cGDIPlus>();
                 bridge = ownBridge.get();
+                // As for an unturned draw: a caller who keeps GDI+ active keeps the bridge, and
+                // the next turn finds GDI+ started and the bitmap over the pixels made.
+                if (m_KeepGDIplusActive) {
+                    m_KeptGDIplus = std::move(ownBridge);
+                    bridge = m_KeptGDIplus.get();
+                }
             }
             if (bridge->RenderGDIplus(*this, destinationDC, angle, OpacityPercent, destX, destY, destWidth,
                                       destHeight, SrcX, SrcY, srcWidth, srcHeight, m_HighQualityInterpolation,

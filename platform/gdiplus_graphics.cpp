@@ -300,9 +300,9 @@ void paintRowsWhole(QImage& target, const DrawSource& source, const DrawnPart& p
     painter.end();
 }
 
-// The part through Qt's rasteriser. A large part is painted in bands of whole surface rows, one
-// painter each, on several threads: every pixel's value depends only on its position and the
-// mapping, and a band clip cuts only whole rows, so the bytes are those of one painter.
+// The part through Qt's rasteriser. A large smooth part is painted in bands of whole surface rows,
+// one painter each, on several threads: every pixel's value then depends only on its position and
+// the mapping, and a band clip cuts only whole rows, so the bytes are those of one painter.
 void paintPart(QImage& target, const DrawSource& source, const DrawnPart& part, bool nearest)
 {
     const QRectF local(0, 0, double(part.width), double(part.height));
@@ -321,7 +321,13 @@ void paintPart(QImage& target, const DrawSource& source, const DrawnPart& part, 
     };
     if (reach.isEmpty())
         return;
-    runInRowBands(reach.height(), int64_t(reach.width()) * (nearest ? 2 : 8), [&](int64_t first, int64_t end) {
+    // Without smoothing Qt walks the turned outline from the clip's first row, which moves its
+    // edges by a pixel here and there: such a draw stays one painter.
+    if (nearest) {
+        paintRowsWhole(target, source, part, nearest);
+        return;
+    }
+    runInRowBands(reach.height(), int64_t(reach.width()) * 8, [&](int64_t first, int64_t end) {
         if (first == 0 && end == reach.height())
             paintRowsWhole(target, source, part, nearest);
         else

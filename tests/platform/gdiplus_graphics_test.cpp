@@ -173,28 +173,33 @@ std::string firstDifference(Surface& a, Surface& b, int width, int height)
 
 TEST(GdiplusGraphics, LargeTurnedDrawIsTheSameInRowBandsAsFromOnePainter)
 {
-    // A photo-sized turn is painted in bands of rows on several threads; with the process on one
-    // CPU it is one painter over the whole surface. Both give the same bytes, smooth or nearest.
+    // A photo-sized smooth turn is painted in bands of rows on several threads; with the process on
+    // one CPU it is one painter over the whole surface. Both give the same bytes, at small and
+    // large angles, scaled or not.
     Session gdiplus;
     UprightPhoto photo(1200, 900);
-    for (const int32_t mode : {InterpolationModeHighQualityBicubic, InterpolationModeNearestNeighbor}) {
+    struct Row {
+        float angle;
+        int width, height;
+    };
+    for (const Row row : {Row{1, 1200, 900}, Row{-17, 1100, 800}, Row{33, 1300, 700}}) {
         const auto turnOnto = [&](Surface& surface) {
             surface.fill({40, 80, 120, 255});
-            Graphics graphics(surface.dc, mode);
-            ASSERT_EQ(GdipRotateWorldTransform(graphics.handle, 1 + 180, MatrixOrderPrepend), Ok);
-            ASSERT_EQ(GdipTranslateWorldTransform(graphics.handle, 700, 550, MatrixOrderAppend), Ok);
-            ASSERT_EQ(GdipDrawImageRectRectI(graphics.handle, photo.bitmap, 600, 450, -1200, -900, 0, 0, 1200, 900,
-                                             UnitPixel, 0, nullptr, nullptr),
+            Graphics graphics(surface.dc, InterpolationModeHighQualityBicubic);
+            ASSERT_EQ(GdipRotateWorldTransform(graphics.handle, row.angle + 180, MatrixOrderPrepend), Ok);
+            ASSERT_EQ(GdipTranslateWorldTransform(graphics.handle, 700, 700, MatrixOrderAppend), Ok);
+            ASSERT_EQ(GdipDrawImageRectRectI(graphics.handle, photo.bitmap, row.width / 2, row.height / 2, -row.width,
+                                             -row.height, 0, 0, 1200, 900, UnitPixel, 0, nullptr, nullptr),
                       Ok);
         };
-        Surface banded(1400, 1100), whole(1400, 1100);
+        Surface banded(1400, 1400), whole(1400, 1400);
         turnOnto(banded);
         {
             OnOneCpu pinned;
             turnOnto(whole);
         }
-        EXPECT_EQ(firstDifference(banded, whole, 1400, 1100), "") << "mode " << mode;
-        EXPECT_EQ(whole.pixel(700, 550)[3], 255);
+        EXPECT_EQ(firstDifference(banded, whole, 1400, 1400), "") << "angle " << row.angle;
+        EXPECT_EQ(whole.pixel(700, 700)[3], 255);
     }
 }
 
