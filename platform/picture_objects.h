@@ -46,12 +46,6 @@ public:
 IconObject* iconObject(HICON icon);
 MetafileObject* metafileObject(HANDLE32 handle, ObjectKind kind);
 
-// One device row of any bitmap as 0x00RRGGBB values; a pixel with the transparent palette index
-// comes out as transparentPixel.
-constexpr uint32_t transparentPixel = 0x01000000u;
-void fetchBitmapRow(const BitmapObject& bitmap, int32_t deviceRow, int transparentIndex,
-                    std::vector<uint32_t>& out);
-
 // Draws an icon stretched into (x, y, cx, cy) of a 32- or 24-bpp surface (device coordinates).
 void drawIconOnSurface(BitmapObject& surface, int x, int y, int cx, int cy, const IconObject& icon,
                        UINT flags);
