@@ -120,6 +120,9 @@ bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
         return jpegBlocksMissing(data, size);
     if (std::strcmp(format, "gif") == 0)
         return gifFirstFrameDataMissing(data, size);
+    // Qt reads an icon's PNG entries with a libpng that allocates whatever a chunk claims.
+    if (std::strcmp(format, "ico") == 0)
+        return iconPngEntryRunsPastEnd(data, size);
     return false;
 }
 
@@ -328,8 +331,12 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
     const ImageMemoryCharge held{size_t(working)};
     QImage decoded = readerTarget(reader, scaledSize.isValid() ? scaledSize : announced);
     const uchar* const targetPixels = decoded.constBits();
-    limitQtReadersToLoad();
-    if (!reader.read(&decoded) || decoded.isNull())
+    bool read = false;
+    {
+        const QtReadersLimitedToLoad limit;
+        read = reader.read(&decoded);
+    }
+    if (!read || decoded.isNull())
         return OutOfMemory;
     if (targetPixels && decoded.constBits() == targetPixels) {
         if (!premultiplyInPlace(decoded))

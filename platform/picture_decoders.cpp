@@ -181,7 +181,7 @@ struct QtSource {
         const QSize size = reader.size();
         if (size.isValid() && !pixelsAllowed(size.width(), size.height(), 4))
             return false;
-        limitQtReadersToLoad();
+        const QtReadersLimitedToLoad limit;
         if (!reader.read(&image) || image.isNull())
             return false;
         return pixelsAllowed(image.width(), image.height(), 4);
@@ -249,6 +249,9 @@ int chooseIconEntry(const ByteSource& source)
 
 HICON decodeIcon(const ByteSource& source)
 {
+    // Qt reads a PNG entry with a libpng that allocates whatever a chunk claims.
+    if (iconPngEntryRunsPastEnd(source.data, source.size))
+        return 0;
     const bool isIcon = source.readWord(2) == 1;
     const int entry = chooseIconEntry(source);
     QtSource qt(source, "ico");
