@@ -106,6 +106,7 @@ void PSFor::buildLayout()
     MinButton(true);
     MaxButton(false);
     BorderStyle(forms::vbSizable);
+    Moveable(false);
 
     for (const PSForLayout::Row& row : PSForLayout::rows())
         PSForLayout::place(*this, row);
