@@ -6,7 +6,6 @@ namespace {
 
 // Every command button of the tool: "宋体" 9 pt in the GB2312 character set, white effect.
 constexpr int32_t captionEffectColour = 0xFFFFFF;
-constexpr int16_t gb2312Charset = 134;
 constexpr double captionPoints = 9;
 constexpr int32_t defaultTheme = 1;
 
@@ -18,7 +17,7 @@ forms::PropertyBag CommandButton::storedData(const ButtonDesign& design)
         {"caption", design.Caption},
         {"captiondisablecolor", design.CaptionDisableColor},
         {"captioneffectcolor", captionEffectColour},
-        {"font", forms::makeFont("宋体", captionPoints, gb2312Charset)},
+        {"font", std::make_shared<forms::StdFont>(forms::interfaceFont(captionPoints))},
     };
     if (design.Theme != defaultTheme)
         data.WriteProperty("theme", design.Theme, defaultTheme);

@@ -10,6 +10,9 @@
 #include <functional>
 #include <string>
 
+// The grey every window's buttons show a disabled caption in.
+constexpr int32_t disabledCaptionGrey = 0xBAB6B7;
+
 // What a window stores for one button; everything else keeps the control's defaults.
 struct ButtonDesign {
     std::string Name;
@@ -19,7 +22,7 @@ struct ButtonDesign {
     float Height = 0;
     std::string Caption;
     int32_t Theme = 1;
-    int32_t CaptionDisableColor = 0xBAB6B7;
+    int32_t CaptionDisableColor = disabledCaptionGrey;
     bool Enabled = true;
 };
 

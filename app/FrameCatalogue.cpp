@@ -52,9 +52,4 @@ const std::array<Row, rowCount>& rows()
     return catalogue;
 }
 
-bool isRatioRow(int row)
-{
-    return row >= 26 && row <= freeRatioRow;
-}
-
 } // namespace FrameCatalogue

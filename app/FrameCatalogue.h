@@ -29,9 +29,12 @@ struct Row {
 };
 
 constexpr int rowCount = 31;
-constexpr int freeRatioRow = 30;
 
 const std::array<Row, rowCount>& rows();
-bool isRatioRow(int row);
+// The ratio entries and the free ratio: the crop keeps its pixels and the exact size can be typed.
+constexpr bool isRatio(Kind kind)
+{
+    return kind == Kind::Ratio || kind == Kind::FreeRatio;
+}
 
 } // namespace FrameCatalogue

@@ -61,11 +61,7 @@ Hform::Hform(QWidget* parent) : forms::Form(parent)
     List1->Move(135, 120, 8880, 5550);
     List1->BackColor(forms::RGB(255, 255, 225));
     List1->ForeColor(0);
-    forms::StdFont font;
-    font.Name = "宋体";
-    font.Size = 12;
-    font.Charset = 134;
-    List1->Font(font);
+    List1->Font(forms::interfaceFont(12));
     Load = [this] {
         for (const char* row : sizeRows)
             List1->AddItem(row);

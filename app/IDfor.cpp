@@ -16,11 +16,10 @@ IDfor::IDfor(QWidget* parent) : forms::Form(parent)
     Label1->BackColor(0x808080);
     Label1->Move(-60, -45, 7410, 660);
     constexpr int32_t sandDisabled = 0xBAC7C9;
-    constexpr int32_t greyDisabled = 0xBAB6B7;
     ID1com = new CommandButton(this, {"ID1com", 660, 135, 1335, 390, "普通寸照", 7, sandDisabled, true});
     ID2com = new CommandButton(this, {"ID2com", 2160, 135, 1335, 390, "二代证照", 7, sandDisabled, true});
     ID3com = new CommandButton(this, {"ID3com", 3660, 135, 1335, 390, "护照通行证", 7, sandDisabled, true});
-    Ccom = new CommandButton(this, {"Ccom", 6165, 135, 825, 390, "关 闭", 6, greyDisabled, true});
+    Ccom = new CommandButton(this, {"Ccom", 6165, 135, 825, 390, "关 闭", 6, disabledCaptionGrey, true});
     for (int i = 0; i < 3; ++i) {
         auto* image = new forms::Image(this);
         image->Stretch(true);

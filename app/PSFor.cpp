@@ -1,6 +1,6 @@
 #include "app/PSFor.h"
 
-#include "app/CropFrame.h"
+#include "app/CropCommand.h"
 #include "app/CropOutput.h"
 #include "app/FrameCatalogue.h"
 #include "app/Hform.h"
@@ -14,11 +14,11 @@
 #include "app/SaveJPG.h"
 #include "app/SleFor.h"
 #include "app/TFor.h"
+#include "app/WorkingFolder.h"
 #include "assets/ApplicationIcon.h"
 #include "assets/FramePictures.h"
 #include "assets/PointerPictures.h"
 #include "forms/FileCopy.h"
-#include "forms/SavePicture.h"
 #include "forms/Services.h"
 #include "imaging/WholeNumbers.h"
 #include "imaging/c32bppDIB.h"
@@ -27,11 +27,7 @@
 #include <QPixmap>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <functional>
-#include <system_error>
 
 namespace {
 
@@ -51,26 +47,17 @@ constexpr float framePictureSide = 240;
 constexpr float markLeftOffset = 15;
 constexpr float markTopOffset = 10;
 constexpr float markGrowth = 40;
-constexpr int16_t freeRatioRow = FrameCatalogue::freeRatioRow;
 
 constexpr const char* openDialogTitle = "选择文件";
 constexpr const char* openDialogFilter =
     "文件类型(JPG,BMP,GIF,PNG)|*.JPG;*.BMP;*.GIF;*.PNG|文件类型(*.JPG)|*.JPG|文件类型(*.BMP)|*.BMP|文件类型(*.GIF)|*.GIF|"
     "文件类型(*.PNG)|*.PNG";
-constexpr const char* saveDialogTitle = "模板文件另存为";
-constexpr const char* saveDialogFilter = "模板文件格式(*.JPG)|*.jpg";
 constexpr int32_t dialogNameBuffer = 32767;
 
 using forms::twipsPerPixel;
 using forms::twipsToPixels;
 
 using wholeNumbers::roundHalfEven;
-
-// A length in twips as whole pixels, halves to even, without first narrowing it to a float.
-int32_t pixelsOf(double twips)
-{
-    return roundHalfEven(twips / twipsPerPixel);
-}
 
 // No failure of a handler may leave the event handler; the failing command just ends.
 template <class Action>
@@ -79,27 +66,6 @@ void guarded(Action&& action)
     try {
         action();
     } catch (...) {
-    }
-}
-
-// A plain copy of a rectangle of one surface into another at (0, 0): only the part inside both.
-void copyRectangle(forms::DrawingSurface& from, int sourceX, int sourceY, int width, int height,
-                   forms::DrawingSurface& to)
-{
-    if (!from.hasPixels() || !to.hasPixels())
-        return;
-    const int left = std::max(0, sourceX);
-    const int top = std::max(0, sourceY);
-    const int right = std::min({sourceX + width, from.width(), sourceX + to.width()});
-    const int bottom = std::min({sourceY + height, from.height(), sourceY + to.height()});
-    if (right <= left || bottom <= top)
-        return;
-    for (int y = top; y < bottom; ++y) {
-        // Memory rows are bottom-up in both surfaces.
-        const uint8_t* source = from.bits() + size_t(from.height() - 1 - y) * size_t(from.stride()) + size_t(left) * 4;
-        uint8_t* target = to.bits() + size_t(to.height() - 1 - (y - sourceY)) * size_t(to.stride()) +
-                          size_t(left - sourceX) * 4;
-        std::memcpy(target, source, size_t(right - left) * 4);
     }
 }
 
@@ -134,6 +100,11 @@ PSFor::PSFor(QWidget* parent) : forms::Form(parent)
 
 PSFor::~PSFor() = default;
 
+std::string PSFor::workingFolder() const
+{
+    return workingCopies ? workingCopies->path() : std::string();
+}
+
 void PSFor::buildLayout()
 {
     Caption("Fotorra - 证照Snipwell");
@@ -148,7 +119,7 @@ void PSFor::buildLayout()
         PSForLayout::place(*this, row);
 
     // What a row does not say: the loading label's own font, and the frame pictures' controls.
-    forms::StdFont loadingFont = PSForLayout::standardFont();
+    forms::StdFont loadingFont = forms::interfaceFont();
     loadingFont.Name = "幼圆";
     loadingFont.Size = 14.25;
     Lop->Font(loadingFont);
@@ -196,23 +167,19 @@ void PSFor::connectHandlers()
     };
     Pic->DragDrop = [this](forms::Control*, float, float) { guarded([this] { PlaceHandles(); }); };
 
-    L->MouseDown = [this](int16_t, int16_t, float X, float Y) {
-        FrameMoving = true;
-        DownX = X;
-        DownY = Y;
-    };
+    L->MouseDown = [this](int16_t, int16_t, float X, float Y) { model.pressFrame(X, Y); };
     L->MouseMove = [this](int16_t, int16_t, float X, float Y) {
         guarded([&] {
             MousePointer(forms::vbSizeAll);
-            if (!FrameMoving)
+            if (!model.dragFrame(X, Y))
                 return;
-            L->Move(L->Left() + X - DownX, L->Top() + Y - DownY);
+            showFrame();
             HideHandles();
         });
     };
     L->MouseUp = [this](int16_t, int16_t, float, float) {
         guarded([this] {
-            FrameMoving = false;
+            model.releaseFrame();
             // The release that follows a crop by double click meets a frame that is gone.
             if (!L->Visible())
                 return;
@@ -223,7 +190,7 @@ void PSFor::connectHandlers()
     L->Click = [this] {
         guarded([this] {
             Cropcom->Enabled(true);
-            HandlesShown = true;
+            model.selectFrame();
             PlaceHandles();
             KeepFrameRatio();
         });
@@ -283,7 +250,10 @@ void PSFor::formLoad()
                 handle->MousePointer(pointers[size_t(handle->Index)]);
         };
     }
-    HandlesShown = false;
+    model.setHandlesShown(false);
+    workingCopies = std::make_unique<WorkingFolder>(ProgramFolder::path() + "/TmpPho");
+    workingCopies->removeAbandoned();
+    workingCopies->hold();
     PhotoDIB = std::make_unique<c32bppDIB>();
     PhotoDIB->isGDIplusEnabled(true);
     SaveJPG::JpgQuality = 80;
@@ -291,16 +261,9 @@ void PSFor::formLoad()
 
 void PSFor::formQueryUnload()
 {
-    // Every file of the working folder goes; a missing folder or a file in use is no reason to
-    // keep the window open.
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::u8path(ProgramFolder::path() + "/TmpPho");
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::error_code ignored;
-        if (entry->is_regular_file(ignored))
-            std::filesystem::remove(entry->path(), ignored);
-    }
+    // Only this tool's own copies go; another tool running from the same folder keeps its own.
+    // A missing folder or a file in use is no reason to keep the window open.
+    workingCopies->release();
 }
 
 void PSFor::OPENcom_Click()
@@ -341,10 +304,11 @@ void PSFor::OPENcom_Click()
     PB1->Max(count);
     PB1->Visible(true);
     const auto copyName = [this](int slot) {
-        return ProgramFolder::temporaryFile(std::to_string(ImportBatch) + "-" + std::to_string(slot));
+        return workingCopies->file(std::to_string(ImportBatch) + "-" + std::to_string(slot));
     };
     for (int i = 1; i <= count; ++i) {
-        if (!forms::FileCopy(info.Path + info.Files[size_t(i - 1)], copyName(i)))
+        const std::string copy = copyName(i);
+        if (copy.empty() || !forms::FileCopy(info.Path + info.Files[size_t(i - 1)], copy))
             return;
         PB1->Value(i);
         QApplication::processEvents();
@@ -396,11 +360,10 @@ void PSFor::Picv_Click(int Index)
         return;
     SaveJPG::OriginalWidth = SlotWidth[size_t(Index)];
     SaveJPG::OriginalHeight = int32_t(NumberFormat::leadingNumber(SlotHeight[size_t(Index)]));
-    selectedPath = SlotPath[size_t(Index)];
-    selectedWidth = SlotWidth[size_t(Index)];
-    selectedHeight = SlotHeight[size_t(Index)];
+    // The photo is kept as its thumbnail gave it: a later import re-fills the slots but must not
+    // change what a rotation redraws.
+    model.selectPhoto({SlotPath[size_t(Index)], SlotWidth[size_t(Index)], SlotHeight[size_t(Index)]});
     ShowThumbMark(Index);
-    RotateAngle = 0;
     LoadSelectedPhoto();
 }
 
@@ -417,20 +380,13 @@ void PSFor::LoadSelectedPhoto()
 {
     Pic->Visible(false);
     Lop->Visible(true);
-    const double width = NumberFormat::leadingNumber(selectedWidth);
-    const double height = NumberFormat::leadingNumber(selectedHeight);
-    // The hidden canvas is a square on the photo's longer side. It is sized in one step: each
-    // size it passes through would allocate and clear a photo-sized bitmap.
-    float canvasWidth = float(twipsPerPixel * width);
-    float canvasHeight = float(twipsPerPixel * height);
-    if (height > width)
-        canvasWidth = canvasHeight;
-    else if (height < width)
-        canvasHeight = canvasWidth;
-    Picll->Move(Picll->Left(), Picll->Top(), canvasWidth, canvasHeight);
+    // The hidden canvas is sized in one step: each size it passed through would allocate and
+    // clear a photo-sized bitmap.
+    const CropOutput::Size canvas = model.sourceCanvas();
+    Picll->Move(Picll->Left(), Picll->Top(), canvas.width, canvas.height);
     Pic->Move((Pic1->Width() - Pic1->Width()) / 2, (Pic1->Height() - Pic1->Height()) / 2, Pic1->Width(),
               Pic1->Height());
-    ViewScale = Pic->Width() > 0 ? NumberFormat::roundTwoDecimals(double(Picll->Width()) / Pic->Width()) : 0.0f;
+    model.fitView(Picll->Width(), Pic->Width());
     if (!DrawRotatedPhoto()) {
         showNoPhoto();
         return;
@@ -447,14 +403,26 @@ void PSFor::LoadSelectedPhoto()
 
 void PSFor::drawPhotoInto(forms::PictureBox& canvas, float angle)
 {
-    const double width = double(canvas.Width()) / twipsPerPixel;
-    const double height = double(canvas.Height()) / twipsPerPixel;
-    PhotoDIB->ScaleImage(roundHalfEven(width), roundHalfEven(height), FitWidth, FitHeight, 0);
-    OffsetX = roundHalfEven((width - FitWidth) / 2);
-    OffsetY = roundHalfEven((height - FitHeight) / 2);
+    CropModel::Placement& placement = model.placement();
+    PhotoDIB->ScaleImage(roundHalfEven(double(canvas.Width()) / twipsPerPixel),
+                         roundHalfEven(double(canvas.Height()) / twipsPerPixel), placement.fitWidth,
+                         placement.fitHeight, smFit);
+    model.centreFitted(canvas.Width(), canvas.Height());
     canvas.Cls();
-    PhotoDIB->Render(canvas.hDC(), roundHalfEven(FitWidth / 2.0 + OffsetX), roundHalfEven(FitHeight / 2.0 + OffsetY),
-                     FitWidth, FitHeight, 0, 0, 0, 0, 100, true, true, nullptr, -1, 0, angle, true);
+    // The whole photo, scaled to its fitted size, turned about its centre in the canvas.
+    const int32_t centreX = roundHalfEven(placement.fitWidth / 2.0 + placement.offsetX);
+    const int32_t centreY = roundHalfEven(placement.fitHeight / 2.0 + placement.offsetY);
+    const int32_t wholeSource = 0;
+    const int32_t fullOpacity = 100;
+    const bool blend = true;
+    const bool halftone = true;
+    c32bppDIB* const noHostDIB = nullptr;
+    const int32_t noGrayScale = -1;
+    const float noLightAdjustment = 0;
+    const bool centreOnDestination = true;
+    PhotoDIB->Render(canvas.hDC(), centreX, centreY, placement.fitWidth, placement.fitHeight, wholeSource, wholeSource,
+                     wholeSource, wholeSource, fullOpacity, blend, halftone, noHostDIB, noGrayScale, noLightAdjustment,
+                     angle, centreOnDestination);
     canvas.Refresh();
 }
 
@@ -462,10 +430,10 @@ bool PSFor::DrawRotatedPhoto()
 {
     QApplication::processEvents();
     setCursor(busyCursor());
-    const bool loaded = PhotoDIB->LoadPicture_File(selectedPath, 256, 256, false, 32) && PhotoDIB->Handle() != 0;
+    const bool loaded = PhotoDIB->LoadPicture_File(model.photo().path, 256, 256, false, 32) && PhotoDIB->Handle() != 0;
     if (loaded) {
-        drawPhotoInto(*Picll, float(RotateAngle));
-        drawPhotoInto(*Pic, float(RotateAngle));
+        drawPhotoInto(*Picll, float(model.RotateAngle()));
+        drawPhotoInto(*Pic, float(model.RotateAngle()));
     }
     QApplication::processEvents();
     MousePointer(forms::vbDefault);
@@ -497,50 +465,52 @@ void PSFor::rotate(CommandButton& pressed, int32_t step)
     pressed.Enabled(false);
     Cropcom->Enabled(false);
     saveCom->Enabled(false);
-    RotateAngle += step;
+    model.rotateBy(step);
     DrawRotatedPhoto();
     pressed.Enabled(true);
 }
 
 void PSFor::centreFrame()
 {
-    L->Move((Pic->Width() - L->Width()) / 2, (Pic->Height() - L->Height()) / 2);
+    model.centreFrame(Pic->Width(), Pic->Height());
+    showFrame();
 }
 
-const QImage& PSFor::framePicture(int number)
+const forms::Image& PSFor::framePicture(int number)
 {
     // The 23 pictures are some 20 MB at 32 bits; each is drawn when its entry is first chosen
-    // rather than all at start, where they would sit beside a shown photo unused.
+    // rather than all at start, where they would sit beside a shown photo unused. The frame is
+    // shown four to six times smaller than its picture, so it is drawn at the size shown.
     forms::Image& image = *Im[size_t(number)];
     if (image.Picture().isNull())
-        image.Picture(FramePictures::picture(number));
-    return image.Picture();
+        image.Picture(FramePictures::picture(number),
+                      [number](const QSize& pixels) { return FramePictures::picture(number, pixels); });
+    return image;
 }
 
 void PSFor::List1_Click()
 {
+    // The highlight moves even before a photo is shown; only then is the entry taken.
+    model.highlightRow(List1->ListIndex());
     if (!Pic->Visible())
         return;
-    const int row = List1->ListIndex();
-    if (row < 0 || row >= FrameCatalogue::rowCount)
+    const FrameCatalogue::Row* chosen = model.listEntry();
+    if (!chosen)
         return;
-    const FrameCatalogue::Row& entry = FrameCatalogue::rows()[size_t(row)];
-    const bool separator = entry.kind == FrameCatalogue::Kind::Separator;
+    const FrameCatalogue::Row& entry = *chosen;
+    const bool separator = !model.chooseListEntry();
     if (!separator) {
-        L->Width(entry.frameWidth);
-        L->Height(entry.frameHeight);
-        L->Picture(framePicture(entry.picture));
+        showFrame();
+        const forms::Image& picture = framePicture(entry.picture);
+        L->Picture(picture.Picture(), picture.Drawing());
         L->Visible(true);
-        RatioMode = FrameCatalogue::isRatioRow(row);
-        TargetWidth = entry.targetWidth;
-        TargetHeight = entry.targetHeight;
-        if (RatioMode)
+        if (model.RatioMode())
             SaveJPG::FrameRatio = entry.frameRatio;
         const std::array<const char*, 5> texts = {entry.name, entry.size, entry.pixels, entry.dpi, entry.headWidth};
         for (size_t i = 0; i < 5; ++i)
             Values[i]->Caption(texts[i]);
     }
-    Selcom->Enabled(RatioMode);
+    Selcom->Enabled(model.RatioMode());
     if (separator) {
         for (forms::Label* value : Values)
             value->Caption("");
@@ -553,34 +523,23 @@ void PSFor::List1_Click()
     centreFrame();
 }
 
-CropFrame PSFor::cropFrame() const
+void PSFor::showFrame()
 {
-    return CropFrame(L->Left(), L->Top(), L->Width(), L->Height());
-}
-
-void PSFor::showCropFrame(const CropFrame& frame)
-{
+    const CropFrame& frame = model.frame();
     L->Move(frame.Left(), frame.Top(), frame.Width(), frame.Height());
 }
 
 void PSFor::KeepFrameRatio()
 {
-    CropFrame frame = cropFrame();
-    const int row = List1->ListIndex();
-    if (row >= 0 && row < FrameCatalogue::rowCount) {
-        const FrameCatalogue::Row& entry = FrameCatalogue::rows()[size_t(row)];
-        frame.keepShape(entry.shape, entry.factor);
-        showCropFrame(frame);
-    }
-    int16_t width = 0;
-    int16_t height = 0;
-    if (RatioMode && CropOutput::framePixels(frame.Width(), frame.Height(), ViewScale, width, height))
-        Values[2]->Caption(std::to_string(width) + " x " + std::to_string(height));
+    const std::optional<std::string> pixels = model.keepFrameRatio();
+    showFrame();
+    if (pixels)
+        Values[2]->Caption(*pixels);
 }
 
 void PSFor::PlaceHandles()
 {
-    const CropFrame frame = cropFrame();
+    const CropFrame& frame = model.frame();
     for (size_t i = 0; i < Node.size() && i < CropFrame::handleCount; ++i) {
         forms::Label& handle = *Node[i];
         const CropFrame::Point place = frame.handlePlaces(handle.Width(), handle.Height())[i];
@@ -597,64 +556,34 @@ void PSFor::HideHandles()
 
 void PSFor::deselectFrame()
 {
-    if (!HandlesShown)
-        return;
-    HandlesShown = false;
-    HideHandles();
+    if (model.deselectFrame())
+        HideHandles();
 }
 
 void PSFor::keepFrameInBounds()
 {
-    CropFrame frame = cropFrame();
-    if (frame.keepInBounds(Pic->Width(), Pic->Height())) {
-        showCropFrame(frame);
+    if (model.frame().keepInBounds(Pic->Width(), Pic->Height())) {
+        showFrame();
         PlaceHandles();
     }
 }
 
 void PSFor::resizeFrameRelative(int16_t index, float X, float Y)
 {
-    CropFrame frame = cropFrame();
-    frame.resizeRelative(index, X, Y);
-    showCropFrame(frame);
+    model.frame().resizeRelative(index, X, Y);
+    showFrame();
 }
 
 void PSFor::ResizeFrameByHandle(int16_t index, float X, float Y)
 {
-    CropFrame frame = cropFrame();
-    frame.resizeByHandle(index, X, Y);
-    showCropFrame(frame);
+    model.frame().resizeByHandle(index, X, Y);
+    showFrame();
     KeepFrameRatio();
 }
 
-// A canvas's size and persistent pixels, kept so that a crop that cannot finish puts them back.
-struct CanvasCopy {
-    float width = 0;
-    float height = 0;
-    std::vector<uint8_t> pixels;
-
-    explicit CanvasCopy(forms::PictureBox& canvas) : width(canvas.Width()), height(canvas.Height())
-    {
-        const forms::DrawingSurface& surface = canvas.surface();
-        if (surface.hasPixels())
-            pixels.assign(surface.bits(), surface.bits() + size_t(surface.stride()) * size_t(surface.height()));
-    }
-
-    void restore(forms::PictureBox& canvas) const
-    {
-        canvas.Move(canvas.Left(), canvas.Top(), width, height);
-        forms::DrawingSurface& surface = canvas.surface();
-        if (surface.hasPixels() && pixels.size() == size_t(surface.stride()) * size_t(surface.height()))
-            std::memcpy(surface.bits(), pixels.data(), pixels.size());
-        canvas.Refresh();
-    }
-};
-
-// What a crop changes before it can know whether it finishes: the buttons, the frame and its
-// handles, the photo's visibility, and the two output canvases the save writes from.
+// What a crop changes in the window before it can know whether it finishes: the buttons, the
+// frame and its handles, and the photo's visibility.
 struct PSFor::ViewBeforeCrop {
-    CanvasCopy rawCrop;
-    CanvasCopy scaledCrop;
     bool cropEnabled = false;
     std::vector<bool> rotationEnabled{};
     bool frameVisible = false;
@@ -665,12 +594,12 @@ struct PSFor::ViewBeforeCrop {
 
 PSFor::ViewBeforeCrop PSFor::viewBeforeCrop()
 {
-    ViewBeforeCrop view{CanvasCopy(*Pic2), CanvasCopy(*Pout)};
+    ViewBeforeCrop view;
     view.cropEnabled = Cropcom->Enabled();
     for (CommandButton* button : {RRcom, RLcom, RR1, RL1})
         view.rotationEnabled.push_back(button->Enabled());
     view.frameVisible = L->Visible();
-    view.handlesShown = HandlesShown;
+    view.handlesShown = model.HandlesShown();
     for (forms::Label* handle : Node)
         view.handleVisible.push_back(handle->Visible());
     view.photoVisible = Pic->Visible();
@@ -679,13 +608,11 @@ PSFor::ViewBeforeCrop PSFor::viewBeforeCrop()
 
 void PSFor::restoreView(const ViewBeforeCrop& view)
 {
-    view.rawCrop.restore(*Pic2);
-    view.scaledCrop.restore(*Pout);
     Cropcom->Enabled(view.cropEnabled);
     size_t i = 0;
     for (CommandButton* button : {RRcom, RLcom, RR1, RL1})
         button->Enabled(view.rotationEnabled[i++]);
-    HandlesShown = view.handlesShown;
+    model.setHandlesShown(view.handlesShown);
     for (size_t k = 0; k < Node.size() && k < view.handleVisible.size(); ++k)
         Node[k]->Visible(view.handleVisible[k]);
     L->Visible(view.frameVisible);
@@ -694,12 +621,8 @@ void PSFor::restoreView(const ViewBeforeCrop& view)
 
 void PSFor::Cropcom_Click()
 {
-    const double scale = ViewScale;
-    const double cropWidth = double(L->Width()) * scale;
-    const double cropHeight = double(L->Height()) * scale;
-    // A frame that covers less than one source pixel (or a photo too small for the view scale)
-    // has nothing to cut and would divide by zero further on.
-    if (cropWidth / twipsPerPixel < 1 || cropHeight / twipsPerPixel < 1)
+    CropCommand crop(model, {*Picll, *Pic2, *Pout, *Picture1, *Wz, *Hz});
+    if (!crop.hasSomethingToCut())
         return;
     const ViewBeforeCrop before = viewBeforeCrop();
     Cropcom->Enabled(false);
@@ -708,62 +631,26 @@ void PSFor::Cropcom_Click()
     deselectFrame();
     Pic->Visible(false);
 
-    const std::string cropFile = ProgramFolder::temporaryFile("Ctmp");
-    double W = 0;
-    double H = 0;
-    const CropEnd end = writeCropFile(cropFile, W, H);
-    if (end != CropEnd::finished) {
+    const std::string cropFile = workingCopies->file("Ctmp");
+    const CropCommand::End end = crop.cut(cropFile);
+    if (end != CropCommand::End::finished) {
         // The working copy could not be made (TmpPho gone, a full disk): the user keeps the photo
         // and the frame as they were and hears why once.
+        crop.undo();
         restoreView(before);
-        if (end == CropEnd::failed)
+        if (end == CropCommand::End::failed)
             Module1::showImportError();
         return;
     }
-    showCropResult(cropFile, W, H);
-}
-
-// The raw crop, its scaling to the entry's output size through the working copy Ctmp, and the
-// measured pixel size W x H of the scaled crop.
-PSFor::CropEnd PSFor::writeCropFile(const std::string& cropFile, double& W, double& H)
-{
-    const double scale = ViewScale;
-    Pic2->Move(Pic2->Left(), Pic2->Top(), float(double(L->Width()) * scale), float(double(L->Height()) * scale));
-    Pic2->Cls();
-    copyRectangle(Picll->surface(), pixelsOf(double(L->Left()) * scale), pixelsOf(double(L->Top()) * scale),
-                  Pic2->surface().width(), Pic2->surface().height(), Pic2->surface());
-    if (!forms::SavePicture(*Pic2, cropFile))
-        return CropEnd::failed;
-
-    const CropOutput::Size output = CropOutput::scaledCropSize(
-        TargetWidth, TargetHeight, RatioMode && List1->ListIndex() == freeRatioRow, L->Width(), L->Height());
-    Pout->Move(Pout->Left(), Pout->Top(), output.width, output.height);
-    Pout->Picture(QImage());
-    if (!Module1::DrawImageFile(*Pout, cropFile, twipsToPixels(Pout->ScaleWidth()),
-                                twipsToPixels(Pout->ScaleHeight())))
-        return CropEnd::failed;
-    Pout->Refresh();
-    if (!forms::SavePicture(*Pout, cropFile))
-        return CropEnd::failed;
-
-    Picture1->Cls();
-    Module1::DrawImageFileEx(*Picture1, cropFile, twipsToPixels(Picture1->ScaleWidth()),
-                             twipsToPixels(Picture1->ScaleHeight()), *Wz, *Hz);
-    W = NumberFormat::leadingNumber(Wz->Caption());
-    H = NumberFormat::leadingNumber(Hz->Caption());
-    // A file the measuring cannot read has already been reported by it.
-    return W > 0 && H > 0 ? CropEnd::finished : CropEnd::failedAndReported;
+    showCropResult(cropFile, crop.measuredWidth(), crop.measuredHeight());
 }
 
 void PSFor::showCropResult(const std::string& cropFile, double W, double H)
 {
     Picll->Move(Picll->Left(), Picll->Top(), float(W * forms::twipsPerPixel), float(H * forms::twipsPerPixel));
-    const CropOutput::ResultBox result = CropOutput::resultBox(W, H);
-    if (result.ratio != 0)
-        ResultRatio = result.ratio;
-    Pic->Move(Pic->Left(), Pic->Top(), result.box.width, result.box.height);
+    const CropOutput::Size box = model.showCropResult(W, H);
+    Pic->Move(Pic->Left(), Pic->Top(), box.width, box.height);
     Pic->forms::Control::Move((Pic1->Width() - Pic->Width()) / 2, (Pic1->Height() - Pic->Height()) / 2);
-    ViewScale = NumberFormat::roundTwoDecimals(double(Picll->Width()) / Pic->Width());
     PhotoDIB->LoadPicture_File(cropFile, 256, 256, false, 32);
     drawPhotoInto(*Pic, 0);
     drawPhotoInto(*Picll, 0);
@@ -773,49 +660,21 @@ void PSFor::showCropResult(const std::string& cropFile, double W, double H)
     for (forms::Label* value : Values)
         value->Caption("");
     Selcom->Enabled(false);
-    cropRatioMode = RatioMode;
 }
 
 void PSFor::SaveSy()
 {
-    forms::FileDialogRequest request;
-    request.DialogTitle = saveDialogTitle;
-    request.Filter = saveDialogFilter;
-    request.MaxFileSize = dialogNameBuffer;
-    request.Flags = forms::cdlOFNExplorer | forms::cdlOFNPathMustExist | forms::cdlOFNHideReadOnly;
-    forms::FileDialogResult result;
-    if (!forms::Services::current().saveFileDialog(request, result))
-        return;
-    const ModDlgSelectFileInfo::DlgSelectFileInfo info = ModDlgSelectFileInfo::GetDlgSelectFileInfo(result);
-    if (info.Count < 1 || info.Files.empty() || info.Files[0].empty())
-        return;
-    const std::string path = info.Path + info.Files[0];
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::u8path(path), error) &&
-        forms::MsgBox(path + ", 文件已存在,要替换它吗？", forms::vbOKCancel | forms::vbExclamation, "保存确认") ==
-            forms::vbCancel)
-        return;
-    try {
-        SaveJPG::SavePictureJPG(cropRatioMode ? Pic2->imageHandle() : Pout->imageHandle(), path,
-                                uint8_t(std::clamp(SaveJPG::JpgQuality, 0, 255)));
-    } catch (const SaveJPG::SaveError&) {
-        return;
-    }
-    forms::MsgBox("  图片已保存到:\n  " + path + "  ", forms::vbInformation, "保存成功");
+    CropCommand::save(model, *Pic2, *Pout);
 }
 
 void PSFor::Selin()
 {
-    if (!sizeWindow)
+    const std::optional<CropModel::TypedSize> typed = model.takeTypedSize();
+    if (!typed)
         return;
-    const double width = NumberFormat::leadingNumber(sizeWindow->Tww->Text());
-    const double height = NumberFormat::leadingNumber(sizeWindow->Thh->Text());
-    if (ViewScale != 0) {
-        L->Width(float(width / ViewScale * twipsPerPixel));
-        L->Height(float(height / ViewScale * twipsPerPixel));
-    }
+    model.exactSize(NumberFormat::leadingNumber(typed->width), NumberFormat::leadingNumber(typed->height));
     Cropcom->Enabled(false);
     HideHandles();
-    Values[2]->Caption(sizeWindow->Tww->Text() + " x " + sizeWindow->Thh->Text());
+    Values[2]->Caption(typed->width + " x " + typed->height);
     centreFrame();
 }

@@ -4,6 +4,7 @@
 // selection, frame, rotation, crop and save.
 
 #include "app/CommandButton.h"
+#include "app/CropModel.h"
 #include "forms/Form.h"
 #include "forms/Frame.h"
 #include "forms/Image.h"
@@ -19,9 +20,9 @@
 #include <string>
 #include <vector>
 
-class CropFrame;
 class c32bppDIB;
 class SleFor;
+class WorkingFolder;
 
 class PSFor : public forms::Form {
 public:
@@ -96,16 +97,17 @@ public:
     int16_t thumbPage() const { return ThumbPage; }
     int16_t selectedSlot() const { return SelIndex; }
     const std::string& slotPath(int slot) const { return SlotPath[size_t(slot)]; }
-    const std::string& shownPhotoPath() const { return selectedPath; }
-    float viewScale() const { return ViewScale; }
-    float resultRatio() const { return ResultRatio; }
-    int32_t rotateAngle() const { return RotateAngle; }
+    const std::string& shownPhotoPath() const { return model.photo().path; }
+    float viewScale() const { return model.ViewScale(); }
+    float resultRatio() const { return model.ResultRatio(); }
+    int32_t rotateAngle() const { return model.RotateAngle(); }
     const c32bppDIB& photo() const { return *PhotoDIB; }
+    // What the window shows of the crop; the exact-size window works on it too.
+    CropModel& cropModel() { return model; }
+    // This tool's own folder of working copies inside TmpPho; empty when none is held.
+    std::string workingFolder() const;
 
 private:
-    // The exact-size window registers itself while it is open, for Selin.
-    friend class SleFor;
-
     // State.
     int16_t StripTop = 0;
     int16_t ThumbPage = 1;
@@ -115,45 +117,23 @@ private:
     std::array<std::string, slotCount + 1> SlotPath;
     std::array<std::string, slotCount + 1> SlotWidth;
     std::array<std::string, slotCount + 1> SlotHeight;
-    bool HandlesShown = false;
-    bool FrameMoving = false;
-    float DownX = 0;
-    float DownY = 0;
-    float ViewScale = 0;
-    float ResultRatio = 0;
-    int32_t TargetWidth = 0;
-    int32_t TargetHeight = 0;
-    bool RatioMode = false;
-    int32_t RotateAngle = 0;
-    int32_t FitWidth = 0;
-    int32_t FitHeight = 0;
-    int32_t OffsetX = 0;
-    int32_t OffsetY = 0;
+    CropModel model;
     std::unique_ptr<c32bppDIB> PhotoDIB;
-    // The photo shown, as its thumbnail gave it: a later import re-fills the slots but must not
-    // change what a rotation redraws.
-    std::string selectedPath;
-    std::string selectedWidth;
-    std::string selectedHeight;
-    // The entry kind the shown crop was made with; the save writes that crop's output.
-    bool cropRatioMode = false;
-    // The exact-size window while it is open; Selin reads its boxes.
-    SleFor* sizeWindow = nullptr;
+    std::unique_ptr<WorkingFolder> workingCopies;
 
     struct ViewBeforeCrop;
-    enum class CropEnd { finished, failed, failedAndReported };
 
     void buildLayout();
-    // Im[number]'s picture, drawn into it on first use.
-    const QImage& framePicture(int number);
+    // Im[number], its picture drawn into it on first use.
+    const forms::Image& framePicture(int number);
     void deselectFrame();
     void resizeFrameRelative(int16_t index, float X, float Y);
     void keepFrameInBounds();
     void PlaceHandles();
     void HideHandles();
     void KeepFrameRatio();
-    CropFrame cropFrame() const;
-    void showCropFrame(const CropFrame& frame);
+    // The frame control drawn where the model has the frame.
+    void showFrame();
     void connectHandlers();
     void formLoad();
     void formQueryUnload();
@@ -162,7 +142,6 @@ private:
     void showNoPhoto();
     ViewBeforeCrop viewBeforeCrop();
     void restoreView(const ViewBeforeCrop& view);
-    CropEnd writeCropFile(const std::string& cropFile, double& W, double& H);
     void showCropResult(const std::string& cropFile, double W, double H);
     void ShowThumbMark(int index);
     void centreFrame();

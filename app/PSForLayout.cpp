@@ -28,7 +28,6 @@ constexpr COLORREF white = 0xFFFFFF;
 constexpr COLORREF handleColour = 0x00FF00;
 constexpr COLORREF markColour = 0x0000FF;
 constexpr COLORREF loadingColour = 0xC00000;
-constexpr COLORREF greyDisabled = 0xBAB6B7;
 constexpr COLORREF blueDisabled = 0xC8B69A;
 constexpr COLORREF sandDisabled = 0xBAC7C9;
 
@@ -101,20 +100,20 @@ const std::vector<Row> layout = {
 
     // The buttons come last so that they lie above every panel they sit on: "指定尺寸" lies on
     // the photo-size panel and must take its clicks.
-    {K::button,      "OPENcom",       &P::OPENcom,       window,       135,   165,   2220,  480,   "导入图片",            0,                 0,              6,    greyDisabled, true},
+    {K::button,      "OPENcom",       &P::OPENcom,       window,       135,   165,   2220,  480,   "导入图片",            0,                 0,              6,    disabledCaptionGrey, true},
     {K::button,      "RLcom",         &P::RLcom,         window,       2565,  165,   1470,  465,   "逆时针旋转",          0,                 0,              3,    blueDisabled, false},
     {K::button,      "RRcom",         &P::RRcom,         window,       4035,  165,   1470,  465,   "顺时针旋转",          0,                 0,              3,    blueDisabled, false},
     {K::button,      "RL1",           &P::RL1,           window,       5505,  165,   1470,  465,   "逆转1度",             0,                 0,              3,    blueDisabled, false},
     {K::button,      "RR1",           &P::RR1,           window,       6975,  165,   1470,  465,   "顺转1度",             0,                 0,              3,    blueDisabled, false},
     {K::button,      "Command1",      &P::Command1,      window,       8955,  165,   1470,  450,   "尺寸参考",            0,                 0,              7,    sandDisabled, true},
     {K::button,      "StylerButton3", &P::StylerButton3, window,       10440, 165,   1470,  450,   "裁剪示范",            0,                 0,              7,    sandDisabled, true},
-    {K::button,      "StylerButton1", &P::StylerButton1, window,       12240, 165,   2820,  450,   "在下面列表选择裁剪框", 0,                0,              2,    greyDisabled, false},
-    {K::button,      "Lcom",          &P::Lcom,          window,       150,   10110, 1035,  435,   "上一页",              0,                 0,              5,    greyDisabled, true},
-    {K::button,      "Rcom",          &P::Rcom,          window,       1275,  10110, 1035,  435,   "下一页",              0,                 0,              5,    greyDisabled, true},
-    {K::button,      "Cropcom",       &P::Cropcom,       window,       6540,  10080, 1800,  450,   "裁 剪",               0,                 0,              1,    greyDisabled, false},
-    {K::button,      "saveCom",       &P::saveCom,       window,       8355,  10080, 1680,  450,   "保 存",               0,                 0,              1,    greyDisabled, false},
-    {K::button,      "Printcom",      &P::Printcom,      window,       10050, 10080, 1680,  450,   "排版打印",            0,                 0,              1,    greyDisabled, false},
-    {K::button,      "Selcom",        &P::Selcom,        window,       13275, 9930,  1575,  360,   "指定尺寸",            0,                 0,              1,    greyDisabled, false},
+    {K::button,      "StylerButton1", &P::StylerButton1, window,       12240, 165,   2820,  450,   "在下面列表选择裁剪框", 0,                0,              2,    disabledCaptionGrey, false},
+    {K::button,      "Lcom",          &P::Lcom,          window,       150,   10110, 1035,  435,   "上一页",              0,                 0,              5,    disabledCaptionGrey, true},
+    {K::button,      "Rcom",          &P::Rcom,          window,       1275,  10110, 1035,  435,   "下一页",              0,                 0,              5,    disabledCaptionGrey, true},
+    {K::button,      "Cropcom",       &P::Cropcom,       window,       6540,  10080, 1800,  450,   "裁 剪",               0,                 0,              1,    disabledCaptionGrey, false},
+    {K::button,      "saveCom",       &P::saveCom,       window,       8355,  10080, 1680,  450,   "保 存",               0,                 0,              1,    disabledCaptionGrey, false},
+    {K::button,      "Printcom",      &P::Printcom,      window,       10050, 10080, 1680,  450,   "排版打印",            0,                 0,              1,    disabledCaptionGrey, false},
+    {K::button,      "Selcom",        &P::Selcom,        window,       13275, 9930,  1575,  360,   "指定尺寸",            0,                 0,              1,    disabledCaptionGrey, false},
 };
 // clang-format on
 
@@ -170,7 +169,7 @@ forms::Control* make(QWidget* parent, const Row& row)
         label->AutoSize(true);
         label->BackStyle(forms::vbTransparent);
         label->ForeColor(row.foreColour);
-        label->Font(standardFont());
+        label->Font(forms::interfaceFont());
         label->Caption(row.caption);
         label->Move(row.left, row.top);
         return label;
@@ -186,7 +185,7 @@ forms::Control* make(QWidget* parent, const Row& row)
         auto* list = placed<forms::ListBox>(parent, row);
         list->BackColor(row.backColour);
         list->ForeColor(row.foreColour);
-        list->Font(standardFont());
+        list->Font(forms::interfaceFont());
         return list;
     }
     case Kind::frame: {
@@ -229,15 +228,6 @@ void keep(PSFor& owner, const Member& member, forms::Control* control)
 const std::vector<Row>& rows()
 {
     return layout;
-}
-
-forms::StdFont standardFont()
-{
-    forms::StdFont font;
-    font.Name = "宋体";
-    font.Size = 9;
-    font.Charset = 134;
-    return font;
 }
 
 void place(PSFor& owner, const Row& row)

@@ -56,7 +56,5 @@ const std::vector<Row>& rows();
 // Makes the row's control in the window, where the window keeps it; a control array's row is
 // the array's template, index 0.
 void place(PSFor& window, const Row& row);
-// "宋体" 9 point in the GB2312 character set: the window's labels and list.
-forms::StdFont standardFont();
 
 } // namespace PSForLayout

@@ -27,9 +27,4 @@ void setPath(const std::string& folder)
     injectedFolder() = trimmed;
 }
 
-std::string temporaryFile(const std::string& name)
-{
-    return path() + "/TmpPho/" + name;
-}
-
 } // namespace ProgramFolder

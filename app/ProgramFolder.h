@@ -8,7 +8,5 @@ namespace ProgramFolder {
 // The executable's folder unless set; without a trailing separator.
 std::string path();
 void setPath(const std::string& folder);
-// path() + "/TmpPho/" + name.
-std::string temporaryFile(const std::string& name);
 
 } // namespace ProgramFolder

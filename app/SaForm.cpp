@@ -8,18 +8,13 @@
 #include <QPixmap>
 
 namespace {
-constexpr winstub::COLORREF greyDisabled = 0xBAB6B7;
 
 forms::Label* qualityLabel(QWidget* parent, float left, float top, const std::string& text)
 {
     auto* label = new forms::Label(parent);
     label->AutoSize(true);
     label->BackStyle(forms::vbTransparent);
-    forms::StdFont font;
-    font.Name = "宋体";
-    font.Size = 9;
-    font.Charset = 134;
-    label->Font(font);
+    label->Font(forms::interfaceFont());
     label->Caption(text);
     label->Move(left, top);
     return label;
@@ -47,9 +42,9 @@ SaForm::SaForm(PSFor* owner) : forms::Form(owner), m_owner(owner)
     Lh = qualityLabel(Frame1, 4830, 975, "");
     Label1 = qualityLabel(Frame1, 600, 570, "低质量");
     Label2 = qualityLabel(Frame1, 3825, 570, "高质量");
-    Sok = new CommandButton(this, {"Sok", 2955, 2430, 1140, 450, "确 定", 6, int32_t(greyDisabled), true});
+    Sok = new CommandButton(this, {"Sok", 2955, 2430, 1140, 450, "确 定", 6, disabledCaptionGrey, true});
     StylerButton1 =
-        new CommandButton(this, {"StylerButton1", 4350, 2430, 1140, 450, "取 消", 6, int32_t(greyDisabled), true});
+        new CommandButton(this, {"StylerButton1", 4350, 2430, 1140, 450, "取 消", 6, disabledCaptionGrey, true});
 
     Load = [this] {
         SQ1->Value(SaveJPG::JpgQuality);

@@ -1,5 +1,6 @@
 #include "app/SleFor.h"
 
+#include "app/CropModel.h"
 #include "app/FrameCatalogue.h"
 #include "app/NumberFormat.h"
 #include "app/PSFor.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 
 namespace {
-constexpr winstub::COLORREF greyDisabled = 0xBAB6B7;
 
 std::string wholeNumberText(const std::string& text)
 {
@@ -17,7 +17,7 @@ std::string wholeNumberText(const std::string& text)
 }
 } // namespace
 
-SleFor::SleFor(PSFor& owner) : forms::Form(&owner), m_owner(owner)
+SleFor::SleFor(PSFor& owner) : forms::Form(&owner), m_owner(owner), m_model(owner.cropModel())
 {
     setObjectName("SleFor");
     Caption("");
@@ -28,12 +28,8 @@ SleFor::SleFor(PSFor& owner) : forms::Form(&owner), m_owner(owner)
     Frame1->Move(120, 180, 5115, 1335);
     Frame1->Caption(" 指定裁剪尺寸(像素) ");
     Frame1->BackColor(0xF0F0F0);
-    forms::StdFont labelFont;
-    labelFont.Name = "宋体";
-    labelFont.Size = 9;
-    labelFont.Charset = 134;
-    forms::StdFont boxFont = labelFont;
-    boxFont.Size = 10.5;
+    const forms::StdFont labelFont = forms::interfaceFont();
+    const forms::StdFont boxFont = forms::interfaceFont(10.5);
     const auto label = [&](float left, float top, const char* text) {
         auto* result = new forms::Label(Frame1);
         result->AutoSize(true);
@@ -54,8 +50,8 @@ SleFor::SleFor(PSFor& owner) : forms::Form(&owner), m_owner(owner)
     Tww = box(810, 600);
     Label2 = label(2745, 675, "高 度");
     Thh = box(3285, 600);
-    Sok = new CommandButton(this, {"Sok", 2670, 1710, 1110, 465, "确 定", 6, int32_t(greyDisabled), true});
-    Scl = new CommandButton(this, {"Scl", 3975, 1710, 1110, 465, "取 消", 6, int32_t(greyDisabled), true});
+    Sok = new CommandButton(this, {"Sok", 2670, 1710, 1110, 465, "确 定", 6, disabledCaptionGrey, true});
+    Scl = new CommandButton(this, {"Scl", 3975, 1710, 1110, 465, "取 消", 6, disabledCaptionGrey, true});
 
     Tww->KeyPress = [this](int16_t& KeyAscii) { SaveJPG::DigitsOnlyKeyPress(KeyAscii, *Tww); };
     Thh->KeyPress = [this](int16_t& KeyAscii) { SaveJPG::DigitsOnlyKeyPress(KeyAscii, *Thh); };
@@ -69,21 +65,17 @@ SleFor::SleFor(PSFor& owner) : forms::Form(&owner), m_owner(owner)
     };
     Scl->ClickHandler = [this] { Unload(); };
     Load = [this] {
-        const int row = m_owner.List1->ListIndex();
-        if (row >= 26 && row <= 29)
+        // The four fixed ratios give the height from the width; the free ratio takes both.
+        const FrameCatalogue::Row* entry = m_model.listEntry();
+        if (entry && entry->kind == FrameCatalogue::Kind::Ratio)
             Thh->Enabled(false);
-        else if (row == FrameCatalogue::freeRatioRow)
+        else if (entry && entry->kind == FrameCatalogue::Kind::FreeRatio)
             Thh->Enabled(true);
     };
-    m_owner.sizeWindow = this;
     centreOnScreen();
 }
 
-SleFor::~SleFor()
-{
-    if (m_owner.sizeWindow == this)
-        m_owner.sizeWindow = nullptr;
-}
+SleFor::~SleFor() = default;
 
 void SleFor::Thh_Change()
 {
@@ -114,6 +106,7 @@ void SleFor::Sok_Click()
     const double width = NumberFormat::leadingNumber(Tww->Text());
     const double height = NumberFormat::leadingNumber(Thh->Text());
     if (NumberFormat::leadingNumber(SaveJPG::OriginalWidth) >= width && double(SaveJPG::OriginalHeight) >= height) {
+        m_model.typeExactSize({Tww->Text(), Thh->Text()});
         m_owner.Selin();
         Unload();
     } else {

@@ -8,6 +8,7 @@
 #include "forms/Label.h"
 #include "forms/TextBox.h"
 
+class CropModel;
 class PSFor;
 
 class SleFor : public forms::Form {
@@ -30,4 +31,5 @@ private:
     void Thh_Change();
 
     PSFor& m_owner;
+    CropModel& m_model;
 };

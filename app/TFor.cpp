@@ -19,10 +19,7 @@ TFor::TFor(QWidget* parent) : forms::Form(parent)
     Move(0, 0, 5535, 2865);
     BorderStyle(forms::vbFixedSingle);
     MaxButton(false);
-    forms::StdFont font;
-    font.Name = "宋体";
-    font.Size = 9;
-    font.Charset = 134;
+    const forms::StdFont font = forms::interfaceFont();
     Label1 = new forms::Label(this);
     Label1->Font(font);
     Label1->WordWrap(true);

@@ -4,7 +4,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace FramePictures {
 namespace {
@@ -49,28 +51,54 @@ const QColor borderColour(255, 40, 40);
 const QColor guideColour(0, 200, 255, 220);
 const QColor bandColour(0, 0, 0, 110);
 
-void drawHeadGuides(QPainter& painter, const FrameArtwork& art)
+// The artwork's own pixel places mapped onto the size it is drawn at.
+struct Placing {
+    double scaleX;
+    double scaleY;
+
+    QPointF at(double x, double y) const { return {x * scaleX, y * scaleY}; }
+};
+
+// The pixel column a vertical line at this place of the artwork falls in.
+int columnOf(double x, const Placing& place)
+{
+    return int(std::floor(x * place.scaleX));
+}
+
+void drawColumn(QPainter& painter, int column, double top, double bottom)
+{
+    painter.drawLine(QPointF(column + 0.5, top), QPointF(column + 0.5, bottom));
+}
+
+void drawHeadGuides(QPainter& painter, const FrameArtwork& art, const Placing& place)
 {
     const double pixelsPerCm = art.width / art.widthCm;
     QPen pen(guideColour, 1, Qt::DashLine);
     painter.setPen(pen);
     const double centre = art.width / 2.0;
-    for (double headCm : {art.headMinCm, art.headMaxCm}) {
-        const double half = headCm * pixelsPerCm / 2.0;
-        painter.drawLine(QPointF(centre - half, art.height * 0.08), QPointF(centre - half, art.height * 0.8));
-        painter.drawLine(QPointF(centre + half, art.height * 0.08), QPointF(centre + half, art.height * 0.8));
-    }
+    const double inner = art.headMinCm * pixelsPerCm / 2.0;
+    const double outer = art.headMaxCm * pixelsPerCm / 2.0;
+    // The two guides of a side are a few pixels apart in the artwork; shrunk, they keep a column
+    // between them so that both stay in sight.
+    const int innerLeft = columnOf(centre - inner, place);
+    const int outerLeft = std::min(columnOf(centre - outer, place), innerLeft - 2);
+    const int innerRight = columnOf(centre + inner, place);
+    const int outerRight = std::max(columnOf(centre + outer, place), innerRight + 2);
+    const double top = art.height * 0.08 * place.scaleY;
+    const double bottom = art.height * 0.8 * place.scaleY;
+    for (int column : {outerLeft, innerLeft, innerRight, outerRight})
+        drawColumn(painter, column, top, bottom);
     // Crown and chin lines bound the head's height; the eye line sits between them.
     for (double level : {0.10, 0.45, 0.78})
-        painter.drawLine(QPointF(art.width * 0.2, art.height * level), QPointF(art.width * 0.8, art.height * level));
+        painter.drawLine(place.at(art.width * 0.2, art.height * level), place.at(art.width * 0.8, art.height * level));
 }
 
-void drawThirds(QPainter& painter, const FrameArtwork& art)
+void drawThirds(QPainter& painter, const FrameArtwork& art, const Placing& place)
 {
     painter.setPen(QPen(guideColour, 1, Qt::DotLine));
     for (int i = 1; i < 3; ++i) {
-        painter.drawLine(QPointF(art.width * i / 3.0, 0), QPointF(art.width * i / 3.0, art.height));
-        painter.drawLine(QPointF(0, art.height * i / 3.0), QPointF(art.width, art.height * i / 3.0));
+        painter.drawLine(place.at(art.width * i / 3.0, 0), place.at(art.width * i / 3.0, art.height));
+        painter.drawLine(place.at(0, art.height * i / 3.0), place.at(art.width, art.height * i / 3.0));
     }
 }
 
@@ -86,29 +114,38 @@ QSize pictureSize(int number)
 
 QImage picture(int number)
 {
-    if (number < 1 || number > count)
+    return picture(number, pictureSize(number));
+}
+
+QImage picture(int number, const QSize& size)
+{
+    if (number < 1 || number > count || size.isEmpty())
         return {};
     const FrameArtwork& art = artworks[size_t(number - 1)];
-    QImage image(art.width, art.height, QImage::Format_ARGB32_Premultiplied);
+    const int width = size.width();
+    const int height = size.height();
+    const Placing place{double(width) / art.width, double(height) / art.height};
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
 
     if (art.headMinCm > 0)
-        drawHeadGuides(painter, art);
+        drawHeadGuides(painter, art, place);
     else
-        drawThirds(painter, art);
+        drawThirds(painter, art, place);
 
-    const int band = std::max(18, art.height / 14);
-    painter.fillRect(QRect(0, art.height - band, art.width, band), bandColour);
+    const double artBand = std::max(18, art.height / 14);
+    const int band = std::max(1, int(std::lround(artBand * place.scaleY)));
+    painter.fillRect(QRect(0, height - band, width, band), bandColour);
     painter.setPen(Qt::white);
     painter.setFont(AssetPainting::chineseFont(band * 0.55));
-    painter.drawText(QRect(0, art.height - band, art.width, band), Qt::AlignCenter,
-                     QString::fromUtf8(art.name));
+    painter.drawText(QRect(0, height - band, width, band), Qt::AlignCenter, QString::fromUtf8(art.name));
 
-    painter.setPen(QPen(borderColour, 2));
+    // Last, so that no guide or band covers it at any size; mitred, so that its corners close.
+    painter.setPen(QPen(borderColour, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(1, 1, art.width - 2, art.height - 2));
+    painter.drawRect(QRectF(1, 1, width - 2, height - 2));
     return image;
 }
 

@@ -9,8 +9,12 @@ namespace FramePictures {
 
 constexpr int count = 23;
 
-// number 1..23; an empty image for any other number.
+// number 1..23 at the picture's own size; an empty image for any other number.
 QImage picture(int number);
+// The same artwork drawn at another size, as a frame stretched to it shows it: the border and the
+// guide lines keep their widths in pixels and their places in proportion, the band and its text
+// scale. At the picture's own size it is exactly picture(number).
+QImage picture(int number, const QSize& size);
 QSize pictureSize(int number);
 
 } // namespace FramePictures

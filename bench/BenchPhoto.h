@@ -1,17 +1,177 @@
 #pragma once
-// Photo-like pixels made in the benchmark itself: smooth light and colour fields, edges and a few
-// levels of sensor noise, so that encoders and decoders work about as hard as on a photograph.
+// Pictures made in the benchmark itself, and their files. `cameraPhoto` looks like what a camera
+// hands over: one scene at every size (sky, a ridge, a building, foliage, a soft round object),
+// shading at several scales, texture of a few pixels, and sensor grain in brightness and colour,
+// so that a file costs about what a photograph of that size costs. `rgbPhoto` is the older, far
+// more compressible picture, kept so earlier figures can still be compared.
 
-#include <png.h>
+// The platform's TRUE and FALSE constants come before libjpeg's macros of those names, which would
+// otherwise turn their declarations into numbers in any header read after this one.
+#include "platform/wintypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
 
 namespace benchphoto {
 
-// Tightly packed rows of red, green, blue.
+namespace detail {
+
+inline uint32_t hash(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return h;
+}
+
+// In [-1, 1].
+inline float lattice(int64_t x, int64_t y, uint32_t seed)
+{
+    return float(hash(uint32_t(x), uint32_t(y), seed) >> 8) * (2.0f / 16777216.0f) - 1.0f;
+}
+
+// Smooth noise in [-1, 1] with features about one unit apart.
+inline float valueNoise(float x, float y, uint32_t seed)
+{
+    const float fx = std::floor(x), fy = std::floor(y);
+    const int64_t ix = int64_t(fx), iy = int64_t(fy);
+    float tx = x - fx, ty = y - fy;
+    tx = tx * tx * (3 - 2 * tx);
+    ty = ty * ty * (3 - 2 * ty);
+    const float top = lattice(ix, iy, seed) + (lattice(ix + 1, iy, seed) - lattice(ix, iy, seed)) * tx;
+    const float bottom =
+        lattice(ix, iy + 1, seed) + (lattice(ix + 1, iy + 1, seed) - lattice(ix, iy + 1, seed)) * tx;
+    return top + (bottom - top) * ty;
+}
+
+// Roughly normal grain of unit spread, different for every pixel and channel.
+inline float grain(uint32_t x, uint32_t y, uint32_t channel)
+{
+    const uint32_t h = hash(x, y, 0x51ED270Bu + channel);
+    return (float(h & 0x3FF) + float((h >> 10) & 0x3FF) + float((h >> 20) & 0x3FF) - 1534.5f) / 512.0f;
+}
+
+inline uint8_t toByte(float value)
+{
+    return uint8_t(std::clamp(std::lround(value), 0L, 255L));
+}
+
+// One row of the scene; u, v in [0, 1) place it, x, y count pixels.
+inline void cameraRow(uint8_t* row, int width, int height, int y)
+{
+    const float v = (float(y) + 0.5f) / float(height);
+    const float aspect = float(width) / float(height);
+    for (int x = 0; x < width; ++x) {
+        const float u = (float(x) + 0.5f) / float(width);
+        const float aspectU = u * aspect;
+        // Light over the whole frame, at three scales of the scene.
+        const float light = 0.55f * valueNoise(aspectU * 2.0f, v * 2.0f, 1) +
+                            0.3f * valueNoise(aspectU * 7.0f, v * 7.0f, 2) +
+                            0.15f * valueNoise(aspectU * 23.0f, v * 23.0f, 3);
+        const float ridge = 0.52f + 0.06f * std::sin(u * 7.3f) + 0.03f * valueNoise(aspectU * 12.0f, 0.5f, 4);
+        float r, g, b;
+        if (v < ridge) {
+            // Sky: brighter towards the top, a little haze.
+            const float height01 = v / ridge;
+            r = 95 + 70 * height01 + 12 * light;
+            g = 140 + 55 * height01 + 12 * light;
+            b = 215 + 25 * height01 + 8 * light;
+        } else {
+            // Foliage: fine texture of a few pixels over the scene's shading.
+            const float fine = valueNoise(float(x) * 0.31f, float(y) * 0.29f, 5) * 0.6f +
+                               valueNoise(float(x) * 0.09f, float(y) * 0.11f, 6) * 0.4f;
+            const float shade = 1.0f + 0.35f * light;
+            r = (60 + 28 * fine) * shade;
+            g = (95 + 40 * fine) * shade;
+            b = (45 + 18 * fine) * shade;
+        }
+        // A building with hard edges and window rows.
+        if (u > 0.12f && u < 0.34f && v > 0.3f && v < 0.8f) {
+            const bool window = std::fmod(u * 90.0f, 1.0f) < 0.45f && std::fmod(v * 60.0f, 1.0f) < 0.5f;
+            const float wall = 150 + 20 * light;
+            r = window ? 40 + 10 * light : wall;
+            g = window ? 55 + 10 * light : wall * 0.92f;
+            b = window ? 70 + 15 * light : wall * 0.8f;
+        }
+        // A soft round object lit from the upper left.
+        const float dx = (u - 0.66f) * aspect, dy = v - 0.5f;
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        if (distance < 0.16f) {
+            const float lit = 0.6f + 0.4f * (-dx - dy) / 0.16f;
+            // About two pixels of soft edge at any size.
+            const float edge = std::clamp((0.16f - distance) * float(height) / 2.0f, 0.0f, 1.0f);
+            r += (205 * lit - r) * edge;
+            g += (80 * lit - g) * edge;
+            b += (50 * lit - b) * edge;
+        }
+        // Sensor grain: mostly in brightness, some in colour.
+        const float luma = 2.2f * grain(uint32_t(x), uint32_t(y), 0);
+        row[3 * size_t(x)] = toByte(r + luma + 1.2f * grain(uint32_t(x), uint32_t(y), 1));
+        row[3 * size_t(x) + 1] = toByte(g + luma + 0.9f * grain(uint32_t(x), uint32_t(y), 2));
+        row[3 * size_t(x) + 2] = toByte(b + luma + 1.4f * grain(uint32_t(x), uint32_t(y), 3));
+    }
+}
+
+} // namespace detail
+
+// Tightly packed rows of red, green, blue, top row first; the same scene at every size. Made on a
+// few threads: every row depends on its place alone.
+inline std::vector<uint8_t> cameraPhoto(int width, int height)
+{
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3);
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::vector<std::thread> makers;
+    for (int part = 0; part < threads; ++part)
+        makers.emplace_back([&, part] {
+            for (int y = part; y < height; y += threads)
+                detail::cameraRow(pixels.data() + size_t(y) * size_t(width) * 3, width, height, y);
+        });
+    for (auto& maker : makers)
+        maker.join();
+    return pixels;
+}
+
+// A JPEG file of rows of red, green, blue, as libjpeg writes it by default (4:2:0) at a quality.
+inline std::vector<uint8_t> jpegFile(const std::vector<uint8_t>& rgb, int width, int height, int quality)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(rgb.data()) + size_t(info.next_scanline) * size_t(width) * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> file(buffer, buffer + size);
+    std::free(buffer);
+    return file;
+}
+
+// The older test picture: tightly packed rows of red, green, blue.
 inline std::vector<uint8_t> rgbPhoto(int width, int height)
 {
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3);
@@ -43,7 +203,7 @@ inline std::vector<uint8_t> rgbPhoto(int width, int height)
     return pixels;
 }
 
-// A PNG file of those pixels as libpng writes it (its own filter choice) at a zlib level.
+// A PNG file of rows of red, green, blue as libpng writes it (adaptive filters) at a zlib level.
 inline std::vector<uint8_t> pngFile(const std::vector<uint8_t>& rgb, int width, int height,
                                     int level)
 {

@@ -1,17 +1,18 @@
 // The tool's main road timed against plain libjpeg-turbo decodes of the same files in the same
-// run: importing 18 photos, clicking a thumbnail of a 6000 x 4000 photo, turning it by one degree.
-// Also the peak resident memory while that photo is shown, measured in a child process of its own
-// so that the other benchmarks do not count.
+// run: importing 18 photos of 4000 x 3000, clicking the thumbnail of a 6000 x 4000 photo, turning
+// it by one degree; the photos are camera-like JPEG files (quality 90, 4:2:0). Our side draws and
+// turns on several threads, libjpeg decodes on one: every pair runs on all CPUs (the threads in
+// the notes) and with the whole process on one (NAME_1t). Also the peak resident memory while the
+// large photo is shown, measured in a child process of its own so that the other pairs do not count.
 
 #include "app/PSFor.h"
 #include "app/ProgramFolder.h"
 #include "bench/BenchNotes.h"
-#include "bench/SingleCpu.h"
+#include "bench/BenchPhoto.h"
+#include "bench/PairedRuns.h"
 #include "forms/ScriptedServices.h"
 #include "platform/image_memory.h"
 #include "tests/support/jpeg_reference.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,19 +37,11 @@ namespace {
 
 constexpr int importCount = 18;
 
-// Smooth gradients with fine texture, so the encoder works as hard as on a photograph.
-QImage photoLike(int width, int height)
+void writeCameraPhoto(const std::string& path, int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int texture = int((x * 7919u + y * 104729u) % 23u);
-            row[x] = qRgb((x * 255 / width + texture) & 255, (y * 255 / height + texture) & 255,
-                          ((x + y) * 127 / (width + height) + 64 + texture) & 255);
-        }
-    }
-    return image;
+    const auto bytes = benchphoto::jpegFile(benchphoto::cameraPhoto(width, height), width, height, 90);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
 }
 
 // The decoded rows go to memory of the kind our side's images get, so the ratio compares the
@@ -82,16 +76,17 @@ struct Workspace {
         QDir(folder.path()).mkpath("TmpPho");
         QDir(folder.path()).mkpath("in");
         ProgramFolder::setPath(folder.path().toStdString());
-        photoLike(4000, 3000).save(QString::fromStdString(photo(0)), "JPEG", 90);
+        writeCameraPhoto(photo(0), 4000, 3000);
         for (int i = 1; i < importCount; ++i)
             std::filesystem::copy_file(photo(0), photo(i));
-        photoLike(6000, 4000).save(QString::fromStdString(large()), "JPEG", 90);
+        writeCameraPhoto(large(), 6000, 4000);
     }
 
     void emptyTmpPho() const
     {
+        // Each tool keeps its copies in a folder of its own inside TmpPho.
         for (const auto& entry : std::filesystem::directory_iterator(folder.path().toStdString() + "/TmpPho"))
-            std::filesystem::remove(entry.path());
+            std::filesystem::remove_all(entry.path());
     }
 };
 
@@ -134,67 +129,55 @@ std::vector<std::string> importNames()
     return names;
 }
 
-void importOurs(benchmark::State& state)
+void decodeWithLibjpegOrFail(const std::string& path)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        workspace().emptyTmpPho();
-        auto tool = std::make_unique<Tool>();
-        state.ResumeTiming();
-        tool->import(workspace().input(), importNames());
-        state.PauseTiming();
-        tool.reset();
-        state.ResumeTiming();
+    if (!decodeWithLibjpeg(path))
+        throw std::runtime_error("libjpeg did not decode " + path);
+}
+
+void importPairs()
+{
+    auto tool = std::make_shared<std::unique_ptr<Tool>>();
+    const pairedruns::Side ours{[tool] { (*tool)->import(workspace().input(), importNames()); },
+                                [tool] {
+                                    tool->reset();
+                                    workspace().emptyTmpPho();
+                                    *tool = std::make_unique<Tool>();
+                                }};
+    const pairedruns::Side decodes{[] {
+        for (int i = 0; i < importCount; ++i)
+            decodeWithLibjpegOrFail(workspace().photo(i));
+    }};
+    pairedruns::runBothWays({"app_import18_vs_decodes", ours, decodes, {}, pairedruns::usualRepetitions, 60,
+                             "ours up to " + pairedruns::rowBandThreads() + " threads, libjpeg 1"});
+    tool->reset();
+}
+
+// The large photo imported and shown once, untimed, as the peer's first decode is its warm-up.
+std::unique_ptr<Tool> toolShowingLarge()
+{
+    workspace().emptyTmpPho();
+    auto tool = std::make_unique<Tool>();
+    tool->importLarge();
+    tool->window->Picv_Click(1);
+    return tool;
+}
+
+void largePhotoPairs()
+{
+    const pairedruns::Side decode{[] { decodeWithLibjpegOrFail(workspace().large()); }};
+    const std::string threads = "ours up to " + pairedruns::rowBandThreads() + " threads, libjpeg 1";
+    {
+        const auto tool = toolShowingLarge();
+        pairedruns::runBothWays({"app_click_vs_decode", {[&] { tool->window->Picv_Click(1); }}, decode, {},
+                                 pairedruns::usualRepetitions, 60, threads});
+    }
+    {
+        const auto tool = toolShowingLarge();
+        pairedruns::runBothWays({"app_rotate1_vs_decode", {[&] { tool->window->RR1->ClickHandler(); }}, decode, {},
+                                 pairedruns::usualRepetitions, 60, threads});
     }
 }
-
-void importPeer(benchmark::State& state)
-{
-    for (auto _ : state)
-        for (int i = 0; i < importCount; ++i)
-            benchmark::DoNotOptimize(decodeWithLibjpeg(workspace().photo(i)));
-}
-
-void clickOurs(benchmark::State& state)
-{
-    workspace().emptyTmpPho();
-    Tool tool;
-    tool.importLarge();
-    // Clicks once untimed, as the peer's decodes after its first find their memory faulted in.
-    tool.window->Picv_Click(1);
-    for (auto _ : state)
-        tool.window->Picv_Click(1);
-}
-
-void rotateOurs(benchmark::State& state)
-{
-    workspace().emptyTmpPho();
-    Tool tool;
-    tool.importLarge();
-    tool.window->Picv_Click(1);
-    for (auto _ : state)
-        tool.window->RR1->ClickHandler();
-}
-
-void largePeer(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(decodeWithLibjpeg(workspace().large()));
-}
-
-BENCHMARK(importOurs)->Name("app_import18_vs_decodes/ours")->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(importPeer)->Name("app_import18_vs_decodes/peer")->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(clickOurs)->Name("app_click_vs_decode/ours")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(largePeer)->Name("app_click_vs_decode/peer")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(rotateOurs)->Name("app_rotate1_vs_decode/ours")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(largePeer)->Name("app_rotate1_vs_decode/peer")->Iterations(3)->Unit(benchmark::kMillisecond);
-// Our side draws and turns on several threads, libjpeg decodes on one: the same pairs on one CPU.
-BENCHMARK(onOneCpu<importOurs>)->Name("app_import18_vs_decodes_1t/ours")->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(onOneCpu<importPeer>)->Name("app_import18_vs_decodes_1t/peer")->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(onOneCpu<clickOurs>)->Name("app_click_vs_decode_1t/ours")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(onOneCpu<largePeer>)->Name("app_click_vs_decode_1t/peer")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(onOneCpu<rotateOurs>)->Name("app_rotate1_vs_decode_1t/ours")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(onOneCpu<largePeer>)->Name("app_rotate1_vs_decode_1t/peer")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 struct ShowingPeaks {
     long long resident = 0;
@@ -242,9 +225,8 @@ int main(int argc, char** argv)
     }
 
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
     workspace();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    importPairs();
+    largePhotoPairs();
     return 0;
 }

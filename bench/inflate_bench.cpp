@@ -1,99 +1,122 @@
-// The PNG reader's own DEFLATE decoder against zlib's uncompress and libdeflate on the IDAT
-// streams of a 4000 x 3000 RGB photo written at zlib levels 6 and 9; every iteration decodes both.
-// Each pair runs for a fixed time of its own, long enough for a few whole decodes on a busy machine.
+// The PNG reader's own DEFLATE decoder against zlib's uncompress and libdeflate: on the IDAT
+// streams of the older synthetic 4000 x 3000 picture written at zlib levels 6 and 9 (every call
+// decodes both), and on the stream of the 24 MP camera-like photo's file (level 6). All three
+// decode in one thread; the pairs run with the process on one CPU.
 
 #include "bench/BenchPhoto.h"
+#include "bench/PairedRuns.h"
+#include "bench/PhotoFiles.h"
 #include "imaging/readers/cPNGparser.h"
 
-#include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <array>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
 constexpr int photoWidth = 4000;
 constexpr int photoHeight = 3000;
 
+// Streams that inflate to the same size; the first is the one whose output is checked.
 struct Streams {
-    std::array<std::vector<uint8_t>, 2> compressed;   // levels 6 and 9
-    size_t inflatedSize = 0;                           // filter bytes and rows
-    std::vector<uint8_t> reference;                    // zlib's output for level 6
+    std::vector<std::vector<uint8_t>> compressed;
+    size_t inflatedSize = 0;           // filter bytes and rows
+    std::vector<uint8_t> reference;    // zlib's output for the first
 };
 
-const Streams& streams()
+Streams streamsOf(std::vector<std::vector<uint8_t>> compressed, size_t inflatedSize)
 {
-    static const Streams made = [] {
-        Streams s;
-        const auto rgb = benchphoto::rgbPhoto(photoWidth, photoHeight);
-        s.compressed[0] = benchphoto::idatStream(benchphoto::pngFile(rgb, photoWidth, photoHeight, 6));
-        s.compressed[1] = benchphoto::idatStream(benchphoto::pngFile(rgb, photoWidth, photoHeight, 9));
-        s.inflatedSize = size_t(photoHeight) * (size_t(photoWidth) * 3 + 1);
-        s.reference.resize(s.inflatedSize);
-        uLongf length = uLongf(s.inflatedSize);
-        uncompress(s.reference.data(), &length, s.compressed[0].data(), uLong(s.compressed[0].size()));
-        return s;
-    }();
-    return made;
+    Streams s{std::move(compressed), inflatedSize, std::vector<uint8_t>(inflatedSize)};
+    uLongf length = uLongf(s.inflatedSize);
+    uncompress(s.reference.data(), &length, s.compressed[0].data(), uLong(s.compressed[0].size()));
+    return s;
 }
 
-void inflateOurs(benchmark::State& state)
+Streams syntheticStreams()
 {
-    const Streams& s = streams();
-    std::vector<uint8_t> out(s.inflatedSize);
+    const auto rgb = benchphoto::rgbPhoto(photoWidth, photoHeight);
+    return streamsOf({benchphoto::idatStream(benchphoto::pngFile(rgb, photoWidth, photoHeight, 6)),
+                      benchphoto::idatStream(benchphoto::pngFile(rgb, photoWidth, photoHeight, 9))},
+                     size_t(photoHeight) * (size_t(photoWidth) * 3 + 1));
+}
+
+Streams photoStreams()
+{
+    const photofiles::PhotoSize size = photofiles::photoSize(24);
+    return streamsOf({benchphoto::idatStream(photofiles::photoBytes(size, photofiles::Encoding::png))},
+                     size_t(size.height) * (size_t(size.width) * 3 + 1));
+}
+
+// Each call inflates every stream into a buffer kept for the run: the decoders alone are compared.
+class Inflation {
+public:
+    explicit Inflation(const Streams& streams) : m_streams(streams), m_out(streams.inflatedSize) {}
+    const Streams& streams() const { return m_streams; }
+    std::vector<uint8_t>& out() { return m_out; }
+    std::string differenceFromZlib() const
+    {
+        return m_out == m_streams.reference ? std::string() : "the output is not zlib's";
+    }
+
+private:
+    const Streams& m_streams;
+    std::vector<uint8_t> m_out;
+};
+
+void inflateOurs(Inflation& inflation, detail::Inflater& inflater)
+{
+    auto& out = inflation.out();
+    // The first stream last, so its output is in the buffer for the check.
+    const auto& compressed = inflation.streams().compressed;
+    for (size_t stream = compressed.size(); stream-- > 0;)
+        if (!inflater.Inflate(out, compressed[stream], int32_t(out.size())))
+            throw std::runtime_error("the own decoder refused the stream");
+}
+
+void inflateZlib(Inflation& inflation)
+{
+    auto& out = inflation.out();
+    for (const auto& stream : inflation.streams().compressed) {
+        uLongf length = uLongf(out.size());
+        if (uncompress(out.data(), &length, stream.data(), uLong(stream.size())) != Z_OK)
+            throw std::runtime_error("zlib refused the stream");
+    }
+}
+
+void inflateLibdeflate(Inflation& inflation, libdeflate_decompressor* decompressor)
+{
+    auto& out = inflation.out();
+    for (const auto& stream : inflation.streams().compressed) {
+        size_t produced = 0;
+        if (libdeflate_zlib_decompress(decompressor, stream.data(), stream.size(), out.data(), out.size(),
+                                       &produced) != LIBDEFLATE_SUCCESS)
+            throw std::runtime_error("libdeflate refused the stream");
+    }
+}
+
+void versusPeers(const std::string& name, const Streams& streams)
+{
+    Inflation ours(streams);
+    Inflation peer(streams);
     detail::Inflater inflater;
-    if (!inflater.Inflate(out, s.compressed[0], int32_t(out.size())) || out != s.reference) {
-        state.SkipWithError("the own decoder disagrees with zlib");
-        return;
-    }
-    for (auto _ : state) {
-        for (const auto& stream : s.compressed) {
-            const bool ok = inflater.Inflate(out, stream, int32_t(out.size()));
-            benchmark::DoNotOptimize(ok);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.inflatedSize) * 2);
-}
-
-void inflateZlib(benchmark::State& state)
-{
-    const Streams& s = streams();
-    std::vector<uint8_t> out(s.inflatedSize);
-    for (auto _ : state) {
-        for (const auto& stream : s.compressed) {
-            uLongf length = uLongf(out.size());
-            const int result = uncompress(out.data(), &length, stream.data(), uLong(stream.size()));
-            benchmark::DoNotOptimize(result);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.inflatedSize) * 2);
-}
-
-void inflateLibdeflate(benchmark::State& state)
-{
-    const Streams& s = streams();
-    std::vector<uint8_t> out(s.inflatedSize);
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    for (auto _ : state) {
-        for (const auto& stream : s.compressed) {
-            size_t produced = 0;
-            const auto result = libdeflate_zlib_decompress(decompressor, stream.data(), stream.size(),
-                                                           out.data(), out.size(), &produced);
-            benchmark::DoNotOptimize(result);
-        }
-        benchmark::ClobberMemory();
-    }
+    const auto agrees = [&ours] { return ours.differenceFromZlib(); };
+    pairedruns::run({name + "_vs_zlib", {[&] { inflateOurs(ours, inflater); }}, {[&] { inflateZlib(peer); }}, agrees},
+                    pairedruns::Cpus::one);
+    pairedruns::run({name + "_vs_libdeflate", {[&] { inflateOurs(ours, inflater); }},
+                     {[&] { inflateLibdeflate(peer, decompressor); }}, agrees},
+                    pairedruns::Cpus::one);
     libdeflate_free_decompressor(decompressor);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.inflatedSize) * 2);
 }
 
 } // namespace
 
-BENCHMARK(inflateOurs)->Name("inflate/ours")->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(inflateZlib)->Name("inflate/zlib")->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(inflateLibdeflate)->Name("inflate/libdeflate")->Unit(benchmark::kMillisecond)->MinTime(1);
-
-BENCHMARK_MAIN();
+int main()
+{
+    versusPeers("inflate_photo24", photoStreams());
+    versusPeers("inflate", syntheticStreams());
+    return 0;
+}

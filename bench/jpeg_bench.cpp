@@ -1,13 +1,15 @@
-// A 6000 x 4000 JPEG photo through the library's loader (the road every photo takes) against a
-// plain libjpeg-turbo decode of the same file to blue, green, red, alpha, into fresh memory of the
-// kind the library's bitmaps get.
-// Each pair runs for a fixed time of its own, long enough for a few whole decodes on a busy machine.
+// JPEG photos through the library's loader (the road every photo takes: the file, the picture
+// loader, the host's bitmap) against a plain libjpeg-turbo decode of the same file to blue, green,
+// red, alpha, each into fresh image memory of the kind the library's bitmaps get. Inputs: the
+// camera-like photo at every size, and the older synthetic 6000 x 4000 picture. Our side moves the
+// decoded rows into its bitmap in row bands, so every pair also runs on one CPU.
 
 #include "bench/BenchPhoto.h"
+#include "bench/PairedRuns.h"
+#include "bench/PhotoFiles.h"
 #include "imaging/c32bppDIB.h"
 #include "platform/image_memory.h"
 
-#include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
 #include <QGuiApplication>
@@ -15,143 +17,133 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-constexpr int photoWidth = 6000;
-constexpr int photoHeight = 4000;
-
-// The photo as a file in the temporary folder, removed when the run ends.
-struct PhotoFile {
-    std::string path;
-    PhotoFile()
+// The older picture as a file in the temporary folder, removed when the run ends.
+struct SyntheticFile {
+    static constexpr int width = 6000;
+    static constexpr int height = 4000;
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("snipwell_jpeg_bench_" + std::to_string(getpid()) + ".jpg"))
+                           .string();
+    SyntheticFile()
     {
-        path = (std::filesystem::temp_directory_path() /
-                ("snipwell_jpeg_bench_" + std::to_string(getpid()) + ".jpg"))
-                   .string();
-        const auto rgb = benchphoto::rgbPhoto(photoWidth, photoHeight);
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file)
-            return;
-        jpeg_compress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_compress(&info);
-        jpeg_stdio_dest(&info, file);
-        info.image_width = photoWidth;
-        info.image_height = photoHeight;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 90, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            JSAMPROW row = const_cast<uint8_t*>(rgb.data()) +
-                           size_t(info.next_scanline) * photoWidth * 3;
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::fclose(file);
+        const auto bytes = benchphoto::jpegFile(benchphoto::rgbPhoto(width, height), width, height, 90);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
     }
-    ~PhotoFile() { std::remove(path.c_str()); }
+    ~SyntheticFile() { std::remove(path.c_str()); }
 };
 
-const std::string& photoPath()
-{
-    static const PhotoFile photo;
-    return photo.path;
-}
+// A plain decode of the file to blue, green, red, alpha rows, top row first.
+class LibjpegDecode {
+public:
+    explicit LibjpegDecode(std::string path) : m_path(std::move(path)) {}
 
-// A plain decode to blue, green, red, alpha rows, top row first; empty when it fails.
-winstub::ImageMemory decodeWithLibjpeg(const std::string& path, size_t& stride, size_t& height)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return {};
-    jpeg_decompress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&info);
-    stride = size_t(info.output_width) * 4;
-    height = info.output_height;
-    auto pixels = winstub::ImageMemory::allocate(stride * height, winstub::ImageMemory::Uninitialized);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.data() + size_t(info.output_scanline) * stride;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
-    return pixels;
-}
-
-// The main road's pixels (bottom row first) against the plain decode's.
-bool samePixels(const c32bppDIB& dib, const std::string& path)
-{
-    size_t stride = 0, height = 0;
-    const auto pixels = decodeWithLibjpeg(path, stride, height);
-    if (!pixels || size_t(dib.scanWidth()) != stride || size_t(dib.Height()) != height)
-        return false;
-    for (size_t y = 0; y < height; ++y)
-        if (std::memcmp(dib.BitsPointer() + (height - 1 - y) * stride, pixels.data() + y * stride,
-                        stride) != 0)
-            return false;
-    return true;
-}
-
-void jpegMainRoad(benchmark::State& state)
-{
-    const std::string& path = photoPath();
+    void release() { m_pixels = {}; }
+    void run()
     {
-        c32bppDIB dib;
-        if (!dib.LoadPicture_File(path, 256, 256, false, 32) || !samePixels(dib, path)) {
-            state.SkipWithError("LoadPicture_File did not load the photo as libjpeg decodes it");
-            return;
+        FILE* file = std::fopen(m_path.c_str(), "rb");
+        if (!file)
+            throw std::runtime_error("the photo file is missing");
+        jpeg_decompress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, 1);
+        info.out_color_space = JCS_EXT_BGRA;
+        jpeg_start_decompress(&info);
+        m_stride = size_t(info.output_width) * 4;
+        m_height = info.output_height;
+        m_pixels = winstub::ImageMemory::allocate(m_stride * m_height, winstub::ImageMemory::Uninitialized);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = m_pixels.data() + size_t(info.output_scanline) * m_stride;
+            jpeg_read_scanlines(&info, &row, 1);
         }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
     }
-    for (auto _ : state) {
-        c32bppDIB dib;
-        if (!dib.LoadPicture_File(path, 256, 256, false, 32) || dib.Width() != photoWidth) {
-            state.SkipWithError("LoadPicture_File did not load the photo");
-            return;
-        }
-        benchmark::DoNotOptimize(dib.BitsPointer());
+    const uint8_t* pixels() const { return m_pixels.data(); }
+    size_t stride() const { return m_stride; }
+    size_t height() const { return m_height; }
+
+private:
+    std::string m_path;
+    winstub::ImageMemory m_pixels;
+    size_t m_stride = 0;
+    size_t m_height = 0;
+};
+
+class MainRoadLoad {
+public:
+    explicit MainRoadLoad(std::string path) : m_path(std::move(path)) {}
+
+    void release() { m_image.reset(); }
+    void run()
+    {
+        auto image = std::make_unique<c32bppDIB>();
+        if (!image->LoadPicture_File(m_path, 256, 256, false, 32) || image->Handle() == 0)
+            throw std::runtime_error("LoadPicture_File did not load the photo");
+        m_image = std::move(image);
     }
+    const c32bppDIB* image() const { return m_image.get(); }
+
+private:
+    std::string m_path;
+    std::unique_ptr<c32bppDIB> m_image;
+};
+
+// The main road's rows are bottom-up, the plain decode's top-down; every byte must agree.
+std::string comparePixels(const c32bppDIB* ours, const LibjpegDecode& peer)
+{
+    if (!ours || size_t(ours->scanWidth()) != peer.stride() || size_t(ours->Height()) != peer.height())
+        return "the sizes differ";
+    for (size_t y = 0; y < peer.height(); ++y)
+        if (std::memcmp(ours->BitsPointer() + (peer.height() - 1 - y) * peer.stride(),
+                        peer.pixels() + y * peer.stride(), peer.stride()) != 0)
+            return "first in row " + std::to_string(y);
+    return {};
 }
 
-void jpegLibjpeg(benchmark::State& state)
+std::pair<pairedruns::Result, pairedruns::Result> versusLibjpeg(const std::string& name, const std::string& path,
+                                                                 int repetitions)
 {
-    const std::string& path = photoPath();
-    for (auto _ : state) {
-        size_t stride = 0, height = 0;
-        const auto pixels = decodeWithLibjpeg(path, stride, height);
-        if (!pixels) {
-            state.SkipWithError("the photo file is missing");
-            return;
-        }
-        benchmark::DoNotOptimize(pixels.data());
-    }
+    auto ours = std::make_shared<MainRoadLoad>(path);
+    auto peer = std::make_shared<LibjpegDecode>(path);
+    return pairedruns::runBothWays({name,
+                                    {[ours] { ours->run(); }, [ours] { ours->release(); }},
+                                    {[peer] { peer->run(); }, [peer] { peer->release(); }},
+                                    [ours, peer] { return comparePixels(ours->image(), *peer); },
+                                    repetitions,
+                                    60,
+                                    "ours up to " + pairedruns::rowBandThreads() + " threads, libjpeg 1"});
 }
 
 } // namespace
-
-BENCHMARK(jpegMainRoad)->Name("jpeg_mainroad/ours")->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(jpegLibjpeg)->Name("jpeg_mainroad/libjpeg")->Unit(benchmark::kMillisecond)->MinTime(2);
 
 int main(int argc, char** argv)
 {
     // The picture loader's stand-in decodes some formats through Qt.
     QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    std::vector<pairedruns::Result> growth;
+    for (const photofiles::PhotoSize& size : photofiles::photoSizes) {
+        const auto results = versusLibjpeg("jpeg_photo" + std::to_string(size.megapixels) + "_vs_libjpeg",
+                                           photofiles::photoPath(size, photofiles::Encoding::jpeg),
+                                           size.megapixels >= 64 ? pairedruns::fewestRepetitions
+                                                                 : pairedruns::usualRepetitions);
+        if (size.megapixels != 24)
+            growth.push_back(results.second);
+    }
+    pairedruns::reportGrowth("jpeg_photo_ratio_by_mp", growth);
+    const SyntheticFile synthetic;
+    versusLibjpeg("jpeg_mainroad_vs_libjpeg", synthetic.path, pairedruns::usualRepetitions);
     return 0;
 }

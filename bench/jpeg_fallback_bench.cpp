@@ -1,18 +1,19 @@
 // A 6000 x 4000 JPEG photo through the BMP reader's fallback to the system picture loader (decode,
 // picture object, drawing into the host, alpha fill) against a plain libjpeg-turbo decode of the
 // same bytes to BGRX, into a fresh buffer as a program decoding a photo does, and into a reused one
-// (decoding alone).
+// (decoding alone). The fallback draws into its host in row bands, so every pair also runs on one CPU.
 
-#include "bench/GuiBenchmarkMain.h"
+#include "bench/PairedRuns.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/readers/cBMPparser.h"
 #include "platform/image_memory.h"
 #include "tests/support/jpeg_reference.h"
 
-#include <benchmark/benchmark.h>
+#include <QGuiApplication>
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -39,66 +40,41 @@ const std::vector<uint8_t>& photo()
     return bytes;
 }
 
-bool loadThroughFallback(const std::vector<uint8_t>& bytes)
+void loadThroughFallback(const std::vector<uint8_t>& bytes)
 {
     c32bppDIB host;
     cBMPparser parser;
-    const bool loaded = parser.LoadStream(bytes, host, 0, int32_t(bytes.size())) && host.Width() == photoWidth;
-    benchmark::DoNotOptimize(host.BitsPointer());
-    return loaded;
-}
-
-void jpeg_fallback_vs_libjpeg_ours(benchmark::State& state)
-{
-    const std::vector<uint8_t>& bytes = photo();
-    // The first load of the process also sets up the screen the picture is measured against.
-    if (!loadThroughFallback(bytes)) {
-        state.SkipWithError("the photo did not load");
-        return;
-    }
-    for (auto _ : state)
-        if (!loadThroughFallback(bytes))
-            state.SkipWithError("the photo did not load");
+    if (!parser.LoadStream(bytes, host, 0, int32_t(bytes.size())) || host.Width() != photoWidth)
+        throw std::runtime_error("the photo did not load");
 }
 
 void decodeToBgrx(const std::vector<uint8_t>& bytes, uint8_t* pixels)
 {
-    jpegreference::decodeInto(bytes.data(), bytes.size(), JCS_EXT_BGRX, [=](int, int, int) { return pixels; });
-}
-
-// A program decoding a photo: a fresh output buffer each time, of the kind the fallback's images get.
-void jpeg_fallback_vs_libjpeg_peer(benchmark::State& state)
-{
-    const std::vector<uint8_t>& bytes = photo();
-    for (auto _ : state) {
-        const auto pixels = winstub::ImageMemory::allocate(size_t(photoWidth) * photoHeight * 4,
-                                                           winstub::ImageMemory::Uninitialized);
-        decodeToBgrx(bytes, pixels.data());
-        benchmark::DoNotOptimize(pixels.data());
-    }
-}
-
-// Decoding alone: the output allocated and touched once, outside the timing, while the fallback
-// still makes its picture and its image every time.
-void jpeg_fallback_vs_libjpeg_decode_only(benchmark::State& state)
-{
-    const std::vector<uint8_t>& bytes = photo();
-    const auto pixels = winstub::ImageMemory::allocate(size_t(photoWidth) * photoHeight * 4,
-                                                       winstub::ImageMemory::Uninitialized);
-    std::memset(pixels.data(), 1, pixels.size());
-    for (auto _ : state) {
-        decodeToBgrx(bytes, pixels.data());
-        benchmark::DoNotOptimize(pixels.data());
-    }
+    if (!jpegreference::decodeInto(bytes.data(), bytes.size(), JCS_EXT_BGRX, [=](int, int, int) { return pixels; }))
+        throw std::runtime_error("libjpeg refused the photo");
 }
 
 } // namespace
 
-BENCHMARK(jpeg_fallback_vs_libjpeg_ours)->Name("jpeg_fallback_vs_libjpeg/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(jpeg_fallback_vs_libjpeg_peer)->Name("jpeg_fallback_vs_libjpeg/peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(jpeg_fallback_vs_libjpeg_decode_only)->Name("jpeg_fallback_vs_libjpeg/decode_only")->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv)
 {
-    return runGuiBenchmarks(argc, argv);
+    QGuiApplication application(argc, argv);
+    const std::vector<uint8_t>& bytes = photo();
+    const std::string threads = "ours up to " + pairedruns::rowBandThreads() + " threads, libjpeg 1";
+    const pairedruns::Side ours{[&] { loadThroughFallback(bytes); }};
+    // A program decoding a photo: a fresh output buffer each time, of the kind the fallback's images get.
+    const pairedruns::Side freshBuffer{[&] {
+        const auto pixels = winstub::ImageMemory::allocate(size_t(photoWidth) * photoHeight * 4,
+                                                           winstub::ImageMemory::Uninitialized);
+        decodeToBgrx(bytes, pixels.data());
+    }};
+    pairedruns::runBothWays({"jpeg_fallback_vs_libjpeg", ours, freshBuffer, {}, pairedruns::usualRepetitions, 60, threads});
+    // Decoding alone: the output allocated and touched once, outside the timing, while the fallback
+    // still makes its picture and its image every time.
+    const auto reused = winstub::ImageMemory::allocate(size_t(photoWidth) * photoHeight * 4,
+                                                       winstub::ImageMemory::Uninitialized);
+    std::memset(reused.data(), 1, reused.size());
+    pairedruns::runBothWays({"jpeg_fallback_vs_libjpeg_decode_only", ours, {[&] { decodeToBgrx(bytes, reused.data()); }},
+                             {}, pairedruns::usualRepetitions, 60, threads});
+    return 0;
 }

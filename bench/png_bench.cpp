@@ -1,161 +1,187 @@
-// The PNG reader's own path (GDI+ off; with zlib's inflate, and with its own DEFLATE decoder)
-// against libpng and libspng decoding the same 4000 x 3000 RGB photo file to RGBA. Every decode
-// gets fresh memory for its image, as a program opening a file does, of the kind the library's
-// bitmaps get.
-// Each pair runs for a fixed time of its own, long enough for a few whole decodes on a busy machine.
-// Afterwards the reader's cost per megapixel at four sizes goes to the notes: a decode whose cost
-// grows with the image size alone keeps the four figures close.
+// The PNG reader against libpng (and libspng where it is installed), every decode into fresh image
+// memory of the kind the library's bitmaps get, as a program opening a file has it. Timed on both
+// of the reader's roads: its own decoder (GDI+ absent) and the default road, where the GDI+
+// stand-in is present and decodes the file. Inputs: the camera-like photo at every size, and the
+// older synthetic 4000 x 3000 picture. Both roads decode in one thread, so every pair runs with
+// the process on one CPU.
 
-#include "bench/BenchNotes.h"
 #include "bench/BenchPhoto.h"
+#include "bench/PairedRuns.h"
+#include "bench/PhotoFiles.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/readers/cPNGparser.h"
 #include "platform/environment.h"
 #include "platform/image_memory.h"
 
-#include <benchmark/benchmark.h>
 #include <png.h>
 #ifdef SNIPWELL_HAVE_SPNG
 #include <spng.h>
 #endif
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <limits>
+#include <QGuiApplication>
+
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+using pairedruns::Cpus;
 
 namespace {
 
-constexpr int photoWidth = 4000;
-constexpr int photoHeight = 3000;
+enum class Road { own, gdiplus, ownInflate };
 
-const std::vector<uint8_t>& photoFile()
-{
-    static const std::vector<uint8_t> file =
-        benchphoto::pngFile(benchphoto::rgbPhoto(photoWidth, photoHeight), photoWidth, photoHeight, 6);
-    return file;
-}
+// Our decode of a file. The image is kept until released, untimed, before the next decode, so a
+// check can read it; the peer's the same.
+class OurDecode {
+public:
+    OurDecode(const std::vector<uint8_t>& file, Road road) : m_file(file), m_road(road) {}
 
-void decodeOurs(benchmark::State& state, bool withZlib)
-{
-    winstub::ScopedProfile profile;
-    profile->gdiplusPresent = false;
-    if (!withZlib) {
-        profile->hideModule("zlib1.dll");
-        profile->hideModule("zlib.dll");
-    }
-    const auto& file = photoFile();
-    for (auto _ : state) {
-        c32bppDIB host;
-        cPNGparser parser;
-        const bool ok = parser.LoadStream(file, host, 0, int32_t(file.size()));
-        if (!ok || host.Handle() == 0 || host.Width() != photoWidth) {
-            state.SkipWithError("the PNG reader produced no image");
-            return;
+    void release() { m_image.reset(); }
+    void run()
+    {
+        winstub::ScopedProfile profile;
+        profile->gdiplusPresent = m_road == Road::gdiplus;
+        if (m_road == Road::ownInflate) {
+            profile->hideModule("zlib1.dll");
+            profile->hideModule("zlib.dll");
         }
-        benchmark::DoNotOptimize(host.BitsPointer());
-    }
-}
-
-// The milliseconds of the fastest png/ours decode of a square photo, over at least a few decodes
-// and about two seconds of them, so that small pictures get as fair a chance on a busy machine.
-double fastestDecodeMs(int side)
-{
-    constexpr int fewestRuns = 3;
-    constexpr int mostRuns = 60;
-    constexpr double enoughMs = 2000;
-    winstub::ScopedProfile profile;
-    profile->gdiplusPresent = false;
-    const std::vector<uint8_t> file =
-        benchphoto::pngFile(benchphoto::rgbPhoto(side, side), side, side, 6);
-    double fastest = std::numeric_limits<double>::infinity();
-    double spent = 0;
-    for (int run = 0; run < mostRuns && (run < fewestRuns || spent < enoughMs); ++run) {
-        c32bppDIB host;
+        auto host = std::make_unique<c32bppDIB>();
         cPNGparser parser;
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = parser.LoadStream(file, host, 0, int32_t(file.size()));
-        const auto end = std::chrono::steady_clock::now();
-        if (!ok || host.Width() != side)
-            return 0;
-        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
-        fastest = std::min(fastest, ms);
-        spent += ms;
+        if (!parser.LoadStream(m_file, *host, 0, int32_t(m_file.size())) || host->Handle() == 0)
+            throw std::runtime_error("the PNG reader produced no image");
+        m_image = std::move(host);
     }
-    return fastest;
-}
+    const c32bppDIB* image() const { return m_image.get(); }
 
-void reportDecodeGrowth()
-{
-    std::string line = "growth png_decode_ms_per_mp";
-    for (const int side : {1000, 2000, 4000, 8000}) {
-        char figure[32];
-        std::snprintf(figure, sizeof figure, " %.2f", fastestDecodeMs(side) / (double(side) * side / 1e6));
-        line += figure;
-    }
-    benchnotes::reportLine(line);
-}
+private:
+    const std::vector<uint8_t>& m_file;
+    Road m_road;
+    std::unique_ptr<c32bppDIB> m_image;
+};
 
-void pngOurs(benchmark::State& state) { decodeOurs(state, true); }
-void pngNoZlibOurs(benchmark::State& state) { decodeOurs(state, false); }
+// libpng's simplified reader to blue, green, red, alpha rows, top row first.
+class LibpngDecode {
+public:
+    explicit LibpngDecode(const std::vector<uint8_t>& file) : m_file(file) {}
 
-void pngLibpng(benchmark::State& state)
-{
-    const auto& file = photoFile();
-    for (auto _ : state) {
+    void release() { m_pixels = {}; }
+    void run()
+    {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
-            state.SkipWithError("libpng refused the file");
-            return;
-        }
-        image.format = PNG_FORMAT_RGBA;
-        const auto pixels = winstub::ImageMemory::allocate(PNG_IMAGE_SIZE(image), winstub::ImageMemory::Uninitialized);
-        png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-        benchmark::DoNotOptimize(pixels.data());
+        if (!png_image_begin_read_from_memory(&image, m_file.data(), m_file.size()))
+            throw std::runtime_error("libpng refused the file");
+        image.format = PNG_FORMAT_BGRA;
+        m_pixels = winstub::ImageMemory::allocate(PNG_IMAGE_SIZE(image), winstub::ImageMemory::Uninitialized);
+        if (!png_image_finish_read(&image, nullptr, m_pixels.data(), 0, nullptr))
+            throw std::runtime_error("libpng failed on the file");
+        m_width = int(image.width);
+        m_height = int(image.height);
     }
+    const uint8_t* pixels() const { return m_pixels.data(); }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+private:
+    const std::vector<uint8_t>& m_file;
+    winstub::ImageMemory m_pixels;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+// Ours keeps rows bottom-up, libpng top-down; every byte of every row must agree.
+std::string comparePixels(const c32bppDIB* ours, const LibpngDecode& peer)
+{
+    if (!ours || ours->Width() != peer.width() || ours->Height() != peer.height())
+        return "the sizes differ";
+    const size_t stride = size_t(peer.width()) * 4;
+    for (int y = 0; y < peer.height(); ++y) {
+        const uint8_t* mine = ours->BitsPointer() + size_t(peer.height() - 1 - y) * stride;
+        const uint8_t* theirs = peer.pixels() + size_t(y) * stride;
+        if (std::memcmp(mine, theirs, stride) != 0) {
+            size_t at = 0;
+            while (mine[at] == theirs[at])
+                ++at;
+            return "first at x=" + std::to_string(at / 4) + " y=" + std::to_string(y) + " byte " +
+                   std::to_string(at % 4) + ": ours " + std::to_string(mine[at]) + ", libpng " +
+                   std::to_string(theirs[at]);
+        }
+    }
+    return {};
+}
+
+pairedruns::Result versusLibpng(const std::string& name, const std::vector<uint8_t>& file, Road road,
+                                int repetitions)
+{
+    auto ours = std::make_shared<OurDecode>(file, road);
+    auto peer = std::make_shared<LibpngDecode>(file);
+    pairedruns::Pair pair{name, {[ours] { ours->run(); }, [ours] { ours->release(); }},
+                          {[peer] { peer->run(); }, [peer] { peer->release(); }},
+                          [ours, peer] { return comparePixels(ours->image(), *peer); }, repetitions};
+    return pairedruns::run(pair, Cpus::one);
 }
 
 #ifdef SNIPWELL_HAVE_SPNG
-void pngLibspng(benchmark::State& state)
+winstub::ImageMemory libspngDecode(const std::vector<uint8_t>& file)
 {
-    const auto& file = photoFile();
-    for (auto _ : state) {
-        spng_ctx* context = spng_ctx_new(0);
-        spng_set_png_buffer(context, file.data(), file.size());
-        size_t size = 0;
-        spng_decoded_image_size(context, SPNG_FMT_RGBA8, &size);
-        const auto pixels = winstub::ImageMemory::allocate(size, winstub::ImageMemory::Uninitialized);
-        const int result = spng_decode_image(context, pixels.data(), size, SPNG_FMT_RGBA8, 0);
-        spng_ctx_free(context);
-        if (result != 0) {
-            state.SkipWithError("libspng refused the file");
-            return;
-        }
-        benchmark::DoNotOptimize(pixels.data());
-    }
+    spng_ctx* context = spng_ctx_new(0);
+    spng_set_png_buffer(context, file.data(), file.size());
+    size_t size = 0;
+    spng_decoded_image_size(context, SPNG_FMT_RGBA8, &size);
+    auto pixels = winstub::ImageMemory::allocate(size, winstub::ImageMemory::Uninitialized);
+    const int result = spng_decode_image(context, pixels.data(), size, SPNG_FMT_RGBA8, 0);
+    spng_ctx_free(context);
+    if (result != 0)
+        throw std::runtime_error("libspng refused the file");
+    return pixels;
 }
 #endif
+
+void photoPairs()
+{
+    std::vector<pairedruns::Result> own, gdiplus;
+    for (const photofiles::PhotoSize& size : photofiles::photoSizes) {
+        const std::vector<uint8_t> file = photofiles::photoBytes(size, photofiles::Encoding::png);
+        // The largest photo decodes for seconds; it repeats the fewest times the method allows.
+        const int repetitions =
+            size.megapixels >= 64 ? pairedruns::fewestRepetitions : pairedruns::usualRepetitions;
+        const std::string name = "png_photo" + std::to_string(size.megapixels);
+        const auto ownResult = versusLibpng(name + "_vs_libpng", file, Road::own, repetitions);
+        const auto gdiplusResult = versusLibpng(name + "_gdiplus_vs_libpng", file, Road::gdiplus, repetitions);
+        if (size.megapixels != 24) {
+            own.push_back(ownResult);
+            gdiplus.push_back(gdiplusResult);
+        }
+    }
+    pairedruns::reportGrowth("png_photo_ratio_by_mp", own);
+    pairedruns::reportGrowth("png_photo_gdiplus_ratio_by_mp", gdiplus);
+}
+
+void syntheticPairs()
+{
+    constexpr int width = 4000;
+    constexpr int height = 3000;
+    const std::vector<uint8_t> file = benchphoto::pngFile(benchphoto::rgbPhoto(width, height), width, height, 6);
+    versusLibpng("png_vs_libpng", file, Road::own, pairedruns::usualRepetitions);
+    versusLibpng("png_nozlib_vs_libpng", file, Road::ownInflate, pairedruns::usualRepetitions);
+#ifdef SNIPWELL_HAVE_SPNG
+    auto ours = std::make_shared<OurDecode>(file, Road::own);
+    auto kept = std::make_shared<winstub::ImageMemory>();
+    pairedruns::run({"png_vs_libspng", {[ours] { ours->run(); }, [ours] { ours->release(); }},
+                     {[&file, kept] { *kept = libspngDecode(file); }, [kept] { *kept = {}; }}},
+                    Cpus::one);
+#endif
+}
 
 } // namespace
 
-BENCHMARK(pngOurs)->Name("png/ours")->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(pngLibpng)->Name("png/libpng")->Unit(benchmark::kMillisecond)->MinTime(2);
-#ifdef SNIPWELL_HAVE_SPNG
-BENCHMARK(pngLibspng)->Name("png/libspng")->Unit(benchmark::kMillisecond)->MinTime(2);
-#endif
-BENCHMARK(pngNoZlibOurs)->Name("png_nozlib/ours")->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(pngLibpng)->Name("png_nozlib/libpng")->Unit(benchmark::kMillisecond)->MinTime(2);
-
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    reportDecodeGrowth();
+    // The GDI+ stand-in decodes through Qt's image readers.
+    QGuiApplication application(argc, argv);
+    photoPairs();
+    syntheticPairs();
     return 0;
 }

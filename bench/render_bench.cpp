@@ -1,29 +1,31 @@
 // The photo road's redraws, side by side with Qt's raster engine: an unscaled draw of a 6000 x 4000
-// photo onto its 6000 x 6000 canvas, the fit into a 620 x 413 display box, and a 1-degree turn of
-// the display-size picture. Ours draws through Render onto a device context, as the tool does.
+// camera-like photo onto its 6000 x 6000 canvas, the fit into a 620 x 413 display box, and a
+// 1-degree turn of the display-size picture. Ours draws through Render onto a device context, as
+// the tool does. The photo is opaque and ours is told so (no alpha), so Qt gets it as RGB32; both
+// canvases are white image memory of the same kind.
 //
-// Both sides may share their work out over threads (ours in row bands, Qt in its raster engine and
-// smooth scaling), so every pair is also timed as the processor time the whole process spends on
-// one drawing, reported as NAME_1t: what the drawing costs on a single thread, whichever side
-// spreads it wider.
+// Our side shares its rows out over threads, Qt's smooth scaling over its thread pool: every pair
+// runs on all CPUs (NAME, the threads in the notes) and with the whole process on one (NAME_1t).
+// Each pair's outputs are compared once after the warm-ups: within the tolerance the pair names.
 
-#include "bench/GuiBenchmarkMain.h"
+#include "bench/BenchPhoto.h"
 #include "bench/ImageMemoryQImage.h"
+#include "bench/PairedRuns.h"
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
-#include <benchmark/benchmark.h>
-
-#include <ctime>
-
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,88 +37,80 @@ namespace {
 constexpr int photoWidth = 6000;
 constexpr int photoHeight = 4000;
 constexpr int canvasSide = 6000;
+constexpr int unscaledY = 1000;
 constexpr int fitWidth = 620;
 constexpr int fitHeight = 413;
 constexpr int displaySide = 745;   // the square that holds the display picture at any angle
 
-// A smooth photo-like pattern with some fine detail, opaque, B G R A bottom-up.
-void paintPhoto(uint8_t* bits, int width, int height)
-{
-    uint32_t noise = 12345;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = bits + size_t(y) * width * 4;
-        for (int x = 0; x < width; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int grain = int(noise >> 28) - 8;
-            row[x * 4 + 0] = uint8_t(std::clamp((x * 255) / width + grain, 0, 255));
-            row[x * 4 + 1] = uint8_t(std::clamp((y * 255) / height + grain, 0, 255));
-            row[x * 4 + 2] = uint8_t(std::clamp(((x + y) * 127) / (width + height) + 64 + grain, 0, 255));
-            row[x * 4 + 3] = 255;
-        }
-    }
-}
-
+// The camera-like photo as blue, green, red, opaque alpha, bottom row first.
 c32bppDIB& photo()
 {
     static c32bppDIB* image = [] {
         auto* made = new c32bppDIB;
         made->InitializeDIB(photoWidth, photoHeight);
-        paintPhoto(made->BitsPointer(), photoWidth, photoHeight);
+        const auto rgb = benchphoto::cameraPhoto(photoWidth, photoHeight);
+        for (int y = 0; y < photoHeight; ++y) {
+            const uint8_t* from = rgb.data() + size_t(y) * photoWidth * 3;
+            uint8_t* to = made->BitsPointer() + size_t(photoHeight - 1 - y) * photoWidth * 4;
+            for (int x = 0; x < photoWidth; ++x) {
+                to[4 * x] = from[3 * x + 2];
+                to[4 * x + 1] = from[3 * x + 1];
+                to[4 * x + 2] = from[3 * x];
+                to[4 * x + 3] = 255;
+            }
+        }
         made->Alpha(false);
         return made;
     }();
     return *image;
 }
 
+// A bottom-up DIB's rows as a top-down QImage in image memory.
+QImage qimageOf(const c32bppDIB& source, QImage::Format format)
+{
+    QImage made = imageMemoryQImage(source.Width(), source.Height(), format, ImageMemory::Uninitialized);
+    for (int y = 0; y < source.Height(); ++y)
+        std::memcpy(made.scanLine(y), source.BitsPointer() + size_t(source.Height() - 1 - y) * source.scanWidth(),
+                    size_t(source.Width()) * 4);
+    return made;
+}
+
 const QImage& photoQImage()
 {
-    static const QImage image = [] {
-        // Every byte is copied in before timing, as ours is painted in.
-        QImage made = imageMemoryQImage(photoWidth, photoHeight, QImage::Format_ARGB32_Premultiplied,
-                                        ImageMemory::Uninitialized);
-        const c32bppDIB& source = photo();
-        for (int y = 0; y < photoHeight; ++y)
-            std::memcpy(made.scanLine(y), source.BitsPointer() + size_t(photoHeight - 1 - y) * photoWidth * 4,
-                        size_t(photoWidth) * 4);
-        return made;
-    }();
+    static const QImage image = qimageOf(photo(), QImage::Format_RGB32);
     return image;
 }
 
-// The display-size picture as the tool has it after fitting, moved out of the memory Qt's scaling
-// hands back into image memory like ours.
-const QImage& displayQImage()
-{
-    static const QImage image = [] {
-        const QImage scaled =
-            photoQImage().scaled(fitWidth, fitHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QImage made = imageMemoryQImage(fitWidth, fitHeight, scaled.format(), ImageMemory::Uninitialized);
-        for (int y = 0; y < fitHeight; ++y)
-            std::memcpy(made.scanLine(y), scaled.constScanLine(y), size_t(fitWidth) * 4);
-        return made;
-    }();
-    return image;
-}
-
+// The display-size picture as the tool has it after fitting: our bilinear fit of the photo,
+// given to Qt as the same bytes.
 c32bppDIB& displayPicture()
 {
     static c32bppDIB* image = [] {
         auto* made = new c32bppDIB;
         made->InitializeDIB(fitWidth, fitHeight);
-        const QImage& display = displayQImage();
-        for (int y = 0; y < fitHeight; ++y)
-            std::memcpy(made->BitsPointer() + size_t(fitHeight - 1 - y) * fitWidth * 4, display.constScanLine(y),
-                        size_t(fitWidth) * 4);
+        c32bppDIB& source = photo();
+        source.isGDIplusEnabled(false);
+        source.isAlphaBlendFriendly(false);
+        source.HighQualityInterpolation(true);
+        source.Render(0, 0, 0, fitWidth, fitHeight, 0, 0, 0, 0, 100, true, true, made);
+        for (int64_t at = 3; at < int64_t(fitWidth) * fitHeight * 4; at += 4)
+            made->BitsPointer()[at] = 255;
         made->Alpha(false);
         return made;
     }();
     return *image;
 }
 
-// A 32-bpp DIB section selected into a memory DC, like the canvas a picture box draws on.
+const QImage& displayQImage()
+{
+    static const QImage image = qimageOf(displayPicture(), QImage::Format_RGB32);
+    return image;
+}
+
+// A 32-bpp DIB section selected into a memory DC, like the canvas a picture box draws on, white.
 class DeviceCanvas {
 public:
-    DeviceCanvas(int width, int height)
+    DeviceCanvas(int width, int height) : m_width(width), m_height(height)
     {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -126,6 +120,7 @@ public:
         info.bmiHeader.biBitCount = 32;
         void* memory = nullptr;
         m_bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &memory, 0, 0);
+        m_bits = static_cast<uint8_t*>(memory);
         dc = CreateCompatibleDC(0);
         m_previous = SelectObject(dc, m_bitmap);
         std::memset(memory, 0xFF, size_t(width) * height * 4);
@@ -136,15 +131,23 @@ public:
         DeleteDC(dc);
         DeleteObject(m_bitmap);
     }
+    DeviceCanvas(const DeviceCanvas&) = delete;
+    DeviceCanvas& operator=(const DeviceCanvas&) = delete;
+    // Device row y (top first) lives in memory row height - 1 - y.
+    const uint8_t* row(int y) const { return m_bits + size_t(m_height - 1 - y) * m_width * 4; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
     HDC dc = 0;
 
 private:
+    int m_width;
+    int m_height;
+    uint8_t* m_bits = nullptr;
     HBITMAP m_bitmap = 0;
     HGDIOBJ m_previous = 0;
 };
 
-// Qt's counterpart of a DeviceCanvas: zeroed image memory as a DIB section starts, then filled
-// white, so both canvases have every page faulted in before timing.
+// Qt's counterpart of a DeviceCanvas: white image memory.
 QImage whiteCanvas(int width, int height)
 {
     QImage canvas = imageMemoryQImage(width, height, QImage::Format_ARGB32_Premultiplied, ImageMemory::Zeroed);
@@ -152,24 +155,44 @@ QImage whiteCanvas(int width, int height)
     return canvas;
 }
 
-double processSeconds()
+// How far two drawings of blue, green, red lie apart (ours leaves the fourth byte as GDI does).
+struct Difference {
+    int largest = 0;
+    double mean = 0;
+    std::string describe() const
+    {
+        char text[96];
+        std::snprintf(text, sizeof text, "largest %d, mean %.3f", largest, mean);
+        return text;
+    }
+};
+
+Difference compare(const DeviceCanvas& ours, const QImage& peer)
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    Difference difference;
+    double sum = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        const uint8_t* mine = ours.row(y);
+        const uint8_t* theirs = peer.constScanLine(y);
+        for (int x = 0; x < ours.width(); ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                const int apart = std::abs(int(mine[4 * x + channel]) - int(theirs[4 * x + channel]));
+                difference.largest = std::max(difference.largest, apart);
+                sum += apart;
+            }
+    }
+    difference.mean = sum / (double(ours.width()) * ours.height() * 3);
+    return difference;
 }
 
-// Runs one drawing per iteration, timed by the clock or, for a _1t pair, by the processor time of
-// the whole process.
-template <typename Draw>
-void timed(benchmark::State& state, bool processTime, const Draw& draw)
+// Ours and Qt agree when no channel is further apart than `largest` and the mean is below `mean`.
+std::function<std::string()> within(const std::shared_ptr<DeviceCanvas>& ours, const std::shared_ptr<QImage>& peer,
+                                    int largest, double mean)
 {
-    for (auto _ : state) {
-        const double start = processTime ? processSeconds() : 0;
-        draw();
-        if (processTime)
-            state.SetIterationTime(processSeconds() - start);
-    }
+    return [=] {
+        const Difference difference = compare(*ours, *peer);
+        return difference.largest <= largest && difference.mean <= mean ? std::string() : difference.describe();
+    };
 }
 
 void configure(c32bppDIB& image, bool gdiplus, bool alphaBlend, bool highQuality)
@@ -179,127 +202,112 @@ void configure(c32bppDIB& image, bool gdiplus, bool alphaBlend, bool highQuality
     image.HighQualityInterpolation(highQuality);
 }
 
-void qpainterOnto(benchmark::State& state, bool processTime, int side, const QImage& picture, double angle)
+struct Road {
+    bool gdiplus;
+    bool alphaBlend;
+    bool highQuality;
+};
+
+pairedruns::Side ourUnscaled(Road road, const std::shared_ptr<DeviceCanvas>& canvas)
 {
-    QImage canvas = whiteCanvas(side, side);
-    timed(state, processTime, [&] {
-        QPainter painter(&canvas);
+    return {[=] {
+        c32bppDIB& image = photo();
+        configure(image, road.gdiplus, road.alphaBlend, road.highQuality);
+        if (!image.Render(canvas->dc, 0, unscaledY))
+            throw std::runtime_error("Render drew nothing");
+    }};
+}
+
+pairedruns::Side ourFit(Road road, const std::shared_ptr<DeviceCanvas>& canvas)
+{
+    return {[=] {
+        c32bppDIB& image = photo();
+        configure(image, road.gdiplus, road.alphaBlend, road.highQuality);
+        if (!image.Render(canvas->dc, 0, 0, fitWidth, fitHeight))
+            throw std::runtime_error("Render drew nothing");
+    }};
+}
+
+pairedruns::Side ourTurn(Road road, const std::shared_ptr<DeviceCanvas>& canvas)
+{
+    return {[=] {
+        c32bppDIB& image = displayPicture();
+        configure(image, road.gdiplus, road.alphaBlend, road.highQuality);
+        if (!image.Render(canvas->dc, displaySide / 2, displaySide / 2, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr,
+                          -1, 0, 1, true))
+            throw std::runtime_error("Render drew nothing");
+    }};
+}
+
+pairedruns::Side qpainterUnscaled(const std::shared_ptr<QImage>& canvas)
+{
+    return {[=] {
+        QPainter painter(canvas.get());
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (angle != 0) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.translate(side / 2.0, side / 2.0);
-            painter.rotate(angle);
-            painter.translate(-picture.width() / 2.0, -picture.height() / 2.0);
-        }
-        painter.drawImage(0, 0, picture);
-        painter.end();
-        benchmark::DoNotOptimize(canvas.constBits());
-    });
-}
-
-void unscaledAlphaBlend(benchmark::State& state, bool processTime)
-{
-    c32bppDIB& image = photo();
-    configure(image, false, true, false);
-    DeviceCanvas canvas(canvasSide, canvasSide);
-    timed(state, processTime, [&] { benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 1000)); });
-}
-
-void unscaledSoftware(benchmark::State& state, bool processTime)
-{
-    c32bppDIB& image = photo();
-    configure(image, false, false, false);
-    DeviceCanvas canvas(canvasSide, canvasSide);
-    timed(state, processTime, [&] { benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 1000)); });
-}
-
-void unscaledQPainter(benchmark::State& state, bool processTime)
-{
-    qpainterOnto(state, processTime, canvasSide, photoQImage(), 0);
-}
-
-void fitBilinear(benchmark::State& state, bool processTime)
-{
-    c32bppDIB& image = photo();
-    configure(image, false, false, true);
-    DeviceCanvas canvas(fitWidth, fitHeight);
-    timed(state, processTime,
-          [&] { benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 0, fitWidth, fitHeight)); });
-}
-
-void fitGDIplus(benchmark::State& state, bool processTime)
-{
-    c32bppDIB& image = photo();
-    configure(image, true, true, true);
-    DeviceCanvas canvas(fitWidth, fitHeight);
-    timed(state, processTime,
-          [&] { benchmark::DoNotOptimize(image.Render(canvas.dc, 0, 0, fitWidth, fitHeight)); });
-}
-
-void fitQtSmooth(benchmark::State& state, bool processTime)
-{
-    timed(state, processTime, [&] {
-        QImage scaled = photoQImage().scaled(fitWidth, fitHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        benchmark::DoNotOptimize(scaled.constBits());
-    });
+        painter.drawImage(0, unscaledY, photoQImage());
+    }};
 }
 
 // The like-for-like peer of our bilinear fit: the whole photo drawn into the display box by
-// QPainter with bilinear filtering, onto a canvas of the box's size.
-void fitQPainterBilinear(benchmark::State& state, bool processTime)
+// QPainter with bilinear filtering.
+pairedruns::Side qpainterFit(const std::shared_ptr<QImage>& canvas)
 {
-    QImage canvas = whiteCanvas(fitWidth, fitHeight);
-    const QImage& picture = photoQImage();
-    timed(state, processTime, [&] {
-        QPainter painter(&canvas);
+    return {[=] {
+        QPainter painter(canvas.get());
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(0, 0, fitWidth, fitHeight), picture, QRectF(picture.rect()));
-        painter.end();
-        benchmark::DoNotOptimize(canvas.constBits());
-    });
+        painter.drawImage(QRectF(0, 0, fitWidth, fitHeight), photoQImage(), QRectF(photoQImage().rect()));
+    }};
 }
 
-void rotateOwn(benchmark::State& state, bool processTime)
+// Qt's smooth (area-averaging) scaling, drawn onto the canvas as ours is.
+pairedruns::Side qtSmoothFit(const std::shared_ptr<QImage>& canvas)
 {
-    c32bppDIB& image = displayPicture();
-    configure(image, false, false, true);
-    DeviceCanvas canvas(displaySide, displaySide);
-    timed(state, processTime, [&] {
-        benchmark::DoNotOptimize(image.Render(canvas.dc, displaySide / 2, displaySide / 2, 0, 0, 0, 0, 0, 0, 100, true,
-                                              true, nullptr, -1, 0, 1, true));
-    });
+    return {[=] {
+        const QImage scaled =
+            photoQImage().scaled(fitWidth, fitHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(canvas.get());
+        painter.drawImage(0, 0, scaled);
+    }};
 }
 
-void rotateGDIplus(benchmark::State& state, bool processTime)
+pairedruns::Side qpainterTurn(const std::shared_ptr<QImage>& canvas)
 {
-    c32bppDIB& image = displayPicture();
-    configure(image, true, true, true);
-    DeviceCanvas canvas(displaySide, displaySide);
-    timed(state, processTime, [&] {
-        benchmark::DoNotOptimize(image.Render(canvas.dc, displaySide / 2, displaySide / 2, 0, 0, 0, 0, 0, 0, 100, true,
-                                              true, nullptr, -1, 0, 1, true));
-    });
+    return {[=] {
+        const QImage& picture = displayQImage();
+        QPainter painter(canvas.get());
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Where ours puts it: the box's corner in whole pixels from the centre, turned about the
+        // middle of the picture.
+        const QPointF corner(displaySide / 2 - picture.width() / 2, displaySide / 2 - picture.height() / 2);
+        painter.translate(corner + QPointF(picture.width() / 2.0, picture.height() / 2.0));
+        painter.rotate(1);
+        painter.translate(-picture.width() / 2.0, -picture.height() / 2.0);
+        painter.drawImage(0, 0, picture);
+    }};
 }
 
-void rotateQPainter(benchmark::State& state, bool processTime)
-{
-    qpainterOnto(state, processTime, displaySide, displayQImage(), 1);
-}
+using OurSide = pairedruns::Side (*)(Road, const std::shared_ptr<DeviceCanvas>&);
+using PeerSide = pairedruns::Side (*)(const std::shared_ptr<QImage>&);
 
-using Drawing = void (*)(benchmark::State&, bool);
+struct Tolerance {
+    int largest;
+    double mean;
+};
 
-// A pair timed by the clock as NAME, and by the processor time of the process as NAME_1t.
-void pair(const std::string& name, Drawing ours, Drawing peer)
+// Runs a pair both ways, each way on fresh white canvases.
+void pair(const std::string& name, OurSide ours, Road road, PeerSide peer, int side, int height, Tolerance tolerance,
+          const std::string& peerThreads)
 {
-    for (const bool processTime : {false, true}) {
-        const std::string label = name + (processTime ? "_1t" : "");
-        for (const auto& [side, drawing] : {std::pair{"/ours", ours}, std::pair{"/peer", peer}}) {
-            auto* run = benchmark::RegisterBenchmark((label + side).c_str(), drawing, processTime);
-            run->Unit(benchmark::kMillisecond);
-            if (processTime)
-                run->UseManualTime();
-        }
+    const std::string threads = "ours up to " + pairedruns::rowBandThreads() + " threads, " + peerThreads;
+    for (const pairedruns::Cpus cpus : {pairedruns::Cpus::all, pairedruns::Cpus::one}) {
+        auto ourCanvas = std::make_shared<DeviceCanvas>(side, height);
+        auto peerCanvas = std::make_shared<QImage>(whiteCanvas(side, height));
+        pairedruns::run({name, ours(road, ourCanvas), peer(peerCanvas),
+                         within(ourCanvas, peerCanvas, tolerance.largest, tolerance.mean),
+                         pairedruns::usualRepetitions, 60, threads},
+                        cpus);
     }
 }
 
@@ -307,12 +315,33 @@ void pair(const std::string& name, Drawing ours, Drawing peer)
 
 int main(int argc, char** argv)
 {
-    pair("render_unscaled_alphablend_vs_qpainter", unscaledAlphaBlend, unscaledQPainter);
-    pair("render_unscaled_software_vs_qpainter", unscaledSoftware, unscaledQPainter);
-    pair("render_fit_bilinear_vs_qt_smooth", fitBilinear, fitQtSmooth);
-    pair("render_fit_bilinear_vs_qpainter_bilinear", fitBilinear, fitQPainterBilinear);
-    pair("render_fit_gdiplus_vs_qt_smooth", fitGDIplus, fitQtSmooth);
-    pair("render_rotate1_own_vs_qpainter", rotateOwn, rotateQPainter);
-    pair("render_rotate1_gdiplus_vs_qpainter", rotateGDIplus, rotateQPainter);
-    return runGuiBenchmarks(argc, argv);
+    QGuiApplication application(argc, argv);
+    displayQImage();
+    constexpr Road software{false, false, false};
+    constexpr Road alphaBlend{false, true, false};
+    constexpr Road bilinear{false, false, true};
+    constexpr Road gdiplus{true, true, true};
+    constexpr Tolerance exact{0, 0};
+    // Both sample four neighbours; ours at a pixel's corner, Qt at its centre, which on a shrink
+    // by ten lies about five photo pixels away: the same filter on a shifted grid, so single
+    // pixels at hard edges differ widely and the mean stays at the grain's size.
+    constexpr Tolerance shiftedGrid{255, 8.0};
+    // The same area averaging underneath, rounded once differently.
+    constexpr Tolerance rounding{1, 0.01};
+    // The turned picture's border pixels are covered by different rules; inside it agrees.
+    constexpr Tolerance turnedBorder{255, 0.25};
+    const std::string qpainter = "QPainter 1";
+    const std::string smooth = "Qt's smooth scaling its thread pool";
+    pair("render_unscaled_software_vs_qpainter", ourUnscaled, software, qpainterUnscaled, canvasSide, canvasSide,
+         exact, qpainter);
+    pair("render_unscaled_alphablend_vs_qpainter", ourUnscaled, alphaBlend, qpainterUnscaled, canvasSide,
+         canvasSide, exact, qpainter);
+    pair("render_fit_bilinear_vs_qpainter_bilinear", ourFit, bilinear, qpainterFit, fitWidth, fitHeight,
+         shiftedGrid, qpainter);
+    pair("render_fit_gdiplus_vs_qt_smooth", ourFit, gdiplus, qtSmoothFit, fitWidth, fitHeight, rounding, smooth);
+    pair("render_rotate1_own_vs_qpainter", ourTurn, bilinear, qpainterTurn, displaySide, displaySide, turnedBorder,
+         qpainter);
+    pair("render_rotate1_gdiplus_vs_qpainter", ourTurn, gdiplus, qpainterTurn, displaySide, displaySide,
+         turnedBorder, qpainter);
+    return 0;
 }

@@ -170,8 +170,8 @@ bool ButtonPainter::runStep(StylerButton& button, const Step& step)
         return GradientFillRect(button, button.hDC(), mode, step.colour[0], step.colour[1]);
     }
     case StepKind::FourCorner:
-        return button.DrawGradientFourColour(int32_t(button.hDC()), a, b, c, d, step.colour[0], step.colour[1],
-                                             step.colour[2], step.colour[3]);
+        return drawGradientFourColour(button.hDC(), a, b, c, d, step.colour[0], step.colour[1], step.colour[2],
+                                      step.colour[3]);
     case StepKind::Border:
         // The border colour stays the surface's foreground, which a later caption print uses.
         button.forms::UserControl::ForeColor(winstub::COLORREF(step.colour[0]));

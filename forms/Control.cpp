@@ -241,16 +241,6 @@ void Control::ToolTipText(const std::string& text)
         m_widget->setToolTip(QString::fromStdString(text));
 }
 
-void Control::ZOrder(int position)
-{
-    if (!m_widget)
-        return;
-    if (position == 0)
-        m_widget->raise();
-    else
-        m_widget->lower();
-}
-
 void Control::SetFocus()
 {
     if (m_widget)

@@ -75,7 +75,6 @@ public:
     void MouseIcon(const QPixmap& picture, int hotX, int hotY);
 
     void ToolTipText(const std::string& text);
-    void ZOrder(int position = 0);
     void SetFocus();
 
     // Manual drag of this control: vbBeginDrag while a mouse button is held, vbEndDrag drops,

@@ -1,6 +1,7 @@
 #include "forms/FileCopy.h"
 
 #include "platform/kernel_files.h"
+#include "platform/replacement_files.h"
 
 #include <vector>
 

@@ -43,10 +43,8 @@ public:
 
     // Raises Load the first time; modal windows return when they close.
     void Show(bool modal = false);
-    void Hide() { hide(); }
     // Asks QueryUnload, then closes; False when a handler cancelled.
     bool Unload();
-    bool isLoaded() const { return m_loaded; }
 
     std::function<void()> Load;
     std::function<void()> Activate;

@@ -13,10 +13,7 @@ QColor colorOf(winstub::COLORREF color)
 
 Frame::Frame(QWidget* parent) : QWidget(parent), Control(this)
 {
-    StdFont font;
-    font.Name = "宋体";
-    font.Size = 9;
-    setFont(toQFont(font));
+    setFont(toQFont(interfaceFont()));
 }
 
 void Frame::Caption(const std::string& text)

@@ -13,9 +13,7 @@ QString cssColor(winstub::COLORREF color)
 
 Label::Label(QWidget* parent) : QLabel(parent), Control(this)
 {
-    m_font.Name = "宋体";
-    m_font.Size = 9;
-    m_font.Charset = 134;
+    m_font = interfaceFont();
     setFont(toQFont(m_font));
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stackAsWindowless();

@@ -7,6 +7,8 @@ namespace forms {
 ListBox::ListBox(QWidget* parent) : QListWidget(parent), Control(this)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // The system's list box clips a row wider than itself; it scrolls only up and down.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Row clicks are the list's own; the shared filter must not turn them into a second Click.
     viewport()->setMouseTracking(true);
 }

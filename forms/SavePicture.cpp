@@ -2,6 +2,7 @@
 
 #include "forms/PictureBox.h"
 #include "platform/kernel_files.h"
+#include "platform/replacement_files.h"
 
 #include <cstdint>
 #include <vector>

@@ -16,6 +16,15 @@ FontReference makeFont(const std::string& name, double points, int16_t charset)
     return font;
 }
 
+StdFont interfaceFont(double points)
+{
+    StdFont font;
+    font.Name = "宋体";
+    font.Size = points;
+    font.Charset = gb2312Charset;
+    return font;
+}
+
 int pointsToPixels(double points)
 {
     return int(std::nearbyint(points * 96.0 / 72.0));

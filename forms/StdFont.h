@@ -1,6 +1,9 @@
 #pragma once
-// The runtime's font object: shared by reference between a control's Font property and its drawing
-// surface, compared by its fields when a property store decides whether it is the default.
+// The runtime's font object, the platform's OLE font record: shared by reference between a
+// control's Font property and its drawing surface, compared by its fields when a property store
+// decides whether it is the default.
+
+#include "platform/ole_font.h"
 
 #include <QFont>
 #include <QStringList>
@@ -11,20 +14,13 @@
 
 namespace forms {
 
-struct StdFont {
-    std::string Name;
-    double Size = 8.25;   // points
-    bool Bold = false;
-    bool Italic = false;
-    bool Underline = false;
-    bool Strikethrough = false;
-    int16_t Weight = 400;
-    int16_t Charset = 0;
-
-    bool operator==(const StdFont&) const = default;
-};
-
+using StdFont = winstub::StdFont;
 using FontReference = std::shared_ptr<StdFont>;
+
+constexpr int16_t gb2312Charset = 134;
+// The face every window of the tool writes in unless it says otherwise: "宋体" in the GB2312
+// character set, 9 points.
+StdFont interfaceFont(double points = 9);
 
 FontReference makeFont(const std::string& name, double points, int16_t charset = 0);
 // The Qt font that draws it here: the system's Chinese faces and Tahoma are not installed, so they

@@ -14,7 +14,7 @@ UserControl::UserControl(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_ambient.Font = makeFont("宋体", 9, 134);
+    m_ambient.Font = std::make_shared<StdFont>(interfaceFont());
     m_surface.changed = [this] { update(); };
     m_surface.resize(width(), height());
 }

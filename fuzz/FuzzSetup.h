@@ -6,6 +6,10 @@
 // one of three roads for PNG data: the platform as it is (GDI+ and the zlib library present), the
 // reader's own path (GDI+ off, no zlib library: the own inflate runs without CRC checks, so
 // mutations reach the chunk and row code), or zlib through the cdecl bridge with GDI+ off.
+//
+// The small cap hides whatever a load holds beside its counted pixels, which grows with the cap:
+// FUZZ_PIXEL_CAP_MB names another cap in MiB, and scripts/fuzz also runs every target at the
+// profile's own cap with libFuzzer's resident-set limit just above it, where such memory shows.
 
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
@@ -13,10 +17,19 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace fuzzsetup {
 
 enum class PngPath { system, own, zlib };
+
+inline uint64_t pixelMemoryCap()
+{
+    constexpr uint64_t mebibyte = uint64_t(1) << 20;
+    const char* named = std::getenv("FUZZ_PIXEL_CAP_MB");
+    const uint64_t megabytes = named ? std::strtoull(named, nullptr, 10) : 0;
+    return (megabytes ? megabytes : 16) * mebibyte;
+}
 
 inline void configureOnce(PngPath png = PngPath::system)
 {
@@ -28,7 +41,7 @@ inline void configureOnce(PngPath png = PngPath::system)
             environment.hideModule("zlib1.dll");
             environment.hideModule("zlib.dll");
         }
-        environment.pixelMemoryCap = uint64_t(16) << 20;
+        environment.pixelMemoryCap = pixelMemoryCap();
         return true;
     }();
     (void)configured;

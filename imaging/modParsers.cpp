@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/gdi_dc.h"
 #include "platform/kernel_files.h"
+#include "platform/replacement_files.h"
 #include "platform/kernel_modules.h"
 
 #include <array>

@@ -1,26 +1,20 @@
 #include "platform/encoded_limits.h"
 
+#include "platform/bmp_header.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace winstub {
 
 namespace {
 
-constexpr size_t bmpInfoHeaderEnd = 34;   // through biCompression
-constexpr uint32_t bmpRgb = 0;
-constexpr uint32_t bmpBitFields = 3;
-constexpr uint32_t bmpAlphaBitFields = 6;
 // Rounded up from 258 bytes for 2 bits, so that no stream deflate can make is refused.
 constexpr uint64_t largestDeflateGrowth = 1033;
 
 uint32_t littleWord(const uint8_t* at)
 {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8;
-}
-
-uint32_t littleDword(const uint8_t* at)
-{
-    return littleWord(at) | littleWord(at + 2) << 16;
 }
 
 uint32_t bigWord(const uint8_t* at)
@@ -43,8 +37,8 @@ int64_t ceilingDivide(int64_t value, int64_t divisor)
     return (value + divisor - 1) / divisor;
 }
 
-// The fewest 8 x 8 blocks any component of the frame header at 'frame' (after its length) has.
-int64_t fewestComponentBlocks(const uint8_t* frame, size_t length)
+// The 8 x 8 blocks of all the components of the frame header at 'frame' (after its length).
+int64_t frameBlocks(const uint8_t* frame, size_t length)
 {
     constexpr size_t fixedPart = 6;   // precision, height, width, component count
     if (length < fixedPart)
@@ -61,16 +55,16 @@ int64_t fewestComponentBlocks(const uint8_t* frame, size_t length)
         horizontalMost = std::max<int64_t>(horizontalMost, sampling >> 4);
         verticalMost = std::max<int64_t>(verticalMost, sampling & 15);
     }
-    int64_t fewest = INT64_MAX;
+    int64_t blocks = 0;
     for (size_t i = 0; i < components; ++i) {
         const uint8_t sampling = frame[fixedPart + 3 * i + 1];
         const int64_t horizontal = std::max<int64_t>(sampling >> 4, 1);
         const int64_t vertical = std::max<int64_t>(sampling & 15, 1);
         const int64_t columns = ceilingDivide(ceilingDivide(width * horizontal, horizontalMost), 8);
         const int64_t rows = ceilingDivide(ceilingDivide(height * vertical, verticalMost), 8);
-        fewest = std::min(fewest, columns * rows);
+        blocks += columns * rows;
     }
-    return fewest;
+    return blocks;
 }
 
 constexpr int64_t gifShortestCodeBits = 3;
@@ -80,22 +74,16 @@ constexpr int64_t gifLongestString = 4096;
 
 bool bmpRowsMissing(const uint8_t* data, size_t size)
 {
-    if (!data || size < bmpInfoHeaderEnd)
+    const std::optional<BmpHeader> header = BmpHeader::read(data, size);
+    if (!header || header->bitCount == 0 || header->bitCount > 32
+        || (header->compression != BmpHeader::Rgb && header->compression != BmpHeader::BitFields
+            && header->compression != BmpHeader::AlphaBitFields))
         return false;
-    const uint32_t headerSize = littleDword(data + 14);
-    const uint32_t compression = littleDword(data + 30);
-    const uint32_t bitCount = littleWord(data + 28);
-    if (headerSize < 40 || (compression != bmpRgb && compression != bmpBitFields && compression != bmpAlphaBitFields)
-        || bitCount == 0 || bitCount > 32)
-        return false;
-    const int64_t width = int32_t(littleDword(data + 18));
-    const int64_t height = int32_t(littleDword(data + 22));
-    const int64_t rowBytes = ((width * bitCount + 31) / 32) * 4;
-    const int64_t rows = height < 0 ? -height : height;
-    const int64_t available = int64_t(size) - int64_t(littleDword(data + 10));
-    if (width <= 0 || rows == 0 || available < 0)
+    const int64_t rows = header->rows();
+    const int64_t available = int64_t(size) - int64_t(header->pixelOffset);
+    if (header->width <= 0 || rows == 0 || available < 0)
         return true;
-    return rowBytes > available / rows;
+    return header->rowBytes() > available / rows;
 }
 
 bool jpegBlocksMissing(const uint8_t* data, size_t size)
@@ -116,7 +104,7 @@ bool jpegBlocksMissing(const uint8_t* data, size_t size)
         if (isArithmeticFrame(marker))
             return false;
         if (isHuffmanFrame(marker)) {
-            const int64_t blocks = fewestComponentBlocks(data + at + 4, length - 2);
+            const int64_t blocks = frameBlocks(data + at + 4, length - 2);
             return blocks > 0 && int64_t(size) < ceilingDivide(blocks, 8);
         }
         at += 2 + length;
@@ -131,6 +119,39 @@ bool gifFrameDataMissing(int64_t width, int64_t height, size_t bytesLeft)
     const int64_t mostPixels = codes >= 2 * gifLongestString ? codes * gifLongestString
                                                               : (codes + 1) * (codes + 2) / 2;
     return width > 0 && height > 0 && width * height > mostPixels;
+}
+
+bool gifFirstFrameDataMissing(const uint8_t* data, size_t size)
+{
+    constexpr size_t screenHeaderBytes = 13;
+    constexpr size_t descriptorBytes = 10;
+    if (!data || size < screenHeaderBytes)
+        return false;
+    const auto tableBytes = [](uint8_t packed) { return packed & 0x80 ? size_t(3) << ((packed & 7) + 1) : 0; };
+    size_t at = screenHeaderBytes + tableBytes(data[10]);
+    while (at < size) {
+        const uint8_t block = data[at];
+        if (block == 0x2C) {
+            if (size - at < descriptorBytes)
+                return false;
+            const int64_t width = littleWord(data + at + 5);
+            const int64_t height = littleWord(data + at + 7);
+            at += descriptorBytes + tableBytes(data[at + 9]);
+            return gifFrameDataMissing(width, height, at < size ? size - at : 0);
+        }
+        if (block == 0x00) {
+            ++at;
+            continue;
+        }
+        if (block != 0x21)
+            return false;
+        // An extension: its label, then sub-blocks up to an empty one.
+        at += 2;
+        while (at < size && data[at] != 0)
+            at += size_t(data[at]) + 1;
+        ++at;
+    }
+    return false;
 }
 
 bool deflatedDataMissing(uint64_t inflatedBytes, size_t encodedBytes)

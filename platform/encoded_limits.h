@@ -8,19 +8,26 @@
 
 namespace winstub {
 
-// A BMP file whose uncompressed rows (BI_RGB, BI_BITFIELDS, BI_ALPHABITFIELDS) cannot all lie in
-// its bytes. Headers the decoders refuse anyway, and compressed rows, are not judged here.
+// A BMP file, in any header form, whose uncompressed rows (BI_RGB, BI_BITFIELDS,
+// BI_ALPHABITFIELDS) cannot all lie in its bytes. Unreadable headers and compressed rows are not
+// judged here.
 bool bmpRowsMissing(const uint8_t* data, size_t size);
 
-// A Huffman-coded JPEG whose bytes cannot hold one bit for every 8 x 8 block of any of its
-// components, the least any scan codes a block with. Arithmetic-coded and unreadable headers are
-// not judged here; the decoder refuses the latter itself.
+// A Huffman-coded JPEG whose bytes cannot hold one bit for every 8 x 8 block of every one of its
+// components: each block is coded in some scan (a progressive file's first DC scans alone give
+// every block a code of at least a bit), so a file that leaves a component out or stops before
+// its blocks cannot make the picture it declares. Arithmetic-coded and unreadable headers are not
+// judged here; the decoder refuses the latter itself.
 bool jpegBlocksMissing(const uint8_t* data, size_t size);
 
 // A GIF frame of width x height pixels whose LZW codes cannot fit in the bytes left after its
 // descriptor: every code takes 3 bits or more and stands for at most one pixel more than the code
 // before it, and never more than the 4096 a full dictionary's longest string holds.
 bool gifFrameDataMissing(int64_t width, int64_t height, size_t bytesLeft);
+
+// A GIF stream whose first frame fails gifFrameDataMissing, its blocks walked up to that frame's
+// descriptor. A stream without a frame to find is not judged here.
+bool gifFirstFrameDataMissing(const uint8_t* data, size_t size);
 
 // Deflated data of encodedBytes that cannot inflate to inflatedBytes: no deflate stream grows more
 // than 1032-fold, its longest match of 258 bytes taking at least two bits.

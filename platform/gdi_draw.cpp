@@ -215,16 +215,6 @@ HBRUSH CreateSolidBrush(COLORREF color)
     return HandleTable::instance().add(ObjectKind::Brush, std::move(brush));
 }
 
-HBRUSH CreateBrushIndirect(const LOGBRUSH* record)
-{
-    if (!record || (record->lbStyle != BS_SOLID && record->lbStyle != BS_NULL))
-        return 0;
-    auto brush = std::make_unique<BrushObject>();
-    brush->style = record->lbStyle;
-    brush->color = record->lbColor & 0x00FFFFFF;
-    return HandleTable::instance().add(ObjectKind::Brush, std::move(brush));
-}
-
 HPEN CreatePen(int style, int width, COLORREF color)
 {
     if (style < PS_SOLID || style > PS_INSIDEFRAME || width < 0)

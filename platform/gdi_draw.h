@@ -10,7 +10,6 @@ namespace winstub {
 
 HGDIOBJ GetStockObject(int index);
 HBRUSH CreateSolidBrush(COLORREF color);
-HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 // Width 0 or 1 is the one-pixel cosmetic pen; PS_DOT, PS_DASH and their mixes are drawn with
 // the platform's cosmetic patterns.
 HPEN CreatePen(int style, int width, COLORREF color);

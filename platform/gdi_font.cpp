@@ -22,6 +22,7 @@ constexpr double pointsPerInch = 72.0;
 constexpr int defaultEmPixels = 11;
 
 const char* const substitutedFaces[] = {"宋体", "幼圆", "Tahoma", "新宋体", "MS Sans Serif", "SimSun"};
+const char* const fixedPitchFaces[] = {"宋体", "新宋体", "SimSun"};
 
 QString faceOf(const LOGFONTW& logical)
 {
@@ -31,10 +32,11 @@ QString faceOf(const LOGFONTW& logical)
     return QString::fromUtf16(logical.lfFaceName, length);
 }
 
-bool isSubstituted(const QString& face)
+template <size_t count>
+bool isOneOf(const QString& face, const char* const (&faces)[count])
 {
-    for (const char* substituted : substitutedFaces)
-        if (face.compare(QString::fromUtf8(substituted), Qt::CaseInsensitive) == 0)
+    for (const char* named : faces)
+        if (face.compare(QString::fromUtf8(named), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -51,10 +53,13 @@ HFONT addFont(const LOGFONTW& logical)
 
 void setResolvedFamilies(QFont& font, const QString& face)
 {
-    if (face.isEmpty() || isSubstituted(face))
-        font.setFamily(QString::fromUtf8(installedCjkFamily));
+    const QString cjk = QString::fromUtf8(installedCjkFamily);
+    if (isOneOf(face, fixedPitchFaces))
+        font.setFamilies(QStringList{QString::fromUtf8(installedCjkFixedPitchFamily), cjk});
+    else if (face.isEmpty() || isOneOf(face, substitutedFaces))
+        font.setFamily(cjk);
     else
-        font.setFamilies(QStringList{face, QString::fromUtf8(installedCjkFamily)});
+        font.setFamilies(QStringList{face, cjk});
 }
 
 QFont qtFontOf(const LOGFONTW& logical)

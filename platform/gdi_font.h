@@ -1,6 +1,6 @@
 #pragma once
 // Logical fonts. Heights are pixels: negative = character height (the em), positive = cell
-// height. The system's Chinese faces and Tahoma resolve to the installed CJK face.
+// height. The system's Chinese faces and Tahoma resolve to the installed CJK faces.
 
 #include "platform/wintypes.h"
 
@@ -8,6 +8,9 @@ namespace winstub {
 
 // The only CJK face installed on Linux; it stands in for the faces the system's windows name.
 inline constexpr char installedCjkFamily[] = "WenQuanYi Zen Hei";
+// Its member whose Latin letters are fixed-pitch and half as wide as a Chinese character, as the
+// system's Song faces draw them: the catalogue's columns are lined up with blanks on that pitch.
+inline constexpr char installedCjkFixedPitchFamily[] = "WenQuanYi Zen Hei Mono";
 
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 // The face name is in the narrow code page.

@@ -22,7 +22,8 @@ HRGN createRegion(const QRegion& pixels);
 QFont qtFontOf(const LOGFONTW& logical);
 QFont qtFontOf(HFONT font);
 // Gives the font the families a face name resolves to: the installed CJK face for no name, the
-// system's Chinese faces and Tahoma; any other face first, with the CJK face behind it.
+// system's Chinese faces and Tahoma, its fixed-pitch member for the Song faces; any other face
+// first, with the CJK face behind it.
 void setResolvedFamilies(QFont& font, const QString& face);
 
 // A view over a bitmap's memory (no copy) as the device sees it: top-down bitmaps directly, and

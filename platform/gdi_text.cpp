@@ -144,12 +144,6 @@ COLORREF SetTextColor(HDC dc, COLORREF color)
     return previous;
 }
 
-COLORREF GetTextColor(HDC dc)
-{
-    DeviceContextObject* context = deviceContextObject(dc);
-    return context ? context->textColor : CLR_INVALID;
-}
-
 COLORREF SetBkColor(HDC dc, COLORREF color)
 {
     DeviceContextObject* context = deviceContextObject(dc);
@@ -158,12 +152,6 @@ COLORREF SetBkColor(HDC dc, COLORREF color)
     const COLORREF previous = context->backgroundColor;
     context->backgroundColor = color & 0x00FFFFFF;
     return previous;
-}
-
-COLORREF GetBkColor(HDC dc)
-{
-    DeviceContextObject* context = deviceContextObject(dc);
-    return context ? context->backgroundColor : CLR_INVALID;
 }
 
 int SetBkMode(HDC dc, int mode)
@@ -176,12 +164,6 @@ int SetBkMode(HDC dc, int mode)
     return previous;
 }
 
-int GetBkMode(HDC dc)
-{
-    DeviceContextObject* context = deviceContextObject(dc);
-    return context ? context->backgroundMode : 0;
-}
-
 UINT SetTextAlign(HDC dc, UINT align)
 {
     DeviceContextObject* context = deviceContextObject(dc);
@@ -190,12 +172,6 @@ UINT SetTextAlign(HDC dc, UINT align)
     const UINT previous = context->textAlign;
     context->textAlign = align;
     return previous;
-}
-
-UINT GetTextAlign(HDC dc)
-{
-    DeviceContextObject* context = deviceContextObject(dc);
-    return context ? context->textAlign : GDI_ERROR;
 }
 
 BOOL TextOutW(HDC dc, int x, int y, const WCHAR* text, int count)

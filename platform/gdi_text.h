@@ -32,14 +32,10 @@ constexpr UINT DT_CALCRECT = 0x400;
 constexpr UINT DT_NOPREFIX = 0x800;
 
 COLORREF SetTextColor(HDC dc, COLORREF color);
-COLORREF GetTextColor(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF color);
-COLORREF GetBkColor(HDC dc);
 // TRANSPARENT or OPAQUE; 0 on failure.
 int SetBkMode(HDC dc, int mode);
-int GetBkMode(HDC dc);
 UINT SetTextAlign(HDC dc, UINT align);
-UINT GetTextAlign(HDC dc);
 
 // count -1 means up to the terminating 0.
 BOOL TextOutW(HDC dc, int x, int y, const WCHAR* text, int count);

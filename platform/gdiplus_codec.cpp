@@ -1,6 +1,7 @@
 #include "platform/gdiplus_codec.h"
 
 #include "platform/bmp_bitfields.h"
+#include "platform/bmp_run_length.h"
 #include "platform/call_log.h"
 #include "platform/encoded_limits.h"
 #include "platform/environment.h"
@@ -9,7 +10,10 @@
 #include "platform/gdiplus_png.h"
 #include "platform/global_memory.h"
 #include "platform/image_memory.h"
+#include "platform/jpeg_decode.h"
 #include "platform/kernel_files.h"
+#include "platform/qt_reader_limit.h"
+#include "platform/replacement_files.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -17,7 +21,6 @@
 #include <QImageWriter>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -91,9 +94,19 @@ const char* sniffFormat(const QByteArray& bytes)
     return nullptr;
 }
 
-bool sizeAllowed(int64_t width, int64_t height)
+// A width x height picture fits beside the working memory its decoder holds while it decodes.
+bool sizeAllowed(int64_t width, int64_t height, uint64_t workingBytes = 0)
 {
-    return width > 0 && height > 0 && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * 4);
+    return width > 0 && height > 0 && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * 4 + workingBytes);
+}
+
+// What the format's library holds beside the picture during a decode of these bytes, at any
+// scale, which Qt's reader allocates out of sight: libjpeg's coefficient arrays.
+uint64_t decoderWorkingBytes(const QByteArray& bytes, const char* format)
+{
+    if (std::strcmp(format, "jpeg") != 0)
+        return 0;
+    return jpegCoefficientBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
 }
 
 // A few hundred bytes that declare a photo-sized image are refused before Qt allocates it.
@@ -105,15 +118,22 @@ bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
         return bmpRowsMissing(data, size);
     if (std::strcmp(format, "jpeg") == 0)
         return jpegBlocksMissing(data, size);
+    if (std::strcmp(format, "gif") == 0)
+        return gifFirstFrameDataMissing(data, size);
     return false;
 }
 
-// Qt refuses images above its own allocation limit (128 MB by default); here the profile's
-// pixel-memory cap is the only limit.
-void raiseReaderLimitToCap()
+// Qt's GIF reader paints the first frame onto a picture of the whole logical screen, which is then
+// copied premultiplied: the load holds both at once, so a screen the cap cannot hold twice is
+// refused before Qt allocates the first.
+bool gifScreenAllowed(const QByteArray& bytes)
 {
-    const uint64_t megabytes = (Environment::current().pixelMemoryCap + (1u << 20) - 1) >> 20;
-    QImageReader::setAllocationLimit(int(std::clamp<uint64_t>(megabytes, 1, INT_MAX)));
+    if (bytes.size() < 10)
+        return true;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const int64_t width = int64_t(data[6]) | int64_t(data[7]) << 8;
+    const int64_t height = int64_t(data[8]) | int64_t(data[9]) << 8;
+    return width == 0 || height == 0 || sizeAllowed(width, 2 * height);
 }
 
 // A reader over encoded bytes in the format their signature named, leaving orientation tags
@@ -161,12 +181,31 @@ QImage readerTarget(QImageReader& reader, QSize size)
     return imageInImageMemory(size.width(), size.height(), format);
 }
 
+// Skipped pixels stay transparent black; the runs' pixels are opaque.
+GpStatus decodeRunLengthPicture(const QByteArray& bytes, const BmpHeader& header, QImage& result)
+{
+    if (header.height <= 0 || header.width > INT32_MAX || header.height > INT32_MAX
+        || !sizeAllowed(header.width, header.height))
+        return OutOfMemory;
+    QImage image = imageMemoryImage(int(header.width), int(header.height), QImage::Format_ARGB32_Premultiplied,
+                                    ImageMemory::Sparse);
+    if (image.isNull())
+        return OutOfMemory;
+    const bool decoded = decodeRunLengthBmp(
+        header, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()),
+        [&](int32_t y) { return reinterpret_cast<uint32_t*>(image.scanLine(y)); }, 255);
+    if (!decoded)
+        return OutOfMemory;
+    result = std::move(image);
+    return Ok;
+}
+
 GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
 {
     const char* format = sniffFormat(bytes);
     if (!format)
         return UnknownImageFormat;
-    if (tooShortForDeclaredSize(bytes, format))
+    if (tooShortForDeclaredSize(bytes, format) || (std::strcmp(format, "gif") == 0 && !gifScreenAllowed(bytes)))
         return OutOfMemory;
     if (std::strcmp(format, "jpeg") == 0) {
         // The header is read now, so a file that is no JPEG still fails here; the pixels wait
@@ -177,7 +216,7 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
         QImageReader& reader = encoded.reader();
         const bool readable = reader.canRead();
         const QSize announced = reader.size();
-        if (announced.isValid() && !sizeAllowed(announced.width(), announced.height()))
+        if (announced.isValid() && !sizeAllowed(announced.width(), announced.height(), decoderWorkingBytes(bytes, format)))
             return OutOfMemory;
         if (readable && announced.isValid()) {
             *image = addEncodedGdiplusImage(bytes, format, announced);
@@ -266,6 +305,9 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
 {
     result = QImage();
     if (std::strcmp(format, "bmp") == 0 && !scaledSize.isValid()) {
+        if (const std::optional<BmpHeader> runLength = runLengthBmpHeader(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                                          size_t(bytes.size())))
+            return decodeRunLengthPicture(bytes, *runLength, result);
         if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                                                   size_t(bytes.size())))
             return premultipliedResult(*sixteenBit, result);
@@ -274,17 +316,19 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
     if (!encoded.isOpen())
         return GenericError;
     QImageReader& reader = encoded.reader();
+    const uint64_t working = decoderWorkingBytes(bytes, format);
     const QSize announced = reader.size();
-    if (announced.isValid() && !sizeAllowed(announced.width(), announced.height()))
+    if (announced.isValid() && !sizeAllowed(announced.width(), announced.height(), scaledSize.isValid() ? 0 : working))
         return OutOfMemory;
     if (scaledSize.isValid()) {
-        if (!sizeAllowed(scaledSize.width(), scaledSize.height()))
+        if (!sizeAllowed(scaledSize.width(), scaledSize.height(), working))
             return OutOfMemory;
         reader.setScaledSize(scaledSize);
     }
-    raiseReaderLimitToCap();
+    const ImageMemoryCharge held{size_t(working)};
     QImage decoded = readerTarget(reader, scaledSize.isValid() ? scaledSize : announced);
     const uchar* const targetPixels = decoded.constBits();
+    limitQtReadersToLoad();
     if (!reader.read(&decoded) || decoded.isNull())
         return OutOfMemory;
     if (targetPixels && decoded.constBits() == targetPixels) {

@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -34,8 +35,22 @@ void ignoreWarning(png_structp, png_const_charp) {}
 // Errors end the decode through the jump set in readPicture.
 void failDecode(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-// Only the profile's pixel-memory cap limits the size, as for every other decoder.
-constexpr png_uint_32 largestSide = 0x7FFFFFFF;
+// libpng's own ceiling for a side, which the PNG format sets.
+constexpr uint64_t largestPngSide = 0x7FFFFFFF;
+
+// What libpng may hold for the picture in these bytes: no side wider or taller than a row of it
+// under the cap, no chunk longer than the bytes that would have to carry it, and none of the
+// ancillary chunks (text, profiles, EXIF and the rest) read, kept or inflated at all, as the
+// decode uses none of them. libpng then refuses a chunk that claims more than the file holds
+// before it allocates for it.
+void limitLibpngMemory(png_structp png, size_t encodedBytes)
+{
+    const uint64_t side = std::min<uint64_t>(Environment::current().pixelMemoryCap / 4, largestPngSide);
+    png_set_user_limits(png, png_uint_32(std::max<uint64_t>(side, 1)), png_uint_32(std::max<uint64_t>(side, 1)));
+    png_set_chunk_malloc_max(png, png_alloc_size_t(std::max<size_t>(encodedBytes, 1)));
+    png_set_chunk_cache_max(png, 1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+}
 
 void requestBgraRows(png_structp png)
 {
@@ -99,7 +114,7 @@ GpStatus decodePngPicture(const QByteArray& bytes, QImage& result)
     }
     Source source{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), 0};
     png_set_read_fn(png, &source, readSource);
-    png_set_user_limits(png, largestSide, largestSide);
+    limitLibpngMemory(png, source.size);
     ImageMemory rows;
     QSize size;
     const GpStatus status = readPicture(png, info, source.size, rows, size);

@@ -169,13 +169,15 @@ ImageMemory ImageMemory::allocate(size_t size, Contents contents)
             memory.m_data = kept;
             if (contents == Zeroed)
                 std::memset(kept, 0, size);
+            else if (contents == Sparse)
+                madvise(kept, length, MADV_DONTNEED);   // private anonymous pages read as zero again
         } else {
             memory.m_data = mapPixels(length);   // fresh pages read as zero
         }
         memory.m_mappedBytes = memory.m_data ? length : 0;
     } else {
         memory.m_data = new (std::nothrow) uint8_t[size];
-        if (memory.m_data && contents == Zeroed)
+        if (memory.m_data && contents != Uninitialized)
             std::memset(memory.m_data, 0, size);
     }
     if (!memory.m_data)

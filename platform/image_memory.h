@@ -3,8 +3,9 @@
 // - Buffers of 2 MiB and more come from the kernel on large-page boundaries, advised to use large
 //   pages, so a 24-megapixel image costs a few dozen page faults rather than tens of thousands
 //   (each one expensive on virtual machines).
-// - A buffer of that size that was freed a moment ago is handed out again for the same size (a
-//   photo drawn again, a rotation step), its pages already faulted in.
+// - Buffers of that size freed a moment ago (the last three, up to 256 MiB in all) are handed out
+//   again, the closest in size cut or grown to the size asked for (a photo drawn again, a rotation
+//   step, a picture box resized), their pages already faulted in.
 // - Memory is zeroed only where the caller asks for it.
 // - It counts what is held, so a load can be held to the pixel-memory cap as a whole and tests can
 //   see the largest amount held at once.
@@ -18,8 +19,10 @@ namespace winstub {
 class ImageMemory {
 public:
     // Zeroed where the caller reads bytes it has not written; Uninitialized where the next step
-    // writes every byte.
-    enum Contents { Zeroed, Uninitialized };
+    // writes every byte; Sparse is zeroed too, for a picture whose pixels may mostly stay unwritten
+    // (the runs of a small compressed file): a buffer handed out again gives its pages back to the
+    // system rather than being cleared, so what is never written costs no time or memory.
+    enum Contents { Zeroed, Uninitialized, Sparse };
 
     ImageMemory() = default;
     // An empty buffer when the memory cannot be had.

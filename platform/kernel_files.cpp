@@ -2,42 +2,19 @@
 
 #include "platform/codepage.h"
 #include "platform/environment.h"
+#include "platform/file_objects.h"
 #include "platform/handle_table.h"
 #include "platform/kernel_version.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace winstub {
 
-namespace {
-
-class FileObject : public StandInObject {
-public:
-    FileObject(int descriptor, bool readable, bool writable)
-        : descriptor(descriptor), readable(readable), writable(writable)
-    {
-    }
-    ~FileObject() override
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        // A replacement that was not committed leaves nothing behind.
-        if (!temporaryPath.empty())
-            ::unlink(temporaryPath.c_str());
-    }
-
-    int descriptor;
-    const bool readable;
-    const bool writable;
-    // A replacement only: the file its bytes go to until the commit, and the file it replaces.
-    std::string temporaryPath;
-    std::string targetPath;
-};
+namespace files {
 
 FileObject* fileFor(FileHandle file)
 {
@@ -85,16 +62,6 @@ bool hasWriteBit(mode_t mode)
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-// Only read-only has a counterpart here: a file without any write permission bit.
-DWORD attributesOf(const struct stat& status)
-{
-    DWORD attributes = 0;
-    if (S_ISDIR(status.st_mode))
-        attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (!hasWriteBit(status.st_mode))
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-}
 
 void setErrorFromErrno(int error)
 {
@@ -129,8 +96,6 @@ void setWriteError(int error)
     SetLastError(error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
 }
 
-// One write call of the stand-in: all count bytes, or false with done telling how many reached
-// the file. Every write goes through here, so that the profile's disk faults reach all of them.
 bool writeDescriptor(int descriptor, const uint8_t* bytes, size_t count, size_t& done)
 {
     done = 0;
@@ -155,7 +120,6 @@ bool writeDescriptor(int descriptor, const uint8_t* bytes, size_t count, size_t&
     return true;
 }
 
-// The platform tells a missing folder from a missing file.
 void setNotFound(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -166,6 +130,23 @@ void setNotFound(const std::string& path)
         return;
     }
     SetLastError(ERROR_FILE_NOT_FOUND);
+}
+
+} // namespace files
+
+using namespace files;
+
+namespace {
+
+// Only read-only has a counterpart here: a file without any write permission bit.
+DWORD attributesOf(const struct stat& status)
+{
+    DWORD attributes = 0;
+    if (S_ISDIR(status.st_mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (!hasWriteBit(status.st_mode))
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
 } // namespace
@@ -477,218 +458,6 @@ BOOL DeleteFileA(const std::string& narrowName)
     if (!narrowPath(narrowName, utf8Name))
         return FALSE;
     return DeleteFileW(utf8Name);
-}
-
-namespace {
-
-constexpr int temporaryNameAttempts = 100;
-// Enough of the target's name to tell whose a leftover temporary was, well inside the folder
-// entry limit.
-constexpr size_t temporaryStemBytes = 64;
-constexpr mode_t permissionBits = 0777;
-constexpr mode_t newFileMode = 0666;        // less the umask, as for any new file
-constexpr mode_t privateFileMode = 0600;    // until the replaced file's bits are set
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// At most limit bytes, cut before a UTF-8 continuation byte.
-std::string utf8Prefix(const std::string& text, size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
-    size_t end = limit;
-    while (end > 0 && (uint8_t(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
-// The file a replacement ends in, and whether one exists there already (with its mode).
-bool replacementTarget(const std::string& path, std::string& target, bool& exists, mode_t& mode)
-{
-    target = path;
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT) {
-            setErrorFromErrno(errno);
-            return false;
-        }
-        exists = false;
-        return true;
-    }
-    // The same refusals as an open that truncates: folders, devices and read-only files.
-    if (!S_ISREG(status.st_mode) || !hasWriteBit(status.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    // A rename over a link would replace the link, not the file it names.
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    exists = true;
-    mode = status.st_mode & permissionBits;
-    return true;
-}
-
-// In the target's own folder, since a rename is one step only within one file system.
-int createTemporaryBeside(const std::string& target, bool exists, mode_t mode, std::string& temporary)
-{
-    static std::mt19937 random{std::random_device{}()};
-    const std::string stem = folderOf(target) + "/." + utf8Prefix(nameOf(target), temporaryStemBytes) + ".";
-    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-        temporary = stem + std::to_string(random()) + ".tmp";
-        int descriptor;
-        do {
-            descriptor = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC,
-                                exists ? privateFileMode : newFileMode);
-        } while (descriptor < 0 && errno == EINTR);
-        if (descriptor >= 0) {
-            if (exists && ::fchmod(descriptor, mode) != 0) {
-                setErrorFromErrno(errno);
-                ::close(descriptor);
-                ::unlink(temporary.c_str());
-                return -1;
-            }
-            return descriptor;
-        }
-        if (errno != EEXIST) {
-            if (errno == ENOENT)
-                setNotFound(target);
-            else
-                setErrorFromErrno(errno);
-            return -1;
-        }
-    }
-    SetLastError(ERROR_FILE_EXISTS);
-    return -1;
-}
-
-int syncDescriptor(int descriptor)
-{
-    int result;
-    do {
-        result = ::fsync(descriptor);
-    } while (result != 0 && errno == EINTR);
-    return result;
-}
-
-// The rename is on the disk only once the folder is; a folder that cannot be synced has still
-// been changed, so this cannot fail the replacement.
-void syncFolder(const std::string& target)
-{
-    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    syncDescriptor(folder);
-    ::close(folder);
-}
-
-// Flush, close, rename: each must succeed before the next, and only the rename touches the target.
-bool replaceTarget(FileObject& replacement)
-{
-    const DiskFaults& faults = Environment::current().disk;
-    if (faults.flushFails || syncDescriptor(replacement.descriptor) != 0) {
-        setWriteError(faults.flushFails ? ENOSPC : errno);
-        return false;
-    }
-    const int closed = ::close(replacement.descriptor);
-    replacement.descriptor = -1;
-    if (faults.closeFails || closed != 0) {
-        setWriteError(faults.closeFails ? EIO : errno);
-        return false;
-    }
-    if (faults.renameFails
-        || ::rename(replacement.temporaryPath.c_str(), replacement.targetPath.c_str()) != 0) {
-        if (faults.renameFails)
-            SetLastError(ERROR_ACCESS_DENIED);
-        else
-            setErrorFromErrno(errno);
-        return false;
-    }
-    replacement.temporaryPath.clear();
-    syncFolder(replacement.targetPath);
-    return true;
-}
-
-} // namespace
-
-FileHandle CreateReplacementFileW(const std::string& utf8Name)
-{
-    std::string path;
-    std::string target;
-    bool exists = false;
-    mode_t mode = 0;
-    if (!posixPath(utf8Name, path) || !replacementTarget(path, target, exists, mode))
-        return INVALID_HANDLE_VALUE;
-    std::string temporary;
-    const int descriptor = createTemporaryBeside(target, exists, mode, temporary);
-    if (descriptor < 0)
-        return INVALID_HANDLE_VALUE;
-    auto replacement = std::make_unique<FileObject>(descriptor, true, true);
-    replacement->temporaryPath = temporary;
-    replacement->targetPath = target;
-    const HANDLE32 handle = HandleTable::instance().add(ObjectKind::File, std::move(replacement));
-    if (handle == 0) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return INVALID_HANDLE_VALUE;
-    }
-    SetLastError(exists ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return FileHandle(handle);
-}
-
-FileHandle CreateReplacementFileA(const std::string& narrowName)
-{
-    std::string utf8Name;
-    if (!narrowPath(narrowName, utf8Name))
-        return INVALID_HANDLE_VALUE;
-    return CreateReplacementFileW(utf8Name);
-}
-
-BOOL CommitReplacementFile(FileHandle file)
-{
-    FileObject* replacement = fileFor(file);
-    if (!replacement)
-        return FALSE;
-    if (replacement->targetPath.empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const bool replaced = replaceTarget(*replacement);
-    const DWORD error = GetLastError();
-    HandleTable::instance().remove(HANDLE32(file), ObjectKind::File);
-    SetLastError(replaced ? ERROR_SUCCESS : error);
-    return replaced ? TRUE : FALSE;
-}
-
-BOOL WriteWholeFileW(const std::string& utf8Name, const void* bytes, size_t count)
-{
-    if (!bytes && count > 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const FileHandle file = CreateReplacementFileW(utf8Name);
-    if (file == INVALID_HANDLE_VALUE)
-        return FALSE;
-    size_t done = 0;
-    if (!writeDescriptor(fileFor(file)->descriptor, static_cast<const uint8_t*>(bytes), count, done)) {
-        const DWORD error = GetLastError();
-        CloseHandle(file);
-        SetLastError(error);
-        return FALSE;
-    }
-    return CommitReplacementFile(file);
 }
 
 } // namespace winstub

@@ -23,8 +23,11 @@ inline BLENDFUNCTION blendFunctionOf(DWORD packed)
 }
 
 // Premultiplied source-over of the source DC's bitmap onto the destination DC, in the integer
-// forms the library's software blend uses, so both paths give the same bytes. FALSE for a
-// negative size, DC 0, a source DC without a bitmap, or a source rectangle outside its bitmap.
+// forms the library's software blend uses, so both paths give the same bytes; a stretch takes the
+// nearest source pixel. FALSE for a handle that is no DC, a negative size, an operation other
+// than AC_SRC_OVER, a source DC without a bitmap, a source rectangle outside its bitmap, or
+// per-pixel alpha from a bitmap that is not 32 bpp. A destination DC without a bitmap, or an
+// empty rectangle, draws nothing and succeeds.
 BOOL AlphaBlend(HDC dest, int xDest, int yDest, int widthDest, int heightDest, HDC source, int xSrc, int ySrc,
                 int widthSrc, int heightSrc, BLENDFUNCTION blend);
 BOOL AlphaBlend(HDC dest, int xDest, int yDest, int widthDest, int heightDest, HDC source, int xSrc, int ySrc,

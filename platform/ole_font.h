@@ -1,6 +1,6 @@
 #pragma once
-// The OLE font object a caller hands to the image library's text drawing: the properties the
-// library reads from it, by name, as the system's font object carries them.
+// The OLE font object: what a caller hands to the image library's text drawing, and what the window
+// runtime's Font properties hold; the properties by name, as the system's font object carries them.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +16,8 @@ struct StdFont {
     bool Strikethrough = false;
     int16_t Weight = 400;
     int16_t Charset = 0;
+
+    bool operator==(const StdFont&) const = default;
 };
 
 } // namespace winstub

@@ -2,10 +2,13 @@
 // pixel-memory cap before it allocates, and decodes straight into the rows of a DIB section.
 
 #include "platform/bmp_bitfields.h"
+#include "platform/bmp_run_length.h"
 #include "platform/encoded_limits.h"
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
+#include "platform/jpeg_decode.h"
 #include "platform/picture_objects.h"
+#include "platform/qt_reader_limit.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -16,13 +19,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
-
-#include <jpeglib.h>
 
 namespace winstub {
 
@@ -54,133 +54,6 @@ bool pixelsAllowed(int64_t width, int64_t height, int64_t bytesPerPixel)
     return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX
         && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * uint64_t(bytesPerPixel));
 }
-
-// ---- JPEG ------------------------------------------------------------------------------------
-
-struct JpegErrors {
-    jpeg_error_mgr manager;
-    jmp_buf recovery;
-};
-
-void jpegFail(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->recovery, 1);
-}
-
-void jpegQuiet(j_common_ptr) {}
-
-// Adobe CMYK JPEGs store inverted inks; the colour is ink-free white minus the inks.
-void cmykRowToBgrx(const uint8_t* cmyk, uint8_t* bgrx, JDIMENSION width, bool inverted, uint8_t fourthByte)
-{
-    for (JDIMENSION i = 0; i < width; ++i, cmyk += 4, bgrx += 4) {
-        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
-        if (!inverted) {
-            c = 255 - c;
-            m = 255 - m;
-            y = 255 - y;
-            k = 255 - k;
-        }
-        bgrx[0] = uint8_t(y * k / 255);
-        bgrx[1] = uint8_t(m * k / 255);
-        bgrx[2] = uint8_t(c * k / 255);
-        bgrx[3] = fourthByte;
-    }
-}
-
-// One decode of a JPEG stream; the rows go wherever rowsFor points them. Everything the recovery
-// path touches is made before setjmp.
-class JpegDecode {
-public:
-    explicit JpegDecode(const ByteSource& source) : m_source(source)
-    {
-        m_info.err = jpeg_std_error(&m_errors.manager);
-        m_errors.manager.error_exit = jpegFail;
-        m_errors.manager.output_message = jpegQuiet;
-    }
-
-    // Reads the header and checks the declared size before anything its size is allocated; then
-    // target(width, height) gives the surface, and rowAt(y) the start of device row y in it.
-    // fourthByte is what a pixel's fourth byte becomes (libjpeg's own output gives 255).
-    template <typename Target, typename RowAt>
-    bool run(const Target& target, const RowAt& rowAt, uint8_t fourthByte)
-    {
-        if (jpegBlocksMissing(m_source.data, m_source.size))
-            return false;
-        if (setjmp(m_errors.recovery)) {
-            jpeg_destroy_decompress(&m_info);
-            return false;
-        }
-        jpeg_create_decompress(&m_info);
-        // libjpeg's own working memory (progressive coefficients) answers to the same cap.
-        m_info.mem->max_memory_to_use = long(std::min<uint64_t>(Environment::current().pixelMemoryCap, LONG_MAX));
-        jpeg_mem_src(&m_info, m_source.data, static_cast<unsigned long>(m_source.size));
-        if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK || !pixelsAllowed(m_info.image_width, m_info.image_height, 4)
-            || !target(int32_t(m_info.image_width), int32_t(m_info.image_height))) {
-            jpeg_destroy_decompress(&m_info);
-            return false;
-        }
-        const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
-        m_info.out_color_space = cmyk ? JCS_CMYK : fourthByte == 255 ? JCS_EXT_BGRA : JCS_EXT_BGRX;
-        m_info.dct_method = JDCT_ISLOW;
-        if (cmyk)
-            m_cmykRow.resize(size_t(m_info.image_width) * 4);
-        jpeg_start_decompress(&m_info);
-        while (m_info.output_scanline < m_info.output_height) {
-            const JDIMENSION y = m_info.output_scanline;
-            JSAMPROW row = cmyk ? m_cmykRow.data() : rowAt(int32_t(y));
-            if (jpeg_read_scanlines(&m_info, &row, 1) != 1)
-                break;
-            if (cmyk)
-                cmykRowToBgrx(m_cmykRow.data(), rowAt(int32_t(y)), m_info.output_width, m_info.saw_Adobe_marker,
-                              fourthByte);
-        }
-        jpeg_finish_decompress(&m_info);
-        jpeg_destroy_decompress(&m_info);
-        return true;
-    }
-
-private:
-    const ByteSource m_source;
-    jpeg_decompress_struct m_info;
-    JpegErrors m_errors;
-    std::vector<uint8_t> m_cmykRow;
-};
-
-} // namespace
-
-bool readJpegSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height)
-{
-    // The header alone: the decode stops at the target, which refuses.
-    JpegDecode decode(ByteSource{data, size});
-    decode.run(
-        [&](int32_t w, int32_t h) {
-            width = w;
-            height = h;
-            return false;
-        },
-        [](int32_t) { return static_cast<uint8_t*>(nullptr); }, 0);
-    return width > 0 && height > 0;
-}
-
-HBITMAP decodeJpegBitmap(const uint8_t* data, size_t size)
-{
-    // Zeroed: rows a damaged stream leaves undecoded read as black.
-    auto bitmap = std::make_unique<BitmapObject>();
-    JpegDecode decode(ByteSource{data, size});
-    const bool decoded = decode.run(
-        [&](int32_t w, int32_t h) { return bitmap->allocate(w, h, 32, false, ImageMemory::Zeroed); },
-        [&](int32_t y) { return bitmap->deviceRow(y); }, 0);
-    return decoded ? addBitmap(std::move(bitmap)) : 0;
-}
-
-bool decodeJpegOpaqueInto(const uint8_t* data, size_t size, BitmapObject& surface)
-{
-    JpegDecode decode(ByteSource{data, size});
-    return decode.run([&](int32_t w, int32_t h) { return surface.bitCount == 32 && surface.width == w && surface.height == h; },
-                      [&](int32_t y) { return surface.deviceRow(y); }, 255);
-}
-
-namespace {
 
 // ---- GIF -------------------------------------------------------------------------------------
 
@@ -252,14 +125,19 @@ HBITMAP decodeGif(const ByteSource& source, int& transparentIndex)
             return 0;
         const int64_t canvasWidth = std::max<int64_t>(gif->SWidth, int64_t(frame.Left) + frame.Width);
         const int64_t canvasHeight = std::max<int64_t>(gif->SHeight, int64_t(frame.Top) + frame.Height);
+        // Around a smaller frame the canvas shows the background index; a background of 0 is
+        // the zeroed memory itself, so a large screen costs no pass of its own.
+        const bool framed = canvasWidth != frame.Width || canvasHeight != frame.Height;
+        const bool backgroundToFill = framed && gif->SBackGroundColor != 0;
         auto bitmap = std::make_unique<BitmapObject>();
         if (!pixelsAllowed(canvasWidth, canvasHeight, 1)
-            || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false, ImageMemory::Uninitialized))
+            || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false,
+                                 framed && !backgroundToFill ? ImageMemory::Sparse : ImageMemory::Uninitialized))
             return 0;
         bitmap->colorTable.resize(size_t(map->ColorCount));
         for (int i = 0; i < map->ColorCount; ++i)
             bitmap->colorTable[size_t(i)] = RGBQUAD{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
-        if (canvasWidth != frame.Width || canvasHeight != frame.Height) {
+        if (backgroundToFill) {
             for (int32_t y = 0; y < bitmap->height; ++y)
                 std::memset(bitmap->deviceRow(y), gif->SBackGroundColor, size_t(bitmap->width));
         }
@@ -296,9 +174,6 @@ struct QtSource {
         reader.setDevice(&buffer);
         reader.setFormat(format);
         reader.setAutoTransform(false);
-        // No allocation limit of Qt's below the profile's own cap.
-        const uint64_t megabytes = (Environment::current().pixelMemoryCap >> 20) + 1;
-        reader.setAllocationLimit(int(std::min<uint64_t>(megabytes, INT_MAX)));
     }
 
     bool read(QImage& image)
@@ -306,17 +181,32 @@ struct QtSource {
         const QSize size = reader.size();
         if (size.isValid() && !pixelsAllowed(size.width(), size.height(), 4))
             return false;
+        limitQtReadersToLoad();
         if (!reader.read(&image) || image.isNull())
             return false;
         return pixelsAllowed(image.width(), image.height(), 4);
     }
 };
 
+HBITMAP decodeRunLengthBmp(const ByteSource& source, const BmpHeader& header)
+{
+    auto bitmap = std::make_unique<BitmapObject>();
+    if (!pixelsAllowed(header.width, header.height, 4)
+        || !bitmap->allocate(int32_t(header.width), int32_t(header.height), 32, false, ImageMemory::Sparse))
+        return 0;
+    const bool decoded = decodeRunLengthBmp(
+        header, source.data, source.size,
+        [&](int32_t y) { return reinterpret_cast<uint32_t*>(bitmap->deviceRow(y)); }, 0);
+    return decoded ? addBitmap(std::move(bitmap)) : 0;
+}
+
 HBITMAP decodeBmp(const ByteSource& source)
 {
     // A 100-byte header can declare 64 MiB of rows.
     if (bmpRowsMissing(source.data, source.size))
         return 0;
+    if (const std::optional<BmpHeader> runLength = runLengthBmpHeader(source.data, source.size))
+        return decodeRunLengthBmp(source, *runLength);
     QImage image;
     if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(source.data, source.size)) {
         image = std::move(*sixteenBit);
@@ -325,13 +215,16 @@ HBITMAP decodeBmp(const ByteSource& source)
         if (!qt.read(image))
             return 0;
     }
-    image = image.convertToFormat(QImage::Format_RGB32);
+    // Qt's pictures are held with the bitmap they are copied into, so the load counts them.
+    const ImageMemoryCharge decoded(size_t(std::max<qsizetype>(image.sizeInBytes(), 0)));
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const ImageMemoryCharge converted(rgb.constBits() == image.constBits() ? 0 : size_t(std::max<qsizetype>(rgb.sizeInBytes(), 0)));
     auto bitmap = std::make_unique<BitmapObject>();
-    if (image.isNull() || !bitmap->allocate(image.width(), image.height(), 32, false, ImageMemory::Uninitialized))
+    if (rgb.isNull() || !bitmap->allocate(rgb.width(), rgb.height(), 32, false, ImageMemory::Uninitialized))
         return 0;
     // A BMP's own alpha is not part of what GDI draws from it.
     for (int32_t y = 0; y < bitmap->height; ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        const auto* in = reinterpret_cast<const uint32_t*>(rgb.constScanLine(y));
         auto* out = reinterpret_cast<uint32_t*>(bitmap->deviceRow(y));
         for (int32_t x = 0; x < bitmap->width; ++x)
             out[x] = in[x] & 0x00FFFFFFu;

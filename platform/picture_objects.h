@@ -46,12 +46,6 @@ public:
 IconObject* iconObject(HICON icon);
 MetafileObject* metafileObject(HANDLE32 handle, ObjectKind kind);
 
-// One device row of any bitmap as 0x00RRGGBB values; a pixel with the transparent palette index
-// comes out as transparentPixel.
-constexpr uint32_t transparentPixel = 0x01000000u;
-void fetchBitmapRow(const BitmapObject& bitmap, int32_t deviceRow, int transparentIndex,
-                    std::vector<uint32_t>& out);
-
 // Draws an icon stretched into (x, y, cx, cy) of a 32- or 24-bpp surface (device coordinates).
 void drawIconOnSurface(BitmapObject& surface, int x, int y, int cx, int cy, const IconObject& icon,
                        UINT flags);
@@ -63,12 +57,6 @@ LONG pixelsToHimetric(int32_t pixels);
 // (-1 none), whose pixels Render leaves alone.
 IPicture* createPicture(short type, HANDLE32 handle, bool own, int transparentIndex = -1);
 
-// The picture loader's JPEG decodes: the size the header declares (False when libjpeg or the
-// size checks refuse it), the bitmap a JPEG picture's handle shows, and the pixels straight into
-// a 32-bpp surface of the same size with every fourth byte 255.
-bool readJpegSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height);
-HBITMAP decodeJpegBitmap(const uint8_t* data, size_t size);
-bool decodeJpegOpaqueInto(const uint8_t* data, size_t size, BitmapObject& surface);
 // The encoded bytes a JPEG picture keeps until its pixels are first used: a range of the global
 // memory under the stream it was loaded from (the stream is kept, so the loader's block is not
 // copied once more), or a copy of its own.

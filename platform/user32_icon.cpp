@@ -2,6 +2,7 @@
 
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
+#include "platform/picture_drawing.h"
 #include "platform/picture_objects.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "imaging/c32bppDIBInternals.h"
 #include "imaging/modParsers.h"
 #include "platform/environment.h"
+#include "platform/image_memory.h"
 #include "platform/kernel_files.h"
 
 #include <algorithm>
@@ -175,19 +176,21 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
         winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
     }
 
-    // Own path. The gathered data start at half the input and grow by a quarter beyond the need,
-    // so ordinary files enlarge once at most. Every byte is written before it is read, so the
-    // buffer is not cleared first. (zlib is handed the data in one run as well: fed chunk by chunk
-    // it would return at every chunk's end and copy its window each time.)
-    std::unique_ptr<uint8_t[]> gathered;
-    int64_t gatheredCapacity = std::max<int64_t>(0, int64_t(length) / 2 + 1);
+    // Own path. The image data are gathered into one run (zlib is handed them whole: fed chunk by
+    // chunk it would return at every chunk's end and copy its window each time), in image memory
+    // sized once from the chunk lengths, so that a decode finds its pages already faulted in
+    // rather than fresh ones for a buffer grown on the way. Every byte is written before it is
+    // read, so the buffer is not cleared first.
+    const int64_t gatheredCapacity = fileMode ? FileImageDataBytes(FileHandle, length) : ImageDataBytes(length);
     int64_t gatheredCount = 0;
     int failure = 0;
     int64_t expectedSize = 0;
-    try {
-        gathered = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
-    } catch (const std::bad_alloc&) {
-        return result;
+    winstub::ImageMemory gathered;
+    m_GatheredCapacity = gatheredCapacity;
+    if (gatheredCapacity > 0) {
+        gathered = winstub::ImageMemory::allocate(size_t(gatheredCapacity), winstub::ImageMemory::Uninitialized);
+        if (!gathered)
+            return result;
     }
     const bool checkCrcs = LocateZlib();
     const CheckedBytes stream = m_Stream;
@@ -256,14 +259,10 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
                 if (storedCrc != 0 && !CheckChunkCrc(type, int64_t(L) + 4, storedCrc)) {
                     failure = 1;
                 } else {
-                    if (gatheredCount + int64_t(L) > gatheredCapacity - 1) {
-                        gatheredCapacity = gatheredCount + int64_t(L) + length / 4 + 1;
-                        auto larger = std::make_unique_for_overwrite<uint8_t[]>(size_t(gatheredCapacity));
-                        std::memcpy(larger.get(), gathered.get(), size_t(gatheredCount));
-                        gathered = std::move(larger);
-                        ++m_GatheredGrowths;
-                    }
-                    std::memcpy(gathered.get() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
+                    // More than the chunk lengths promised: the file changed while it was read.
+                    if (gatheredCount + int64_t(L) > gatheredCapacity)
+                        throw CheckedBytes::Overrun{};
+                    std::memcpy(gathered.data() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
                     gatheredCount += L;
                 }
             } else if (isEnd) {
@@ -285,8 +284,47 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
     }
     if (gatheredCount == 0 || failure != 0)
         return result;
-    DecodeImageData(std::span<const uint8_t>(gathered.get(), size_t(gatheredCount)), expectedSize);
+    DecodeImageData(std::span<const uint8_t>(gathered.data(), size_t(gatheredCount)), expectedSize);
     return result;
+}
+
+// The walk the chunk loop makes, reading only the chunk headers: the sum of the IDAT lengths up
+// to where the loop would stop at the latest.
+int64_t cPNGparser::ImageDataBytes(int64_t length) const
+{
+    int64_t total = 0;
+    for (int64_t P = 8; m_Stream.contains(P, 8);) {
+        const uint32_t L = m_Stream.bigEndianDwordAt(P);
+        if (L >= 0x80000000u || P + 12 + int64_t(L) > length || m_Stream.equals(P + 4, "IEND", 4))
+            break;
+        if (m_Stream.equals(P + 4, "IDAT", 4))
+            total += L;
+        P += int64_t(L) + 12;
+    }
+    return total;
+}
+
+// The same walk over an open file, which is left at the first chunk again.
+int64_t cPNGparser::FileImageDataBytes(winstub::FileHandle FileHandle, int64_t length)
+{
+    int64_t total = 0;
+    for (int64_t P = 8;;) {
+        uint8_t header[8];
+        winstub::DWORD read = 0;
+        if (winstub::SetFilePointer(FileHandle, winstub::LONG(P), nullptr, winstub::FILE_BEGIN) ==
+                winstub::INVALID_SET_FILE_POINTER ||
+            !winstub::ReadFile(FileHandle, header, 8, &read, nullptr) || read != 8)
+            break;
+        const CheckedBytes fields(header, 8);
+        const uint32_t L = fields.bigEndianDwordAt(0);
+        if (L >= 0x80000000u || P + 12 + int64_t(L) > length || fields.equals(4, "IEND", 4))
+            break;
+        if (fields.equals(4, "IDAT", 4))
+            total += L;
+        P += int64_t(L) + 12;
+    }
+    winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
+    return total;
 }
 
 int cPNGparser::ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, uint32_t storedCrc)

@@ -143,6 +143,9 @@ private:
     bool ParsePng(winstub::FileHandle FileHandle, const std::string& filename, int32_t& length,
                   uint32_t* GlobalToken);
     bool DecodeImageData(std::span<const uint8_t> gathered, int64_t expectedSize);
+    // How many bytes of image data the chunks declare, for the one buffer that gathers them.
+    int64_t ImageDataBytes(int64_t length) const;
+    int64_t FileImageDataBytes(winstub::FileHandle FileHandle, int64_t length);
     int64_t InflatedSize();
     void BuildPassTables();
     int ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, uint32_t storedCrc);
@@ -233,5 +236,5 @@ private:
     int64_t m_PassStride = 0;
     bool m_RowsRefused = false;  // a row failed to decode: no image, whatever the data still hold
     bool m_RowsConverted = false;   // some row reached the host since BeginRows
-    int32_t m_GatheredGrowths = 0;   // enlargements of the gathered image data in this call
+    int64_t m_GatheredCapacity = 0;   // the gathered image data's buffer in this call
 };

@@ -78,14 +78,14 @@ void AppTest::answerSave(const std::string& name)
     services->fileDialogAnswers.push_back(result);
 }
 
-bool AppTest::saveAndDecode(const std::string& name, DecodedJpeg& saved)
+bool AppTest::saveAndDecode(PSFor& tool, const std::string& name, DecodedJpeg& saved)
 {
     answerSave(name);
     services->modalScripts.push_back([](QDialog& dialog) {
         dynamic_cast<SaForm&>(dialog).Sok->ClickHandler();
         return 0;
     });
-    window->saveCom->ClickHandler();
+    tool.saveCom->ClickHandler();
     return decodeJpeg(folderPath() + "/" + name, saved);
 }
 
@@ -115,9 +115,9 @@ void AppTest::clickAt(QWidget& control, QPoint place)
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control.mapTo(window, place));
 }
 
-void AppTest::clickListRow(int row)
+void AppTest::clickListRow(PSFor& tool, int row)
 {
-    QListWidget& list = *window->List1;
+    QListWidget& list = *tool.List1;
     list.scrollToItem(list.item(row));
     clickAt(*list.viewport(), list.visualItemRect(list.item(row)).center());
 }
@@ -128,10 +128,10 @@ void AppTest::screenshot(QWidget& window, const std::string& name)
     window.grab().save(QString::fromStdString("screenshots/" + name + ".png"));
 }
 
-int AppTest::tmpPhoFileCount() const
+int AppTest::tmpPhoEntryCount() const
 {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folderPath() + "/TmpPho"))
-        count += entry.is_regular_file() ? 1 : 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(folderPath() + "/TmpPho"))
+        ++count;
     return count;
 }

@@ -39,13 +39,15 @@ protected:
 
     std::string folderPath() const { return folder.path().toStdString(); }
     std::string photoPath(const std::string& name) const { return folderPath() + "/in/" + name; }
-    std::string tmpPho(const std::string& name) const { return folderPath() + "/TmpPho/" + name; }
+    // A working copy of the tool under test, in its own folder inside TmpPho.
+    std::string tmpPho(const std::string& name) const { return window->workingFolder() + "/" + name; }
     // Scripts the open dialog to return these names from the input folder.
     void answerOpen(const std::vector<std::string>& names);
     void answerSave(const std::string& name);
     // Saves the crop under this name in the program folder, confirmed in the quality window, and
     // decodes what was written; false when no JPEG came out.
-    bool saveAndDecode(const std::string& name, DecodedJpeg& saved);
+    bool saveAndDecode(const std::string& name, DecodedJpeg& saved) { return saveAndDecode(*window, name, saved); }
+    bool saveAndDecode(PSFor& tool, const std::string& name, DecodedJpeg& saved);
     void importPhotos(const std::vector<std::string>& names);
     void selectRowAndFrame(int row);
     // A left click at the centre of the control's place, delivered to the window as a person's
@@ -53,9 +55,11 @@ protected:
     void clickAtPlaceOf(QWidget& control);
     void clickAt(QWidget& control, QPoint place);
     // A click on the catalogue row, where the list shows it.
-    void clickListRow(int row);
+    void clickListRow(int row) { clickListRow(*window, row); }
+    void clickListRow(PSFor& tool, int row);
     void screenshot(QWidget& window, const std::string& name);
-    int tmpPhoFileCount() const;
+    // Files and folders under TmpPho, at any depth.
+    int tmpPhoEntryCount() const;
 
     QTemporaryDir folder;
     std::unique_ptr<forms::ScriptedServices> services;

@@ -168,7 +168,7 @@ TEST_F(AppTest, StartStateImportAndPaging)
     EXPECT_TRUE(window->slotPath(2).empty());
 
     window->close();
-    EXPECT_EQ(tmpPhoFileCount(), 0);
+    EXPECT_EQ(tmpPhoEntryCount(), 0);
 }
 
 TEST_F(AppTest, MissingTmpPhoEndsTheImportSilently)
@@ -181,6 +181,7 @@ TEST_F(AppTest, MissingTmpPhoEndsTheImportSilently)
     EXPECT_TRUE(window->PB1->Visible());
     EXPECT_EQ(window->Labco->Caption(), "");
     EXPECT_FALSE(std::filesystem::exists(folderPath() + "/TmpPho"));
+    EXPECT_EQ(window->workingFolder(), "");
     window->close();
     EXPECT_TRUE(services->messageBoxes.empty());
 }
@@ -214,7 +215,12 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     // A handle dragged over the box goes through the entry's shape (the rules: CropFrame tests).
     window->ResizeFrameByHandle(7, 6000, 7000);
     EXPECT_NEAR(window->L->Height(), 2564.55, 0.01);
-    window->L->Move(3915, 3742.5f, 1500, 1845);
+    // The entry chosen again puts the frame back at its start, centred: 1500 x 1845 at 3915, 3742.5.
+    clickListRow(0);
+    clickListRow(1);
+    clickAtPlaceOf(*window->L);
+    ASSERT_FLOAT_EQ(window->L->Left(), 3915);
+    ASSERT_FLOAT_EQ(window->L->Height(), 1845);
     screenshot(*window, "B2_photo_with_frame");
 
     clickAtPlaceOf(*window->Cropcom);
@@ -306,7 +312,7 @@ TEST_F(AppTest, IdentityCardRoadFromSelectionToSavedJpeg)
     EXPECT_EQ(services->shellCommands[0], "explorer.exe https://example.com/snipwell/download ");
 
     window->close();
-    EXPECT_EQ(tmpPhoFileCount(), 0);
+    EXPECT_EQ(tmpPhoEntryCount(), 0);
 }
 
 TEST_F(AppTest, EachRowShowsItsOwnFramePictureAgainAndAgain)

@@ -45,3 +45,20 @@ TEST(PointerPictures, HotSpotsLieOnThePointersOutline)
     EXPECT_GT(qAlpha(hand.image.pixel(hand.hotSpot.x(), hand.hotSpot.y() + 1)), 0);
     EXPECT_EQ(ApplicationIcon::picture(48).size(), QSize(48, 48));
 }
+
+TEST(FramePictures, DrawnAtAnySizeWithTheBorderOnEveryEdge)
+{
+    for (int number = 1; number <= FramePictures::count; ++number) {
+        const QSize own = FramePictures::pictureSize(number);
+        EXPECT_EQ(FramePictures::picture(number, own), FramePictures::picture(number)) << "Im" << number;
+        const QImage shrunk = FramePictures::picture(number, own / 5);
+        ASSERT_EQ(shrunk.size(), own / 5) << "Im" << number;
+        const int right = shrunk.width() - 1;
+        const int bottom = shrunk.height() - 1;
+        for (const QPoint& edge : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom),
+                                   QPoint(right / 2, 1), QPoint(1, bottom / 2)})
+            EXPECT_EQ(shrunk.pixel(edge), qRgb(255, 40, 40)) << "Im" << number << " at " << edge.x() << "," << edge.y();
+    }
+    EXPECT_TRUE(FramePictures::picture(1, QSize()).isNull());
+    EXPECT_TRUE(FramePictures::picture(24, QSize(10, 10)).isNull());
+}

@@ -1,4 +1,5 @@
 #include "forms/Form.h"
+#include "forms/Image.h"
 #include "forms/Label.h"
 #include "forms/ListBox.h"
 #include "forms/PictureBox.h"
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -212,11 +215,19 @@ TEST(StdFont, SystemFacesResolveToTheInstalledCjkFace)
 {
     if (!installedfonts::cjkFamilyInstalled())
         GTEST_SKIP() << installedfonts::missingCjkFamily();
-    for (const char* name : {"宋体", "幼圆", "Tahoma"}) {
+    const std::pair<const char*, QString> faces[] = {{"宋体", installedfonts::cjkFixedPitchFamily},
+                                                     {"新宋体", installedfonts::cjkFixedPitchFamily},
+                                                     {"幼圆", installedfonts::cjkFamily},
+                                                     {"Tahoma", installedfonts::cjkFamily}};
+    for (const auto& [name, family] : faces) {
         const QFont font = toQFont(*makeFont(name, 9, 134));
         EXPECT_EQ(font.pixelSize(), 12);
-        EXPECT_EQ(QFontInfo(font).family(), installedfonts::cjkFamily) << name;
+        EXPECT_EQ(QFontInfo(font).family(), family) << name;
     }
+    // Half-width Latin letters on one pitch: two of them take one Chinese character's place.
+    const QFontMetricsF song(toQFont(*makeFont("宋体", 9, 134)));
+    EXPECT_DOUBLE_EQ(song.horizontalAdvance(QStringLiteral("iW")), song.horizontalAdvance(QStringLiteral("中")));
+    EXPECT_DOUBLE_EQ(song.horizontalAdvance(QStringLiteral(" ")), song.horizontalAdvance(QStringLiteral("m")));
     EXPECT_EQ(pointsToPixels(8.25), 11);
     EXPECT_EQ(pointsToPixels(14.25), 19);
 }
@@ -331,4 +342,40 @@ TEST(TextBox, MouseReachesTheEditorAndStillRaisesEvents)
     QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(190, 12));
     EXPECT_EQ(downs, 1);
     EXPECT_EQ(box.cursorPosition(), 6) << "the click placed the caret";
+}
+
+TEST(Image, StretchedPictureIsDrawnAtTheSizeShownWhenItCanBe)
+{
+    QWidget window;
+    window.resize(200, 200);
+    forms::Image image(&window);
+    image.Stretch(true);
+    image.Move(0, 0, 30 * 15, 20 * 15);
+    // A stored 60 x 40 picture with a one-pixel line that a halving would drop, and a drawing of
+    // the same picture at any size.
+    const auto drawn = [](const QSize& pixels) {
+        QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter(&picture).fillRect(QRect(1, 0, 1, pixels.height()), Qt::red);
+        return picture;
+    };
+    std::vector<QSize> asked;
+    image.Picture(drawn(QSize(60, 40)), [&](const QSize& pixels) {
+        asked.push_back(pixels);
+        return drawn(pixels);
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage shown = image.grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(30, 20));
+    EXPECT_EQ(shown.pixel(1, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(asked, std::vector<QSize>{QSize(30, 20)});
+    // Shown again at that size, the drawing is reused.
+    image.grab();
+    EXPECT_EQ(asked.size(), 1u);
+
+    // A bitmap without a drawing is stretched as it is.
+    image.Picture(drawn(QSize(60, 40)));
+    EXPECT_EQ(image.grab().toImage().size(), QSize(30, 20));
+    EXPECT_EQ(asked.size(), 1u);
 }

@@ -60,13 +60,19 @@ TEST(GdiFont, SystemFacesResolveToTheInstalledCjkFace)
 {
     if (!installedfonts::cjkFamilyInstalled())
         GTEST_SKIP() << installedfonts::missingCjkFamily();
-    // "宋体" and "幼圆" in code page 936, as the library hands them over.
-    const char* faces[] = {"\xCB\xCE\xCC\xE5", "\xD3\xD7\xD4\xB2", "Tahoma"};
-    for (const char* face : faces) {
+    // "宋体" and "幼圆" in code page 936, as the library hands them over. The Song face's Latin
+    // letters are fixed-pitch, half a Chinese character wide.
+    const struct {
+        const char* face;
+        QString family;
+    } faces[] = {{"\xCB\xCE\xCC\xE5", installedfonts::cjkFixedPitchFamily},
+                 {"\xD3\xD7\xD4\xB2", installedfonts::cjkFamily},
+                 {"Tahoma", installedfonts::cjkFamily}};
+    for (const auto& [face, family] : faces) {
         const HFONT font = narrowFont(face, fontHeightForPoints(9));
         ASSERT_NE(font, 0u) << face;
         const QFont resolved = qtFontOf(font);
-        EXPECT_EQ(QFontInfo(resolved).family(), installedfonts::cjkFamily) << face;
+        EXPECT_EQ(QFontInfo(resolved).family(), family) << face;
         EXPECT_EQ(resolved.pixelSize(), 12) << "9 points are 12 pixels at 96 dpi";
         LOGFONTA back;
         ASSERT_EQ(GetObjectA(font, sizeof(back), &back), int(sizeof(back)));

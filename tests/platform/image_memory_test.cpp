@@ -19,7 +19,8 @@ constexpr size_t photoBytes = size_t(8) << 20;
 constexpr uint64_t mebibyte = uint64_t(1) << 20;
 
 // A freed buffer is handed out again, cut or grown to the size asked for; zeroed when asked, even
-// though its pages still hold what the last owner wrote.
+// though its pages still hold what the last owner wrote. Sparse buffers give their pages back
+// instead of clearing them, and read zero all the same.
 TEST(ImageMemory, FreedBufferReturnsZeroedWhenAsked)
 {
     const struct {
@@ -31,23 +32,25 @@ TEST(ImageMemory, FreedBufferReturnsZeroedWhenAsked)
         {"smaller", photoBytes * 2, photoBytes},
         {"larger", photoBytes, photoBytes * 2},
     };
-    for (const auto& c : cases) {
-        uint8_t* freed = nullptr;
-        {
-            ImageMemory dirty = ImageMemory::allocate(c.freed, ImageMemory::Uninitialized);
-            ASSERT_TRUE(dirty) << c.name;
-            std::memset(dirty.data(), 0xAB, dirty.size());
-            freed = dirty.data();
+    for (const ImageMemory::Contents contents : {ImageMemory::Zeroed, ImageMemory::Sparse}) {
+        for (const auto& c : cases) {
+            uint8_t* freed = nullptr;
+            {
+                ImageMemory dirty = ImageMemory::allocate(c.freed, ImageMemory::Uninitialized);
+                ASSERT_TRUE(dirty) << c.name;
+                std::memset(dirty.data(), 0xAB, dirty.size());
+                freed = dirty.data();
+            }
+            ImageMemory zeroed = ImageMemory::allocate(c.asked, contents);
+            ASSERT_TRUE(zeroed) << c.name;
+            ASSERT_EQ(zeroed.size(), c.asked) << c.name;
+            if (c.freed == c.asked) {
+                EXPECT_EQ(zeroed.data(), freed) << c.name;
+            }
+            EXPECT_TRUE(std::all_of(zeroed.data(), zeroed.data() + zeroed.size(), [](uint8_t b) { return b == 0; }))
+                << c.name << (contents == ImageMemory::Sparse ? ", sparse" : "");
+            std::memset(zeroed.data(), 0xCD, zeroed.size());   // every byte may be written
         }
-        ImageMemory zeroed = ImageMemory::allocate(c.asked, ImageMemory::Zeroed);
-        ASSERT_TRUE(zeroed) << c.name;
-        ASSERT_EQ(zeroed.size(), c.asked) << c.name;
-        if (c.freed == c.asked) {
-            EXPECT_EQ(zeroed.data(), freed) << c.name;
-        }
-        EXPECT_TRUE(std::all_of(zeroed.data(), zeroed.data() + zeroed.size(), [](uint8_t b) { return b == 0; }))
-            << c.name;
-        std::memset(zeroed.data(), 0xCD, zeroed.size());   // every byte may be written
     }
 }
 

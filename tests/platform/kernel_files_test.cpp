@@ -1,15 +1,19 @@
 #include "platform/environment.h"
 #include "platform/kernel_files.h"
+#include "platform/replacement_files.h"
 #include "platform/kernel_version.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace winstub;
@@ -342,6 +346,100 @@ TEST_F(KernelFiles, AReplacementFollowsLinksAndRefusesWhatCreateAlwaysRefuses)
     EXPECT_EQ(CommitReplacementFile(plain), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(CloseHandle(plain), TRUE);
+}
+
+TEST_F(KernelFiles, ADanglingLinkGetsItsFileCreatedWhereItPoints)
+{
+    const std::string absolute = path("absolute.lnk");
+    const std::string relative = path("relative.lnk");
+    fs::create_symlink(path("first.bin"), absolute);
+    fs::create_symlink("second.bin", relative);   // relative to the link's own folder
+    EXPECT_EQ(WriteWholeFileW(absolute, "one", 3), TRUE);
+    EXPECT_EQ(WriteWholeFileW(relative, "two", 3), TRUE);
+    EXPECT_TRUE(fs::is_symlink(absolute));
+    EXPECT_TRUE(fs::is_symlink(relative));
+    EXPECT_EQ(readBytes(path("first.bin")), "one");
+    EXPECT_EQ(readBytes(path("second.bin")), "two");
+
+    // A loop of links names no file at all.
+    fs::create_symlink("loop-b.lnk", path("loop-a.lnk"));
+    fs::create_symlink("loop-a.lnk", path("loop-b.lnk"));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(CreateReplacementFileW(path("loop-a.lnk")), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::is_symlink(path("loop-a.lnk")));
+}
+
+namespace {
+
+constexpr uid_t otherUser = 65534;   // nobody
+constexpr gid_t otherGroup = 65534;
+
+// Runs step as the other user in a child process; its exit code is step's result.
+int asOtherUser(const std::function<int()>& step)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool dropped = ::setgid(otherGroup) == 0 && ::setuid(otherUser) == 0;
+        ::_exit(dropped ? step() : 99);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+struct Owner {
+    uid_t user;
+    gid_t group;
+};
+
+Owner ownerOf(const std::string& name)
+{
+    struct stat status {};
+    ::stat(name.c_str(), &status);
+    return {status.st_uid, status.st_gid};
+}
+
+} // namespace
+
+// A folder anyone may write lets a rename replace any file in it; the save must still refuse a
+// file this user may not write, and a file it may replace stays its owner's.
+TEST_F(KernelFiles, AReplacementRefusesAFileTheUserMayNotWriteAndKeepsItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to act as two users";
+    fs::permissions(m_dir, fs::perms::all);
+    const std::string others = path("others.jpg");
+    const std::string shared = path("shared.jpg");
+    writeBytes(others, "not yours");
+    writeBytes(shared, "group's");
+    ::chmod(others.c_str(), 0644);
+    ::chmod(shared.c_str(), 0664);
+    ASSERT_EQ(::chown(shared.c_str(), 0, otherGroup), 0);
+
+    const int refused = asOtherUser([&] {
+        SetLastError(ERROR_SUCCESS);
+        if (CreateReplacementFileW(others) != INVALID_HANDLE_VALUE)
+            return 1;
+        if (GetLastError() != ERROR_ACCESS_DENIED)
+            return 2;
+        return WriteWholeFileW(shared, "replaced", 8) == TRUE ? 0 : 3;
+    });
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(readBytes(others), "not yours");
+    EXPECT_EQ(ownerOf(others).user, 0u);
+    // The other user could not give the file back to its owner, but it stays in its group.
+    EXPECT_EQ(readBytes(shared), "replaced");
+    EXPECT_EQ(ownerOf(shared).group, otherGroup);
+    EXPECT_EQ(modeOf(shared), mode_t(0664));
+
+    // The privileged saver replaces the other user's file and gives it back to them.
+    ASSERT_EQ(::chown(others.c_str(), otherUser, otherGroup), 0);
+    EXPECT_EQ(WriteWholeFileW(others, "still theirs", 12), TRUE);
+    EXPECT_EQ(readBytes(others), "still theirs");
+    EXPECT_EQ(ownerOf(others).user, otherUser);
+    EXPECT_EQ(ownerOf(others).group, otherGroup);
+    EXPECT_EQ(modeOf(others), mode_t(0644));
 }
 
 TEST_F(KernelFiles, AFullDiskTakesPartOfAWriteAndThenNothing)

@@ -12,10 +12,11 @@
 namespace installedfonts {
 
 inline const QString cjkFamily = QString::fromUtf8(winstub::installedCjkFamily);
+inline const QString cjkFixedPitchFamily = QString::fromUtf8(winstub::installedCjkFixedPitchFamily);
 
 inline bool cjkFamilyInstalled()
 {
-    return QFontDatabase::hasFamily(cjkFamily);
+    return QFontDatabase::hasFamily(cjkFamily) && QFontDatabase::hasFamily(cjkFixedPitchFamily);
 }
 
 inline std::string missingCjkFamily()

@@ -25,6 +25,18 @@ inline uint64_t residentPeakBytes()
     return 0;
 }
 
+// The process's resident set now in bytes (VmRSS), 0 where the kernel does not say.
+inline uint64_t residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
 // Starts a measured step: the high-water marks go back to what is held now.
 inline void resetPeaks()
 {

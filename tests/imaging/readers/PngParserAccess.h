@@ -47,12 +47,12 @@ struct cPNGparserTestAccess {
         return parser.DecodeRows(rows);
     }
 
-    // LoadStream, also telling how often the gathered image data had to grow.
-    static bool loadStream(const std::vector<uint8_t>& bytes, c32bppDIB& host, int32_t& growths)
+    // LoadStream, also telling how large the buffer that gathered the image data was.
+    static bool loadStream(const std::vector<uint8_t>& bytes, c32bppDIB& host, int64_t& gatheredCapacity)
     {
         cPNGparser parser;
         const bool result = parser.LoadStream(bytes, host, 0, int32_t(bytes.size()));
-        growths = parser.m_GatheredGrowths;
+        gatheredCapacity = parser.m_GatheredCapacity;
         return result;
     }
 

@@ -86,6 +86,20 @@ std::vector<uint8_t> rgbPng()
     return PngBuilder().ihdr(2, 2, 8, 2).idat(rgbRows()).iend().bytes();
 }
 
+// The data of a file's IDAT chunks, joined.
+std::vector<uint8_t> imageDataOf(const std::vector<uint8_t>& file)
+{
+    std::vector<uint8_t> data;
+    for (size_t p = 8; p + 12 <= file.size();) {
+        const uint32_t length = uint32_t(file[p]) << 24 | uint32_t(file[p + 1]) << 16 |
+                                uint32_t(file[p + 2]) << 8 | file[p + 3];
+        if (std::equal(file.begin() + long(p + 4), file.begin() + long(p + 8), "IDAT"))
+            data.insert(data.end(), file.begin() + long(p + 8), file.begin() + long(p + 8 + length));
+        p += length + 12;
+    }
+    return data;
+}
+
 // The chunks of a file, rebuilt with its IDAT data cut into pieces of the given size.
 std::vector<uint8_t> splitImageData(const std::vector<uint8_t>& file, size_t piece)
 {
@@ -179,20 +193,18 @@ TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
 {
     OwnPathProfile profile;
     const PngFixture fixture = pngfixture::make({40, 30, 6, 8, 0, false, 7});
+    const size_t dataBytes = imageDataOf(fixture.file).size();
     c32bppDIB reference;
-    int32_t growths = -1;
-    ASSERT_TRUE(cPNGparserTestAccess::loadStream(fixture.file, reference, growths));
-    // The gathered data start at half the file and grow once beyond that.
-    EXPECT_LE(growths, 1);
+    int64_t gatheredCapacity = -1;
+    ASSERT_TRUE(cPNGparserTestAccess::loadStream(fixture.file, reference, gatheredCapacity));
+    // The gathered data get one buffer of exactly their size, however they are split.
+    EXPECT_EQ(gatheredCapacity, int64_t(dataBytes));
     for (size_t piece : {size_t(1), size_t(7), size_t(1000)}) {
         c32bppDIB host;
         ASSERT_TRUE(cPNGparserTestAccess::loadStream(splitImageData(fixture.file, piece), host,
-                                                     growths));
+                                                     gatheredCapacity));
         EXPECT_TRUE(hostPixels(host) == fixture.expected) << piece;
-        // Small pieces make the file far larger than its data: half of it holds them all.
-        if (piece == 1) {
-            EXPECT_EQ(growths, 0);
-        }
+        EXPECT_EQ(gatheredCapacity, int64_t(dataBytes)) << piece;
     }
     // Through zlib the joined pieces decode the same.
     winstub::ScopedProfile withZlib;
@@ -200,7 +212,7 @@ TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
     for (size_t piece : {size_t(1), size_t(7), size_t(1000)}) {
         c32bppDIB host;
         ASSERT_TRUE(cPNGparserTestAccess::loadStream(splitImageData(fixture.file, piece), host,
-                                                     growths));
+                                                     gatheredCapacity));
         EXPECT_TRUE(hostPixels(host) == fixture.expected) << piece << " with zlib";
     }
 }

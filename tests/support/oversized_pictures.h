@@ -1,0 +1,175 @@
+#pragma once
+// Small files whose few bytes are legal yet make a decoder hold far more than the file: JPEGs whose
+// arithmetic coding or progressive scans let a tiny file declare a huge frame, and PNGs whose
+// ancillary chunk claims gigabytes it does not carry. Built by hand or by libjpeg, never committed.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+namespace oversizedpictures {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void putBigWord(Bytes& out, uint32_t value)
+{
+    out.push_back(uint8_t(value >> 8));
+    out.push_back(uint8_t(value));
+}
+
+inline void putBigDword(Bytes& out, uint32_t value)
+{
+    putBigWord(out, value >> 16);
+    putBigWord(out, value & 0xFFFF);
+}
+
+// Sets the height and width of the first frame header (any SOFn) to side x side.
+inline void declareSide(Bytes& jpeg, uint32_t side)
+{
+    for (size_t at = 2; at + 9 < jpeg.size(); ++at) {
+        const uint8_t marker = jpeg[at + 1];
+        if (jpeg[at] == 0xFF && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
+            && marker != 0xCC) {
+            for (size_t field : {at + 5, at + 7}) {
+                jpeg[field] = uint8_t(side >> 8);
+                jpeg[field + 1] = uint8_t(side);
+            }
+            return;
+        }
+    }
+}
+
+// libjpeg's encoding of a 16 x 16 grey-blue square without subsampling (arithmetic-coded when
+// asked, progressive when asked), its frame then made to declare side x side: arithmetic coding codes the missing blocks
+// from next to nothing, so the file stays a few hundred bytes.
+inline Bytes encodedSquare(uint32_t side, int components, bool arithmetic, bool progressive)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 16;
+    info.image_height = 16;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    info.arith_code = arithmetic ? TRUE : FALSE;
+    // Every component at full resolution, so each holds as many blocks as the frame has.
+    for (int i = 0; i < info.num_components; ++i)
+        info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(16 * components));
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = uint8_t(components == 1 ? 90 : (i % 3 == 2 ? 160 : 90));
+    for (int y = 0; y < 16; ++y) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    declareSide(out, side);
+    return out;
+}
+
+// A progressive Huffman JPEG of side x side whose luminance is sampled 4 x 4 and whose one scan
+// codes only the blue-difference component's DC, one bit a block: the bytes hold that small
+// component's blocks but not a sixteenth of the frame's.
+inline Bytes smallComponentOnlyJpeg(uint32_t side)
+{
+    Bytes out{0xFF, 0xD8};
+    out.insert(out.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});   // one table of 64 ones
+    out.insert(out.end(), 64, 1);
+    out.insert(out.end(), {0xFF, 0xC2, 0x00, 0x11, 0x08});
+    putBigWord(out, side);
+    putBigWord(out, side);
+    out.insert(out.end(), {3, 1, 0x44, 0, 2, 0x11, 0, 3, 0x11, 0});
+    // A DC table whose only code, '0', stands for a difference of 0.
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 1});
+    out.insert(out.end(), 15, 0);
+    out.push_back(0);
+    out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 2, 0x00, 0, 0, 0});
+    const size_t blocks = size_t((side / 4 + 7) / 8) * size_t((side / 4 + 7) / 8);
+    out.insert(out.end(), (blocks + 7) / 8, 0);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+inline void putPngChunk(Bytes& out, const char* type, const Bytes& data, uint32_t claimedLength)
+{
+    putBigDword(out, claimedLength);
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    if (claimedLength == data.size())
+        putBigDword(out, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+}
+
+// A 1 x 1 RGBA PNG of 278 bytes whose header is followed by a chunk of the given type that claims
+// claimedLength bytes and carries a few, so the file ends inside it; claimedLength 0 gives the chunk
+// its true length and CRC, so only a compressed profile's own header claims 2 GiB.
+inline Bytes pngWithClaimingChunk(const char* type, uint32_t claimedLength)
+{
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    putBigDword(header, 1);
+    putBigDword(header, 1);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    putPngChunk(out, "IHDR", header, uint32_t(header.size()));
+    const std::string name(type);
+    Bytes data;
+    if (name == "iCCP" || name == "zTXt") {
+        data = {'k', 'e', 'y', 0, 0};
+        // A deflated profile or text whose own header speaks of a profile of 2 GiB.
+        Bytes inner(132, 0);
+        inner[0] = 0x7F;
+        Bytes deflated(compressBound(uLong(inner.size())));
+        uLongf length = uLongf(deflated.size());
+        compress(deflated.data(), &length, inner.data(), uLong(inner.size()));
+        data.insert(data.end(), deflated.begin(), deflated.begin() + long(length));
+    } else if (name == "iTXt") {
+        data = {'k', 'e', 'y', 0, 0, 0, 0, 0};
+    } else if (name == "eXIf") {
+        data = {'M', 'M', 0, 42};
+    } else {
+        data = {'k', 'e', 'y', 0};
+    }
+    data.resize(278 - out.size() - 12, 'x');
+    putPngChunk(out, type, data, claimedLength ? claimedLength : uint32_t(data.size()));
+    return out;
+}
+
+struct NamedFile {
+    const char* name;
+    Bytes bytes;
+};
+
+// Files of each of these forms that no road may load: what they make a decoder hold does not fit
+// under a pixel-memory cap of 1 GiB beside the picture, or their bytes cannot carry what they claim.
+inline std::vector<NamedFile> filesBeyondTheCap()
+{
+    return {
+        // 3 x 11000 x 11000 coefficients of two bytes (726 MB) beside the 484 MB picture
+        {"arithmetic progressive JPEG 11000 x 11000", encodedSquare(11000, 3, true, true)},
+        {"progressive JPEG coding one small component, 16000 x 16000", smallComponentOnlyJpeg(16000)},
+        {"PNG with tEXt claiming 2 GiB", pngWithClaimingChunk("tEXt", 0x7FFFFFF0)},
+        {"PNG with zTXt claiming 1 GiB", pngWithClaimingChunk("zTXt", 0x40000000)},
+        {"PNG with iTXt claiming 2 GiB", pngWithClaimingChunk("iTXt", 0x7FFFFFF0)},
+        {"PNG with iCCP claiming 1 GiB", pngWithClaimingChunk("iCCP", 0x40000000)},
+        {"PNG with eXIf claiming 2 GiB", pngWithClaimingChunk("eXIf", 0x7FFFFFF0)},
+        {"PNG whose deflated profile claims 2 GiB", pngWithClaimingChunk("iCCP", 0)},
+    };
+}
+
+} // namespace oversizedpictures
