@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +45,8 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path(error) / "snipwell-tests-XXXXXX").string();
         if (error || !::mkdtemp(pattern.data()))
             return;
+        // Open to every user like the folder it stands for, for the tests that act as another user.
+        ::chmod(pattern.c_str(), 01777);
         m_path = pattern;
         ::setenv("TMPDIR", m_path.c_str(), 1);
     }
