@@ -7,8 +7,9 @@
 //   ratio NAME MEDIAN min=.. max=.. ours=..ms peer=..ms reps=N
 //
 // A pair run on one CPU is named NAME_1t and has every thread of the process, both sides' and any
-// worker's, on that CPU; a pair run on all CPUs keeps its plain name and says in the notes how
-// many threads each side may use.
+// worker's, on that CPU, and is timed by the processor time of the process (the clock's ratio is
+// printed beside it); a pair run on all CPUs keeps its plain name, is timed by the clock, and says
+// in the notes how many threads each side may use.
 
 #include "bench/BenchNotes.h"
 #include "bench/SingleCpu.h"
@@ -16,8 +17,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -67,21 +70,40 @@ namespace detail {
 
 using Clock = std::chrono::steady_clock;
 
-inline double timedCall(const Side& side)
+// A call's time on the clock and the processor time the whole process spent in it.
+struct Spent {
+    double wallMs = 0;
+    double processorMs = 0;
+};
+
+inline double processorMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+inline Spent timedCall(const Side& side)
 {
     if (side.prepare)
         side.prepare();
+    const double processorStart = processorMs();
     const auto start = Clock::now();
     side.run();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const auto end = Clock::now();
+    return {std::chrono::duration<double, std::milli>(end - start).count(), processorMs() - processorStart};
 }
 
-inline double timedCalls(const Side& side, int calls)
+// The mean of a number of calls.
+inline Spent timedCalls(const Side& side, int calls)
 {
-    double total = 0;
-    for (int call = 0; call < calls; ++call)
-        total += timedCall(side);
-    return total / calls;
+    Spent total;
+    for (int call = 0; call < calls; ++call) {
+        const Spent spent = timedCall(side);
+        total.wallMs += spent.wallMs;
+        total.processorMs += spent.processorMs;
+    }
+    return {total.wallMs / calls, total.processorMs / calls};
 }
 
 inline double median(std::vector<double> values)
@@ -97,11 +119,14 @@ inline void print(const std::string& line)
     std::fflush(stdout);
 }
 
-inline Result measure(const Pair& pair, const std::string& name)
+// On all CPUs the clock is the measure, as the person waiting sees it. On one CPU it is the
+// processor time of the process, which with every thread on that CPU is the clock's time less the
+// slices other programs of a busy machine took from it; the clock's ratio is printed beside it.
+inline Result measure(const Pair& pair, const std::string& name, Cpus cpus)
 {
     // The warm-ups are timed only to choose how many calls fill a repetition; they count nowhere.
-    const double warmOurs = timedCall(pair.ours);
-    const double warmPeer = timedCall(pair.peer);
+    const double warmOurs = timedCall(pair.ours).wallMs;
+    const double warmPeer = timedCall(pair.peer).wallMs;
     if (pair.check) {
         const std::string difference = pair.check();
         if (!difference.empty()) {
@@ -112,11 +137,12 @@ inline Result measure(const Pair& pair, const std::string& name)
     const double slower = std::max({warmOurs, warmPeer, 1e-3});
     const int calls = std::clamp(int(std::ceil(pair.leastRepetitionMs / slower)), 1, 100000);
     const int repetitions = std::max(pair.repetitions, fewestRepetitions);
+    const bool byProcessor = cpus == Cpus::one;
     // Seeded by the name, so a run is repeatable and the order does not follow the pair's place.
     std::mt19937 order(uint32_t(std::hash<std::string>()(name)));
-    std::vector<double> ratios, oursMs, peerMs;
+    std::vector<double> ratios, wallRatios, oursMs, peerMs;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
-        double ours = 0, peer = 0;
+        Spent ours, peer;
         if (order() & 1) {
             ours = timedCalls(pair.ours, calls);
             peer = timedCalls(pair.peer, calls);
@@ -124,9 +150,12 @@ inline Result measure(const Pair& pair, const std::string& name)
             peer = timedCalls(pair.peer, calls);
             ours = timedCalls(pair.ours, calls);
         }
-        ratios.push_back(ours / std::max(peer, 1e-9));
-        oursMs.push_back(ours);
-        peerMs.push_back(peer);
+        const double oursTime = byProcessor ? ours.processorMs : ours.wallMs;
+        const double peerTime = byProcessor ? peer.processorMs : peer.wallMs;
+        ratios.push_back(oursTime / std::max(peerTime, 1e-9));
+        wallRatios.push_back(ours.wallMs / std::max(peer.wallMs, 1e-9));
+        oursMs.push_back(oursTime);
+        peerMs.push_back(peerTime);
     }
     Result result{true, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                   *std::max_element(ratios.begin(), ratios.end())};
@@ -134,7 +163,12 @@ inline Result measure(const Pair& pair, const std::string& name)
     std::snprintf(line, sizeof line, "ratio %s %.3f min=%.3f max=%.3f ours=%.2fms peer=%.2fms reps=%d",
                   name.c_str(), result.median, result.fewest, result.most, median(oursMs), median(peerMs),
                   repetitions);
-    print(line);
+    std::string text = line;
+    if (byProcessor) {
+        std::snprintf(line, sizeof line, " processor_time wall=%.3f", median(wallRatios));
+        text += line;
+    }
+    print(text);
     return result;
 }
 
@@ -151,13 +185,16 @@ inline std::string rowBandThreads()
 inline Result run(const Pair& pair, Cpus cpus)
 {
     const std::string name = pair.name + (cpus == Cpus::one ? "_1t" : "");
+    // SNIPWELL_BENCH_PAIRS=part runs only the pairs whose name contains it.
+    if (const char* only = std::getenv("SNIPWELL_BENCH_PAIRS"); only && name.find(only) == std::string::npos)
+        return {};
     std::optional<SingleCpu> pinned;
     if (cpus == Cpus::one)
         pinned.emplace();
     else if (!pair.threads.empty())
         benchnotes::reportLine("threads " + name + " " + pair.threads);
     try {
-        return detail::measure(pair, name);
+        return detail::measure(pair, name, cpus);
     } catch (const std::exception& error) {
         detail::print("error " + name + ": " + error.what());
     } catch (...) {

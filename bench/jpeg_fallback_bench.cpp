@@ -68,13 +68,15 @@ int main(int argc, char** argv)
                                                            winstub::ImageMemory::Uninitialized);
         decodeToBgrx(bytes, pixels.data());
     }};
-    pairedruns::runBothWays({"jpeg_fallback_vs_libjpeg", ours, freshBuffer, {}, pairedruns::usualRepetitions, 60, threads});
+    pairedruns::runBothWays(
+        {"jpeg_fallback_vs_libjpeg", ours, freshBuffer, {}, pairedruns::usualRepetitions, 60, threads});
     // Decoding alone: the output allocated and touched once, outside the timing, while the fallback
     // still makes its picture and its image every time.
     const auto reused = winstub::ImageMemory::allocate(size_t(photoWidth) * photoHeight * 4,
                                                        winstub::ImageMemory::Uninitialized);
     std::memset(reused.data(), 1, reused.size());
-    pairedruns::runBothWays({"jpeg_fallback_vs_libjpeg_decode_only", ours, {[&] { decodeToBgrx(bytes, reused.data()); }},
-                             {}, pairedruns::usualRepetitions, 60, threads});
+    pairedruns::runBothWays({"jpeg_fallback_vs_libjpeg_decode_only", ours,
+                             {[&] { decodeToBgrx(bytes, reused.data()); }}, {}, pairedruns::usualRepetitions, 60,
+                             threads});
     return 0;
 }

@@ -221,6 +221,32 @@ private:
     void ImageType(int32_t newCode);
     void SetOriginalFormat(const Bytes& bytes);
 
+    // A drawing request as Render has normalised it, in the form every drawing path takes.
+    struct RenderRequest {
+        winstub::HDC destinationDC = 0;
+        c32bppDIB* destHostDIB = nullptr;
+        int32_t destX = 0;
+        int32_t destY = 0;
+        int32_t destWidth = 0;
+        int32_t destHeight = 0;
+        int32_t SrcX = 0;
+        int32_t SrcY = 0;
+        int32_t srcWidth = 0;
+        int32_t srcHeight = 0;
+        int32_t opacityPercent = 100;
+        bool SetHalfTone = true;
+        int32_t grayScale = -1;
+        float LightAdjustment = 0;
+        float angle = 0;
+    };
+    // Render's steps, in the order it takes them.
+    bool NormaliseRenderRectangles(RenderRequest& request) const;
+    static void NormaliseRenderOptions(RenderRequest& request, int32_t Opacity, bool CenterOnDestXY);
+    bool RenderTurned(const RenderRequest& request);
+    bool DrawsWithAlphaBlend(const RenderRequest& request) const;
+    bool RenderWithGDIplus(const RenderRequest& request);
+    bool RenderWithAlphaBlend(const RenderRequest& request);
+    bool RenderInSoftware(RenderRequest request);
     bool RenderRotated(winstub::HDC destinationDC, float angle, int32_t destX, int32_t destY,
                        int32_t destWidth, int32_t destHeight, int32_t SrcX, int32_t SrcY,
                        int32_t srcWidth, int32_t srcHeight, int32_t OpacityPercent,

@@ -22,10 +22,17 @@ namespace {
 void blendRows(const PixelRows& source, int64_t sourceLeft, int64_t sourceTop, const Surface& target,
                int64_t targetLeft, int64_t targetTop, int64_t width, int64_t height, const BlendSettings& settings)
 {
+    // The source rows are bottom-up in memory, as a DIB section's usually are: walked from the
+    // bottom device row up, both are read and written in ascending memory order, which the
+    // processor's prefetching follows far better than the descending walk. Rows are independent,
+    // so the bytes are the same in any order.
+    const bool upwards = !target.rows.topDown;
     winstub::runInRowBands(height, width, [&](int64_t first, int64_t end) {
-        for (int64_t r = first; r < end; ++r)
+        for (int64_t step = first; step < end; ++step) {
+            const int64_t r = upwards ? height - 1 - step : step;
             target.blend(source.topRow(sourceTop + r) + size_t(sourceLeft) * 4, targetLeft, targetTop + r, width,
                          settings);
+        }
     });
 }
 

@@ -82,143 +82,184 @@ bool c32bppDIB::Render(HDC destinationDC, int32_t destX, int32_t destY, int32_t 
             return false;
         if (!destinationDC && !destHostDIB)
             return false;
-
-        if (destWidth == 0)
-            destWidth = m_Width;
-        if (destHeight == 0)
-            destHeight = m_Height;
-        SrcX = std::max(SrcX, 0);
-        SrcY = std::max(SrcY, 0);
-        // A size of the most negative value has no magnitude in 32 bits.
-        if (srcWidth == std::numeric_limits<int32_t>::min() || srcHeight == std::numeric_limits<int32_t>::min()
-            || destWidth == std::numeric_limits<int32_t>::min() || destHeight == std::numeric_limits<int32_t>::min())
+        RenderRequest request{destinationDC, destHostDIB, destX, destY, destWidth, destHeight, SrcX, SrcY,
+                              srcWidth, srcHeight, 100, SetHalfTone, grayScale, LightAdjustment, angle};
+        if (!NormaliseRenderRectangles(request))
             return false;
-        if (srcWidth == 0) {
-            srcWidth = m_Width;
-        } else if (srcWidth < 0) {
-            srcWidth = -srcWidth;
-            destWidth = -destWidth;
-        }
-        if (srcHeight == 0) {
-            srcHeight = m_Height;
-        } else if (srcHeight < 0) {
-            srcHeight = -srcHeight;
-            destHeight = -destHeight;
-        }
-        if (int64_t(SrcX) + srcWidth > m_Width)
-            srcWidth = m_Width - SrcX;
-        if (int64_t(SrcY) + srcHeight > m_Height)
-            srcHeight = m_Height - SrcY;
-        if (srcWidth < 1 || srcHeight < 1)
-            return false;
-
-        const bool rotated = isRotated(angle);
-        // Opacity above 100 wraps: 150 draws at 50 percent, 200 at 100.
-        int32_t opacityPercent = Opacity % 100;
-        if (opacityPercent == 0)
-            opacityPercent = 100;
-        if (LightAdjustment > 100 || LightAdjustment < -100 || !std::isfinite(LightAdjustment))
-            LightAdjustment = 0;
-        if (CenterOnDestXY) {
-            destX = saturatedInt32(int64_t(destX) - std::abs(destWidth) / 2);
-            destY = saturatedInt32(int64_t(destY) - std::abs(destHeight) / 2);
-        }
-
-        if (rotated) {
-            const HDC target = destHostDIB ? destHostDIB->LoadDIBinDC(true) : destinationDC;
-            const bool drawn = RenderRotated(target, angle, destX, destY, destWidth, destHeight, SrcX, SrcY,
-                                             srcWidth, srcHeight, opacityPercent, destHostDIB, grayScale,
-                                             LightAdjustment);
-            if (destHostDIB)
-                destHostDIB->LoadDIBinDC(false);
-            return drawn;
-        }
-
-        const bool mirrored = destWidth < 0 || destHeight < 0;
-        const bool scaled = std::abs(destWidth) != srcWidth || std::abs(destHeight) != srcHeight;
-
-        // A kept bridge or a caller's token has paid for GDI+ already, so GDI+ draws everything;
-        // otherwise plain drawing goes to AlphaBlend, scaled only when smooth stretching is off.
-        bool useAlphaBlend = false;
-        if (!m_KeepGDIplusActive && !(m_gdiToken != 0 && isGDIplusEnabled()) && isAlphaBlendFriendly()
-            && !mirrored && grayScale == -1 && LightAdjustment == 0)
-            useAlphaBlend = !scaled || !m_HighQualityInterpolation;
-
-        if (isGDIplusEnabled() && !useAlphaBlend) {
-            std::unique_ptr<cGDIPlus> ownBridge;
-            cGDIPlus* bridge = m_KeptGDIplus.get();
-            if (!bridge) {
-                ownBridge = std::make_unique<cGDIPlus>();
-                bridge = ownBridge.get();
-                if (m_KeepGDIplusActive) {
-                    m_KeptGDIplus = std::move(ownBridge);
-                    bridge = m_KeptGDIplus.get();
-                }
-            }
-            const HDC target = destHostDIB ? destHostDIB->LoadDIBinDC(true) : destinationDC;
-            const bool drawn = bridge->RenderGDIplus(*this, target, 0, opacityPercent, destX, destY, destWidth,
-                                                     destHeight, SrcX, SrcY, srcWidth, srcHeight,
-                                                     m_HighQualityInterpolation, grayScale, m_gdiToken,
-                                                     LightAdjustment);
-            if (destHostDIB)
-                destHostDIB->LoadDIBinDC(false);
-            return drawn;
-        }
-
-        if (useAlphaBlend) {
-            bool madeDC = false;
-            bool selectedHere = false;
-            HGDIOBJ previousBitmap = 0;
-            if (!m_OwnDC) {
-                m_OwnDC = createScreenCompatibleDC();
-                madeDC = m_OwnDC != 0;
-            }
-            if (m_OwnDC && !m_PrevBitmap) {
-                previousBitmap = SelectObject(m_OwnDC, m_Handle);
-                selectedHere = previousBitmap != 0;
-            }
-            const HDC target = destHostDIB ? destHostDIB->LoadDIBinDC(true) : destinationDC;
-            const bool halftone = SetHalfTone && (m_Capabilities & capNTPlatform);
-            int previousMode = 0;
-            if (halftone) {
-                previousMode = GetStretchBltMode(target);
-                SetStretchBltMode(target, halftoneStretchMode);
-            }
-            const DWORD blend = (DWORD(opacityPercent * 255 / 100) << 16) | (m_Alpha ? DWORD(AC_SRC_ALPHA) << 24 : 0);
-            const bool drawn = AlphaBlend(target, destX, destY, destWidth, destHeight, m_OwnDC, SrcX, SrcY, srcWidth,
-                                          srcHeight, blend) != 0;
-            if (halftone)
-                SetStretchBltMode(target, previousMode);
-            if (destHostDIB)
-                destHostDIB->LoadDIBinDC(false);
-            if (selectedHere)
-                SelectObject(m_OwnDC, previousBitmap);
-            if (madeDC) {
-                DeleteDC(m_OwnDC);
-                m_OwnDC = 0;
-            }
-            return drawn;
-        }
-
-        // The software pipeline: a mirrored copy when mirrored, a resampled copy of the visible
-        // part when scaled, then the blend. The brightness change goes into the first buffer made,
-        // or into the blend when none is.
-        const int32_t opacityByte = opacityPercent * 255 / 100;
-        Bytes mirroredBits;
-        if (mirrored)
-            MirrorImageBits(SrcX, SrcY, srcWidth, srcHeight, destWidth, destHeight, mirroredBits, nullptr,
-                            LightAdjustment);
-        if (scaled) {
-            Bytes resampled;
-            if (!ResampleImage(resampled, mirroredBits, nullptr, SrcX, SrcY, srcWidth, srcHeight, destX, destY,
-                               destWidth, destHeight, LightAdjustment))
-                return false;
-            return SoftwareAlphaBlend(destinationDC, resampled, 0, 0, std::max(destX, 0), std::max(destY, 0),
-                                      destWidth, destHeight, opacityByte, destHostDIB, grayScale, LightAdjustment);
-        }
-        return SoftwareAlphaBlend(destinationDC, mirroredBits, SrcX, SrcY, destX, destY, destWidth, destHeight,
-                                  opacityByte, destHostDIB, grayScale, LightAdjustment);
+        NormaliseRenderOptions(request, Opacity, CenterOnDestXY);
+        if (isRotated(request.angle))
+            return RenderTurned(request);
+        const bool alphaBlend = DrawsWithAlphaBlend(request);
+        if (isGDIplusEnabled() && !alphaBlend)
+            return RenderWithGDIplus(request);
+        if (alphaBlend)
+            return RenderWithAlphaBlend(request);
+        return RenderInSoftware(request);
     } catch (...) {
         return false;
     }
+}
+
+// Zero sizes take the image's, the source rectangle is clipped to the image, and a negative
+// source size mirrors the destination instead. False when no source pixel is left to draw.
+bool c32bppDIB::NormaliseRenderRectangles(RenderRequest& request) const
+{
+    if (request.destWidth == 0)
+        request.destWidth = m_Width;
+    if (request.destHeight == 0)
+        request.destHeight = m_Height;
+    request.SrcX = std::max(request.SrcX, 0);
+    request.SrcY = std::max(request.SrcY, 0);
+    // A size of the most negative value has no magnitude in 32 bits.
+    constexpr int32_t noMagnitude = std::numeric_limits<int32_t>::min();
+    if (request.srcWidth == noMagnitude || request.srcHeight == noMagnitude || request.destWidth == noMagnitude
+        || request.destHeight == noMagnitude)
+        return false;
+    if (request.srcWidth == 0) {
+        request.srcWidth = m_Width;
+    } else if (request.srcWidth < 0) {
+        request.srcWidth = -request.srcWidth;
+        request.destWidth = -request.destWidth;
+    }
+    if (request.srcHeight == 0) {
+        request.srcHeight = m_Height;
+    } else if (request.srcHeight < 0) {
+        request.srcHeight = -request.srcHeight;
+        request.destHeight = -request.destHeight;
+    }
+    if (int64_t(request.SrcX) + request.srcWidth > m_Width)
+        request.srcWidth = m_Width - request.SrcX;
+    if (int64_t(request.SrcY) + request.srcHeight > m_Height)
+        request.srcHeight = m_Height - request.SrcY;
+    return request.srcWidth >= 1 && request.srcHeight >= 1;
+}
+
+void c32bppDIB::NormaliseRenderOptions(RenderRequest& request, int32_t Opacity, bool CenterOnDestXY)
+{
+    // Opacity above 100 wraps: 150 draws at 50 percent, 200 at 100.
+    request.opacityPercent = Opacity % 100;
+    if (request.opacityPercent == 0)
+        request.opacityPercent = 100;
+    if (request.LightAdjustment > 100 || request.LightAdjustment < -100 || !std::isfinite(request.LightAdjustment))
+        request.LightAdjustment = 0;
+    if (CenterOnDestXY) {
+        request.destX = saturatedInt32(int64_t(request.destX) - std::abs(request.destWidth) / 2);
+        request.destY = saturatedInt32(int64_t(request.destY) - std::abs(request.destHeight) / 2);
+    }
+}
+
+bool c32bppDIB::RenderTurned(const RenderRequest& request)
+{
+    c32bppDIB* host = request.destHostDIB;
+    const HDC target = host ? host->LoadDIBinDC(true) : request.destinationDC;
+    const bool drawn = RenderRotated(target, request.angle, request.destX, request.destY, request.destWidth,
+                                     request.destHeight, request.SrcX, request.SrcY, request.srcWidth,
+                                     request.srcHeight, request.opacityPercent, host, request.grayScale,
+                                     request.LightAdjustment);
+    if (host)
+        host->LoadDIBinDC(false);
+    return drawn;
+}
+
+// A kept bridge or a caller's token has paid for GDI+ already, so GDI+ draws everything;
+// otherwise plain drawing goes to AlphaBlend, scaled only when smooth stretching is off.
+bool c32bppDIB::DrawsWithAlphaBlend(const RenderRequest& request) const
+{
+    const bool mirrored = request.destWidth < 0 || request.destHeight < 0;
+    const bool scaled =
+        std::abs(request.destWidth) != request.srcWidth || std::abs(request.destHeight) != request.srcHeight;
+    if (m_KeepGDIplusActive || (m_gdiToken != 0 && isGDIplusEnabled()) || !isAlphaBlendFriendly() || mirrored
+        || request.grayScale != -1 || request.LightAdjustment != 0)
+        return false;
+    return !scaled || !m_HighQualityInterpolation;
+}
+
+bool c32bppDIB::RenderWithGDIplus(const RenderRequest& request)
+{
+    std::unique_ptr<cGDIPlus> ownBridge;
+    cGDIPlus* bridge = m_KeptGDIplus.get();
+    if (!bridge) {
+        ownBridge = std::make_unique<cGDIPlus>();
+        bridge = ownBridge.get();
+        if (m_KeepGDIplusActive) {
+            m_KeptGDIplus = std::move(ownBridge);
+            bridge = m_KeptGDIplus.get();
+        }
+    }
+    c32bppDIB* host = request.destHostDIB;
+    const HDC target = host ? host->LoadDIBinDC(true) : request.destinationDC;
+    const bool drawn = bridge->RenderGDIplus(*this, target, 0, request.opacityPercent, request.destX, request.destY,
+                                             request.destWidth, request.destHeight, request.SrcX, request.SrcY,
+                                             request.srcWidth, request.srcHeight, m_HighQualityInterpolation,
+                                             request.grayScale, m_gdiToken, request.LightAdjustment);
+    if (host)
+        host->LoadDIBinDC(false);
+    return drawn;
+}
+
+bool c32bppDIB::RenderWithAlphaBlend(const RenderRequest& request)
+{
+    bool madeDC = false;
+    bool selectedHere = false;
+    HGDIOBJ previousBitmap = 0;
+    if (!m_OwnDC) {
+        m_OwnDC = createScreenCompatibleDC();
+        madeDC = m_OwnDC != 0;
+    }
+    if (m_OwnDC && !m_PrevBitmap) {
+        previousBitmap = SelectObject(m_OwnDC, m_Handle);
+        selectedHere = previousBitmap != 0;
+    }
+    c32bppDIB* host = request.destHostDIB;
+    const HDC target = host ? host->LoadDIBinDC(true) : request.destinationDC;
+    const bool halftone = request.SetHalfTone && (m_Capabilities & capNTPlatform);
+    int previousMode = 0;
+    if (halftone) {
+        previousMode = GetStretchBltMode(target);
+        SetStretchBltMode(target, halftoneStretchMode);
+    }
+    const DWORD blend =
+        (DWORD(request.opacityPercent * 255 / 100) << 16) | (m_Alpha ? DWORD(AC_SRC_ALPHA) << 24 : 0);
+    const bool drawn = AlphaBlend(target, request.destX, request.destY, request.destWidth, request.destHeight,
+                                  m_OwnDC, request.SrcX, request.SrcY, request.srcWidth, request.srcHeight,
+                                  blend) != 0;
+    if (halftone)
+        SetStretchBltMode(target, previousMode);
+    if (host)
+        host->LoadDIBinDC(false);
+    if (selectedHere)
+        SelectObject(m_OwnDC, previousBitmap);
+    if (madeDC) {
+        DeleteDC(m_OwnDC);
+        m_OwnDC = 0;
+    }
+    return drawn;
+}
+
+// The software pipeline: a mirrored copy when mirrored, a resampled copy of the visible part
+// when scaled, then the blend. The brightness change goes into the first buffer made, or into
+// the blend when none is.
+bool c32bppDIB::RenderInSoftware(RenderRequest request)
+{
+    const bool mirrored = request.destWidth < 0 || request.destHeight < 0;
+    const bool scaled =
+        std::abs(request.destWidth) != request.srcWidth || std::abs(request.destHeight) != request.srcHeight;
+    const int32_t opacityByte = request.opacityPercent * 255 / 100;
+    Bytes mirroredBits;
+    if (mirrored)
+        MirrorImageBits(request.SrcX, request.SrcY, request.srcWidth, request.srcHeight, request.destWidth,
+                        request.destHeight, mirroredBits, nullptr, request.LightAdjustment);
+    if (scaled) {
+        Bytes resampled;
+        if (!ResampleImage(resampled, mirroredBits, nullptr, request.SrcX, request.SrcY, request.srcWidth,
+                           request.srcHeight, request.destX, request.destY, request.destWidth, request.destHeight,
+                           request.LightAdjustment))
+            return false;
+        return SoftwareAlphaBlend(request.destinationDC, resampled, 0, 0, std::max(request.destX, 0),
+                                  std::max(request.destY, 0), request.destWidth, request.destHeight, opacityByte,
+                                  request.destHostDIB, request.grayScale, request.LightAdjustment);
+    }
+    return SoftwareAlphaBlend(request.destinationDC, mirroredBits, request.SrcX, request.SrcY, request.destX,
+                              request.destY, request.destWidth, request.destHeight, opacityByte,
+                              request.destHostDIB, request.grayScale, request.LightAdjustment);
 }

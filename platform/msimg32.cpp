@@ -122,8 +122,15 @@ BOOL AlphaBlend(HDC dest, int xDest, int yDest, int widthDest, int heightDest, H
     const bool directTarget = toView.bitCount == 32 || toView.bitCount == 24;
     const bool directSource = fromView.bitCount == 32 || fromView.bitCount == 24;
     const bool unscaled32 = widthSrc == widthDest && sourceBytes == 4 && targetBytes == 4;
+    // Device rows run down, a bottom-up surface's memory rows up: walked from the bottom device row
+    // up, a bottom-up target (and a bottom-up source, unscaled) is written and read in ascending
+    // memory order, which the processor's prefetching follows far better. A surface blended onto
+    // itself keeps the order of the rows top first.
+    const bool upwards = !toView.topDown && from != to;
+    const int64_t rowCount = lastRow - firstRow;
     const auto blendRows = [&](int64_t bandFirst, int64_t bandEnd) {
-        for (int64_t j = firstRow + bandFirst; j < firstRow + bandEnd; ++j) {
+        for (int64_t step = bandFirst; step < bandEnd; ++step) {
+            const int64_t j = firstRow + (upwards ? rowCount - 1 - step : step);
             const int64_t fromBottom = int64_t(heightDest) - 1 - j;
             const int64_t mapped = std::min<int64_t>(int64_t(std::floor(double(fromBottom) * yScale)), heightSrc - 1);
             const int32_t sourceRow = int32_t(int64_t(ySrc) + heightSrc - 1 - mapped);
@@ -163,9 +170,9 @@ BOOL AlphaBlend(HDC dest, int xDest, int yDest, int widthDest, int heightDest, H
     };
     // A surface blended onto itself keeps its row order; other rows are independent.
     if (from == to)
-        blendRows(0, lastRow - firstRow);
+        blendRows(0, rowCount);
     else
-        runInRowBands(lastRow - firstRow, lastColumn - firstColumn, blendRows);
+        runInRowBands(rowCount, lastColumn - firstColumn, blendRows);
     return TRUE;
 }
 
