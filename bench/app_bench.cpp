@@ -10,9 +10,9 @@
 #include "bench/BenchNotes.h"
 #include "bench/BenchPhoto.h"
 #include "bench/PairedRuns.h"
-#include "forms/ScriptedServices.h"
+#include "tools/support/ScriptedServices.h"
 #include "platform/image_memory.h"
-#include "tests/support/jpeg_reference.h"
+#include "tools/support/jpeg_reference.h"
 
 #include <QApplication>
 #include <QDir>

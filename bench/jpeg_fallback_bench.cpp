@@ -7,7 +7,7 @@
 #include "imaging/c32bppDIB.h"
 #include "imaging/readers/cBMPparser.h"
 #include "platform/image_memory.h"
-#include "tests/support/jpeg_reference.h"
+#include "tools/support/jpeg_reference.h"
 
 #include <QGuiApplication>
 

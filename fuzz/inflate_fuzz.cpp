@@ -5,7 +5,7 @@
 // not a fresh megabyte.
 
 #include "imaging/readers/cPNGparser.h"
-#include "tests/imaging/readers/CollectingSink.h"
+#include "tools/support/CollectingSink.h"
 
 #include <algorithm>
 #include <cstddef>

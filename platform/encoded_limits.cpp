@@ -154,6 +154,43 @@ bool gifFirstFrameDataMissing(const uint8_t* data, size_t size)
     return false;
 }
 
+bool pngChunkRunsPastEnd(const uint8_t* data, size_t size)
+{
+    static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    constexpr size_t chunkFrame = 12;   // length, type, CRC
+    if (!data || size < sizeof signature || !std::equal(signature, signature + sizeof signature, data))
+        return false;
+    size_t at = sizeof signature;
+    while (at < size) {
+        if (size - at < chunkFrame)
+            return true;
+        const uint64_t length = uint64_t(bigWord(data + at)) << 16 | bigWord(data + at + 2);
+        if (length > size - at - chunkFrame)
+            return true;
+        if (std::equal(data + at + 4, data + at + 8, "IEND"))
+            return false;
+        at += chunkFrame + size_t(length);
+    }
+    return false;
+}
+
+bool iconPngEntryRunsPastEnd(const uint8_t* data, size_t size)
+{
+    constexpr size_t directoryStart = 6;
+    constexpr size_t entryBytes = 16;
+    if (!data || size < directoryStart)
+        return false;
+    const size_t count = littleWord(data + 4);
+    for (size_t i = 0; i < count && directoryStart + entryBytes * (i + 1) <= size; ++i) {
+        const uint8_t* entry = data + directoryStart + entryBytes * i;
+        const size_t length = littleWord(entry + 8) | size_t(littleWord(entry + 10)) << 16;
+        const size_t offset = littleWord(entry + 12) | size_t(littleWord(entry + 14)) << 16;
+        if (offset < size && pngChunkRunsPastEnd(data + offset, std::min(length, size - offset)))
+            return true;
+    }
+    return false;
+}
+
 bool deflatedDataMissing(uint64_t inflatedBytes, size_t encodedBytes)
 {
     return inflatedBytes / largestDeflateGrowth > uint64_t(encodedBytes);

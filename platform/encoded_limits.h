@@ -29,6 +29,14 @@ bool gifFrameDataMissing(int64_t width, int64_t height, size_t bytesLeft);
 // descriptor. A stream without a frame to find is not judged here.
 bool gifFirstFrameDataMissing(const uint8_t* data, size_t size);
 
+// PNG bytes with a chunk, before IEND, that claims more bytes than follow it: a reader of them
+// would allocate for a chunk the file cannot carry. Bytes without the PNG signature are not judged.
+bool pngChunkRunsPastEnd(const uint8_t* data, size_t size);
+
+// An icon or cursor file one of whose PNG entries fails pngChunkRunsPastEnd within the bytes its
+// directory entry gives it (cut at the end of the file).
+bool iconPngEntryRunsPastEnd(const uint8_t* data, size_t size);
+
 // Deflated data of encodedBytes that cannot inflate to inflatedBytes: no deflate stream grows more
 // than 1032-fold, its longest match of 258 bytes taking at least two bits.
 bool deflatedDataMissing(uint64_t inflatedBytes, size_t encodedBytes);

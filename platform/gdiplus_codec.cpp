@@ -120,6 +120,9 @@ bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
         return jpegBlocksMissing(data, size);
     if (std::strcmp(format, "gif") == 0)
         return gifFirstFrameDataMissing(data, size);
+    // Qt reads an icon's PNG entries with a libpng that allocates whatever a chunk claims.
+    if (std::strcmp(format, "ico") == 0)
+        return iconPngEntryRunsPastEnd(data, size);
     return false;
 }
 

@@ -249,6 +249,9 @@ int chooseIconEntry(const ByteSource& source)
 
 HICON decodeIcon(const ByteSource& source)
 {
+    // Qt reads a PNG entry with a libpng that allocates whatever a chunk claims.
+    if (iconPngEntryRunsPastEnd(source.data, source.size))
+        return 0;
     const bool isIcon = source.readWord(2) == 1;
     const int entry = chooseIconEntry(source);
     QtSource qt(source, "ico");

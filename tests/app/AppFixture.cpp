@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/SaForm.h"
-#include "support/jpeg_reference.h"
+#include "tools/support/jpeg_reference.h"
 
 #include <QCoreApplication>
 #include <QListWidget>

@@ -4,7 +4,7 @@
 
 #include "app/PSFor.h"
 #include "app/ProgramFolder.h"
-#include "forms/ScriptedServices.h"
+#include "tools/support/ScriptedServices.h"
 
 #include <QDir>
 #include <QImage>

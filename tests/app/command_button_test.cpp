@@ -1,6 +1,6 @@
 #include "app/CommandButton.h"
 #include "forms/Form.h"
-#include "forms/ScriptedServices.h"
+#include "tools/support/ScriptedServices.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 
 #include "controls/StylerButton.h"
 #include "forms/Form.h"
-#include "forms/ScriptedServices.h"
+#include "tools/support/ScriptedServices.h"
 #include "forms/WindowHandle.h"
 #include "platform/user32_window.h"
 

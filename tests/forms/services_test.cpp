@@ -1,4 +1,4 @@
-#include "forms/ScriptedServices.h"
+#include "tools/support/ScriptedServices.h"
 #include "forms/Timer.h"
 #include "platform/user32_messagebox.h"
 

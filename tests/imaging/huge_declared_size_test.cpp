@@ -5,7 +5,7 @@
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
 #include "platform/image_memory.h"
-#include "support/jpeg_reference.h"
+#include "tools/support/jpeg_reference.h"
 #include "support/little_endian.h"
 
 #include <gtest/gtest.h>

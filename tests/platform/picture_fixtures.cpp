@@ -1,7 +1,7 @@
 #include "picture_fixtures.h"
 
 #include "support/gif_reference.h"
-#include "support/jpeg_reference.h"
+#include "tools/support/jpeg_reference.h"
 #include "support/little_endian.h"
 
 #include <QBuffer>

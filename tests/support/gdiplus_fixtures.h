@@ -6,7 +6,7 @@
 #include "platform/gdiplus_startup.h"
 #include "platform/global_memory.h"
 #include "support/gif_reference.h"
-#include "support/jpeg_reference.h"
+#include "tools/support/jpeg_reference.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -150,6 +150,18 @@ inline Bytes pngWithClaimingChunk(const char* type, uint32_t claimedLength)
     return out;
 }
 
+// An icon file whose one 16 x 16 entry is the PNG given.
+inline Bytes iconHoldingPng(const Bytes& png)
+{
+    Bytes out{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(uint8_t(png.size() >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(uint8_t(22u >> shift));
+    out.insert(out.end(), png.begin(), png.end());
+    return out;
+}
+
 struct NamedFile {
     const char* name;
     Bytes bytes;
@@ -169,6 +181,8 @@ inline std::vector<NamedFile> filesBeyondTheCap()
         {"PNG with iCCP claiming 1 GiB", pngWithClaimingChunk("iCCP", 0x40000000)},
         {"PNG with eXIf claiming 2 GiB", pngWithClaimingChunk("eXIf", 0x7FFFFFF0)},
         {"PNG whose deflated profile claims 2 GiB", pngWithClaimingChunk("iCCP", 0)},
+        {"icon whose PNG entry has a tEXt claiming 2 GiB", iconHoldingPng(pngWithClaimingChunk("tEXt", 0x7FFFFFF0))},
+        {"icon whose PNG entry has an iCCP claiming 1 GiB", iconHoldingPng(pngWithClaimingChunk("iCCP", 0x40000000))},
     };
 }
 

@@ -4,7 +4,7 @@
 #include "platform/environment.h"
 #include "platform/user32_messagebox.h"
 #include "support/disk_faults.h"
-#include "support/jpeg_reference.h"
+#include "tools/support/jpeg_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/call_log.h"
 #include "platform/environment.h"
 #include "platform/user32_messagebox.h"
-#include "support/jpeg_reference.h"
+#include "tools/support/jpeg_reference.h"
 
 #include <gtest/gtest.h>
 

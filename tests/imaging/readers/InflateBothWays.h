@@ -2,7 +2,7 @@
 // The own DEFLATE decoder run into a whole buffer and streamed through a sink (as the PNG reader
 // runs it, a window at a time): both must give the same outcome and the same bytes.
 
-#include "imaging/readers/CollectingSink.h"
+#include "tools/support/CollectingSink.h"
 #include "imaging/readers/cPNGparser.h"
 
 #include <gtest/gtest.h>

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "support/gif_reference.h"
-#include "support/jpeg_reference.h"
+#include "tools/support/jpeg_reference.h"
 
 namespace readerfixtures {
 

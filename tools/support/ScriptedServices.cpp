@@ -1,4 +1,4 @@
-#include "forms/ScriptedServices.h"
+#include "tools/support/ScriptedServices.h"
 
 #include <QDialog>
 
