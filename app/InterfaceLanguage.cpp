@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace InterfaceLanguage {
@@ -13,6 +14,8 @@ constexpr const char* qtTranslations = "qtbase_zh_CN";
 
 QTranslator* install(QCoreApplication& application)
 {
+    // Dates, sizes and file type names in the dialogs follow the interface, not the desktop.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* translator = new QTranslator(&application);
     if (!translator->load(QLatin1String(qtTranslations), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(translator)) {

@@ -7,8 +7,9 @@ class QTranslator;
 
 namespace InterfaceLanguage {
 
-// Installs Qt's own Chinese (simplified) translations into the application, which owns them;
-// nullptr when they are not installed on this machine, and the standard texts stay English.
+// Makes Chinese (China) the default locale and installs Qt's own Chinese (simplified)
+// translations into the application, which owns them; nullptr when they are not installed on
+// this machine, and the standard texts stay English.
 QTranslator* install(QCoreApplication& application);
 
 } // namespace InterfaceLanguage

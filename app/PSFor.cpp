@@ -5,7 +5,6 @@
 #include "app/FrameCatalogue.h"
 #include "app/Hform.h"
 #include "app/IDfor.h"
-#include "app/ModDlgSelectFileInfo.h"
 #include "app/Module1.h"
 #include "app/NumberFormat.h"
 #include "app/PSForLayout.h"
@@ -18,15 +17,12 @@
 #include "assets/ApplicationIcon.h"
 #include "assets/FramePictures.h"
 #include "assets/PointerPictures.h"
-#include "forms/FileCopy.h"
-#include "forms/Services.h"
 #include "imaging/WholeNumbers.h"
 #include "imaging/c32bppDIB.h"
 
 #include <QApplication>
 #include <QPixmap>
 
-#include <algorithm>
 #include <functional>
 
 namespace {
@@ -48,14 +44,8 @@ constexpr float markLeftOffset = 15;
 constexpr float markTopOffset = 10;
 constexpr float markGrowth = 40;
 
-constexpr const char* openDialogTitle = "选择文件";
-constexpr const char* openDialogFilter =
-    "文件类型(JPG,BMP,GIF,PNG)|*.JPG;*.BMP;*.GIF;*.PNG|文件类型(*.JPG)|*.JPG|文件类型(*.BMP)|*.BMP|文件类型(*.GIF)|*.GIF|"
-    "文件类型(*.PNG)|*.PNG";
-constexpr int32_t dialogNameBuffer = 32767;
 
 using forms::twipsPerPixel;
-using forms::twipsToPixels;
 
 using wholeNumbers::roundHalfEven;
 
@@ -89,7 +79,9 @@ QCursor busyCursor()
 
 } // namespace
 
-PSFor::PSFor(QWidget* parent) : forms::Form(parent)
+PSFor::PSFor(QWidget* parent)
+    : forms::Form(parent), workingCopies(std::make_unique<WorkingFolder>(ProgramFolder::path() + "/TmpPho")),
+      photoImport(*workingCopies)
 {
     setObjectName("PSFor");
     buildLayout();
@@ -102,7 +94,7 @@ PSFor::~PSFor() = default;
 
 std::string PSFor::workingFolder() const
 {
-    return workingCopies ? workingCopies->path() : std::string();
+    return workingCopies->path();
 }
 
 void PSFor::buildLayout()
@@ -114,6 +106,7 @@ void PSFor::buildLayout()
     MinButton(true);
     MaxButton(false);
     BorderStyle(forms::vbSizable);
+    Moveable(false);
 
     for (const PSForLayout::Row& row : PSForLayout::rows())
         PSForLayout::place(*this, row);
@@ -251,7 +244,6 @@ void PSFor::formLoad()
         };
     }
     model.setHandlesShown(false);
-    workingCopies = std::make_unique<WorkingFolder>(ProgramFolder::path() + "/TmpPho");
     workingCopies->removeAbandoned();
     workingCopies->hold();
     PhotoDIB = std::make_unique<c32bppDIB>();
@@ -268,69 +260,7 @@ void PSFor::formQueryUnload()
 
 void PSFor::OPENcom_Click()
 {
-    ModDlgSelectFileInfo::DlgSelectFileInfo info;
-    for (;;) {
-        Sh1->Visible(false);
-        forms::FileDialogRequest request;
-        request.DialogTitle = openDialogTitle;
-        request.Filter = openDialogFilter;
-        request.MaxFileSize = dialogNameBuffer;
-        request.Flags = forms::cdlOFNExplorer | forms::cdlOFNAllowMultiselect | forms::cdlOFNFileMustExist |
-                        forms::cdlOFNPathMustExist | forms::cdlOFNHideReadOnly;
-        forms::FileDialogResult result;
-        if (!forms::Services::current().openFileDialog(request, result))
-            return;
-        info = ModDlgSelectFileInfo::GetDlgSelectFileInfo(result);
-        if (info.Count > slotCount) {
-            forms::MsgBox("每次最多只能导入18张图片,请重新选择", forms::vbExclamation);
-            continue;
-        }
-        break;
-    }
-    QApplication::processEvents();
-    for (int k = 1; k <= slotCount; ++k) {
-        Picv[k]->Picture(QImage());
-        SlotPath[k].clear();
-        SlotWidth[k].clear();
-        SlotHeight[k].clear();
-        Lwh[k]->Caption("");
-    }
-    Lcom_Click();
-    Lcom_Click();
-    LoadedCount = 0;
-    ImportBatch += 1;
-    const int count = std::min<int>(info.Count, int(info.Files.size()));
-    PB1->Min(0);
-    PB1->Max(count);
-    PB1->Visible(true);
-    const auto copyName = [this](int slot) {
-        return workingCopies->file(std::to_string(ImportBatch) + "-" + std::to_string(slot));
-    };
-    for (int i = 1; i <= count; ++i) {
-        const std::string copy = copyName(i);
-        if (copy.empty() || !forms::FileCopy(info.Path + info.Files[size_t(i - 1)], copy))
-            return;
-        PB1->Value(i);
-        QApplication::processEvents();
-    }
-    PB1->Visible(false);
-    for (int k = 1; k <= count; ++k) {
-        QApplication::processEvents();
-        SlotPath[k] = copyName(k);
-        Picv[k]->Picture(QImage());
-        Module1::DrawImageFileEx(*Picv[k], SlotPath[k], twipsToPixels(Picv[k]->ScaleWidth()),
-                                 twipsToPixels(Picv[k]->ScaleHeight()), *Wz, *Hz);
-        if (NumberFormat::leadingNumber(Wz->Caption()) == 0) {
-            SlotPath[k].clear();
-        } else {
-            SlotWidth[k] = Wz->Caption();
-            SlotHeight[k] = Hz->Caption();
-            Lwh[k]->Caption(Wz->Caption() + "*" + Hz->Caption());
-            LoadedCount += 1;
-        }
-        Picv[k]->Refresh();
-    }
-    Labco->Caption("当前已导入" + std::to_string(LoadedCount) + "张原图");
+    photoImport.run({*Sh1, *PB1, Picv, Lwh, *Wz, *Hz, *Labco, [this] { Lcom_Click(); }});
 }
 
 void PSFor::Rcom_Click()
@@ -356,13 +286,13 @@ void PSFor::Lcom_Click()
 void PSFor::Picv_Click(int Index)
 {
     SelIndex = int16_t(Index);
-    if (Index < 1 || Index > slotCount || SlotPath[size_t(Index)].empty())
+    if (Index < 1 || Index > slotCount || photoImport.SlotPath(Index).empty())
         return;
-    SaveJPG::OriginalWidth = SlotWidth[size_t(Index)];
-    SaveJPG::OriginalHeight = int32_t(NumberFormat::leadingNumber(SlotHeight[size_t(Index)]));
+    SaveJPG::OriginalWidth = photoImport.SlotWidth(Index);
+    SaveJPG::OriginalHeight = int32_t(NumberFormat::leadingNumber(photoImport.SlotHeight(Index)));
     // The photo is kept as its thumbnail gave it: a later import re-fills the slots but must not
     // change what a rotation redraws.
-    model.selectPhoto({SlotPath[size_t(Index)], SlotWidth[size_t(Index)], SlotHeight[size_t(Index)]});
+    model.selectPhoto({photoImport.SlotPath(Index), photoImport.SlotWidth(Index), photoImport.SlotHeight(Index)});
     ShowThumbMark(Index);
     LoadSelectedPhoto();
 }

@@ -5,6 +5,7 @@
 
 #include "app/CommandButton.h"
 #include "app/CropModel.h"
+#include "app/PhotoImport.h"
 #include "forms/Form.h"
 #include "forms/Frame.h"
 #include "forms/Image.h"
@@ -26,7 +27,7 @@ class WorkingFolder;
 
 class PSFor : public forms::Form {
 public:
-    static constexpr int slotCount = 18;
+    static constexpr int slotCount = PhotoImport::slotCount;
 
     explicit PSFor(QWidget* parent = nullptr);
     ~PSFor() override;
@@ -93,10 +94,10 @@ public:
     std::vector<forms::Image*> Im;           // Im[1]..Im[23]
 
     // What the road of a photo has reached, for a look from outside the window.
-    int32_t importBatch() const { return ImportBatch; }
+    int32_t importBatch() const { return photoImport.ImportBatch(); }
     int16_t thumbPage() const { return ThumbPage; }
     int16_t selectedSlot() const { return SelIndex; }
-    const std::string& slotPath(int slot) const { return SlotPath[size_t(slot)]; }
+    const std::string& slotPath(int slot) const { return photoImport.SlotPath(slot); }
     const std::string& shownPhotoPath() const { return model.photo().path; }
     float viewScale() const { return model.ViewScale(); }
     float resultRatio() const { return model.ResultRatio(); }
@@ -112,14 +113,10 @@ private:
     int16_t StripTop = 0;
     int16_t ThumbPage = 1;
     int16_t SelIndex = 0;
-    int16_t LoadedCount = 0;
-    int32_t ImportBatch = 0;
-    std::array<std::string, slotCount + 1> SlotPath;
-    std::array<std::string, slotCount + 1> SlotWidth;
-    std::array<std::string, slotCount + 1> SlotHeight;
+    std::unique_ptr<WorkingFolder> workingCopies;
+    PhotoImport photoImport;
     CropModel model;
     std::unique_ptr<c32bppDIB> PhotoDIB;
-    std::unique_ptr<WorkingFolder> workingCopies;
 
     struct ViewBeforeCrop;
 

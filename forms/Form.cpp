@@ -1,6 +1,7 @@
 #include "forms/Form.h"
 
 #include "forms/Services.h"
+#include "forms/WindowManagerHints.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -17,9 +18,15 @@ QColor qtColor(winstub::COLORREF color)
 
 } // namespace
 
-Form::Form(QWidget* parent) : QDialog(parent), Control(this)
+// Qt makes every window of its dialog class a dialog, and one without a parent transient for a
+// hidden window of its own, which a taskbar leaves out. The title bar's buttons are named from the
+// start, so that Qt adds none of its defaults for the kind: a window has only the control box
+// until it asks for more.
+Form::Form(QWidget* parent)
+    : QDialog(parent, (parent ? Qt::Dialog : Qt::Window) | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      Control(this)
 {
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setAutoFillBackground(true);
     BackColor(m_backColor);
     Visible(false);
@@ -29,6 +36,7 @@ void Form::Caption(const std::string& text)
 {
     setWindowTitle(QString::fromStdString(text));
     applyTitleBar();
+    applyWindowManagerHints();
 }
 
 std::string Form::Caption() const
@@ -75,12 +83,37 @@ void Form::ControlBox(bool shown)
     applyTitleBar();
 }
 
+void Form::Moveable(bool on)
+{
+    m_moveable = on;
+    applyWindowManagerHints();
+}
+
 // A window with no caption, no control box and neither minimise nor maximise button has no
 // title bar at all, as on the system; a window manager can only leave such a window unframed.
 void Form::applyTitleBar()
 {
     const bool titleBar = !windowTitle().isEmpty() || m_controlBox || m_minButton || m_maxButton;
+    setWindowFlag(Qt::WindowTitleHint, titleBar);
     setWindowFlag(Qt::FramelessWindowHint, m_borderStyle == vbBSNone || !titleBar);
+}
+
+// Qt writes its own hints whenever it creates the window or its flags or title change; these go
+// after them, while the window is created, and at the latest before it is shown.
+void Form::applyWindowManagerHints()
+{
+    if (!testAttribute(Qt::WA_WState_Created))
+        return;
+    if (!m_moveable)
+        WindowManagerHints::forbidMove(*this);
+    if (windowTitle().isEmpty())
+        WindowManagerHints::showEmptyTitle(*this);
+}
+
+void Form::showEvent(QShowEvent* event)
+{
+    applyWindowManagerHints();
+    QDialog::showEvent(event);
 }
 
 bool Form::Move(float left, float top, float width, float height)

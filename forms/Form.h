@@ -1,7 +1,8 @@
 #pragma once
 // A window of the runtime: client size and position in twips, caption, icon, background colour,
 // border hints, centring, modal showing through the services seam, and the window's handlers
-// (Load, Activate, QueryUnload, Unload, Click, MouseMove).
+// (Load, Activate, QueryUnload, Unload, Click, MouseMove). A window without an owner is a normal
+// top-level window with a taskbar entry of its own; one with an owner is its dialog.
 
 #include "forms/Control.h"
 #include "platform/wintypes.h"
@@ -35,6 +36,9 @@ public:
     void MinButton(bool shown);
     void MaxButton(bool shown);
     void ControlBox(bool shown);
+    // Whether the user may move the window by its title bar; code still places it.
+    void Moveable(bool on);
+    bool Moveable() const { return m_moveable; }
     // The inner size in twips.
     float ScaleWidth() const { return pixelsToTwips(width()); }
     float ScaleHeight() const { return pixelsToTwips(height()); }
@@ -53,12 +57,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     void reject() override;
 
 private:
     void ensureLoaded();
     void applyTitleBar();
+    void applyWindowManagerHints();
     bool askUnload(int16_t mode);
     void finishUnload();
 
@@ -69,6 +75,7 @@ private:
     bool m_controlBox = true;
     bool m_minButton = false;
     bool m_maxButton = false;
+    bool m_moveable = true;
     bool m_closingByCode = false;
 };
 

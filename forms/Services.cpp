@@ -1,5 +1,6 @@
 #include "forms/Services.h"
 
+#include "forms/InterfaceLocaleFileModel.h"
 #include "platform/user32_messagebox.h"
 
 #include <QDesktopServices>
@@ -95,6 +96,7 @@ bool runFileDialog(const FileDialogRequest& request, FileDialogResult& result, b
     QFileDialog dialog(nullptr, qt(request.DialogTitle));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setProxyModel(new InterfaceLocaleFileModel(&dialog));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (save) {
         // The windows ask their own question before replacing and add no extension.

@@ -467,10 +467,8 @@ bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, std::span<const uin
         ValidateAlphaChannel(pixels, false, hasAlpha, alphaKind);
         // An image without alpha is drawn by every path as opaque, so its alpha bytes must say so
         // (a fully transparent picture is classified as opaque).
-        if (!hasAlpha) {
-            for (size_t i = 3; i < pixels.size(); i += 4)
-                pixels.data()[i] = 255;
-        }
+        if (!hasAlpha)
+            FixAlphaChannel(pixels, alphaKind);
         target.Alpha(hasAlpha);
         c32bppDIBInternals::ImageType(target, itcPng);
         return true;

@@ -46,6 +46,17 @@ namespace {
 
 enum class AlphaOutcome { none, premultiplied, straight };
 
+bool opaqueRow(const uint8_t* pixel, size_t count)
+{
+    uint32_t all = 0xFF000000u;
+    for (size_t x = 0; x < count; ++x, pixel += 4) {
+        uint32_t value;
+        std::memcpy(&value, pixel, sizeof value);
+        all &= value;
+    }
+    return (all & 0xFF000000u) == 0xFF000000u;
+}
+
 // One pass with an early stop: a fully transparent pixel that carries colour cannot be
 // premultiplied data, so once one is seen any later pixel that is not fully transparent proves
 // the data straight. A colour above its alpha proves it at once.
@@ -59,6 +70,14 @@ AlphaOutcome classifyAlpha(const ByteView& pixels)
     size_t opaqueCount = 0;
     for (size_t row = 0; row < pixels.rows() && state != straightProven; ++row) {
         const uint8_t* pixel = pixels.row(row).data();
+        // Rows of a photo are opaque throughout: told in one pass that needs no decisions.
+        if (opaqueRow(pixel, pixelsPerRow)) {
+            if (state == colouredTransparentSeen && pixelsPerRow > 0)
+                state = straightProven;
+            else
+                opaqueCount += pixelsPerRow;
+            continue;
+        }
         for (size_t x = 0; x < pixelsPerRow; ++x, pixel += 4) {
             const uint8_t alpha = pixel[3];
             if (alpha == 0) {

@@ -203,7 +203,10 @@ GpStatus decodeRunLengthPicture(const QByteArray& bytes, const BmpHeader& header
     return Ok;
 }
 
-GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
+// Borrowed bytes belong to the caller and are gone after the call.
+enum class EncodedBytes { owned, borrowed };
+
+GpStatus decodePicture(const QByteArray& bytes, GpImage* image, EncodedBytes kind = EncodedBytes::owned)
 {
     const char* format = sniffFormat(bytes);
     if (!format)
@@ -222,7 +225,9 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image)
         if (announced.isValid() && !sizeAllowed(announced.width(), announced.height(), decoderWorkingBytes(bytes, format)))
             return OutOfMemory;
         if (readable && announced.isValid()) {
-            *image = addEncodedGdiplusImage(bytes, format, announced);
+            // The bytes are kept for the decode on first use.
+            const QByteArray kept = kind == EncodedBytes::borrowed ? QByteArray(bytes.constData(), bytes.size()) : bytes;
+            *image = addEncodedGdiplusImage(kept, format, announced);
             return *image ? Ok : OutOfMemory;
         }
     }
@@ -331,8 +336,12 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
     const ImageMemoryCharge held{size_t(working)};
     QImage decoded = readerTarget(reader, scaledSize.isValid() ? scaledSize : announced);
     const uchar* const targetPixels = decoded.constBits();
-    limitQtReadersToLoad();
-    if (!reader.read(&decoded) || decoded.isNull())
+    bool read = false;
+    {
+        const QtReadersLimitedToLoad limit;
+        read = reader.read(&decoded);
+    }
+    if (!read || decoded.isNull())
         return OutOfMemory;
     if (targetPixels && decoded.constBits() == targetPixels) {
         if (!premultiplyInPlace(decoded))
@@ -409,6 +418,31 @@ GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image)
     return decodePicture(file.readAll(), image);
 }
 
+namespace {
+
+// A stream over global memory is decoded where its bytes lie, read to its end as a copy out of it
+// would be: copying an encoded photo first would put it on fresh pages, at a page fault per 4 KiB.
+// None for any other stream.
+std::optional<GpStatus> decodeInPlace(IStream* stream, uint64_t position, uint64_t size, GpImage* image)
+{
+    HGLOBAL memory = 0;
+    if (GetHGlobalFromStream(stream, &memory) != S_OK || !memory || size > GlobalSize(memory))
+        return std::nullopt;
+    const auto* block = static_cast<const char*>(GlobalLock(memory));
+    if (!block)
+        return std::nullopt;
+    GpStatus status = Win32Error;
+    if (stream->Seek(int64_t(size), STREAM_SEEK_SET, nullptr) >= 0) {
+        const QByteArray bytes = QByteArray::fromRawData(block + position, qsizetype(size - position));
+        const PixelLoad load;
+        status = decodePicture(bytes, image, EncodedBytes::borrowed);
+    }
+    GlobalUnlock(memory);
+    return status;
+}
+
+} // namespace
+
 GpStatus GdipLoadImageFromStream(IStream* stream, GpImage* image)
 {
     if (!image)
@@ -424,6 +458,8 @@ GpStatus GdipLoadImageFromStream(IStream* stream, GpImage* image)
         return Win32Error;
     if (position > size || size - position > uint64_t(encodedSizeLimit))
         return OutOfMemory;
+    if (const std::optional<GpStatus> status = decodeInPlace(stream, position, size, image))
+        return *status;
     QByteArray bytes(qsizetype(size - position), Qt::Uninitialized);
     uint32_t read = 0;
     if (stream->Read(bytes.data(), uint32_t(bytes.size()), &read) < 0 || read > uint32_t(bytes.size()))

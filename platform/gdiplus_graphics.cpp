@@ -100,17 +100,20 @@ bool blendWholePixels(QImage& target, const QImage& source, QPoint sourceOrigin,
     // Local pixel a lands on column dx + a, or dx - 1 - a when mirrored.
     const int64_t firstX = std::llround(full.dx()) - (stepX < 0 ? 1 : 0);
     const int64_t firstY = std::llround(full.dy()) - (stepY < 0 ? 1 : 0);
+    const int64_t targetWidth = target.width();
+    const int64_t targetHeight = target.height();
+    // The local columns whose pixels land on the target.
+    const int64_t firstA = std::max<int64_t>(0, stepX > 0 ? -firstX : firstX - targetWidth + 1);
+    const int64_t endA = std::min<int64_t>(width, stepX > 0 ? targetWidth - firstX : firstX + 1);
     for (int b = 0; b < height; ++b) {
         const int64_t y = firstY + int64_t(stepY) * b;
-        if (y < 0 || y >= target.height())
+        if (y < 0 || y >= targetHeight)
             continue;
         const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sourceOrigin.y() + b))
             + sourceOrigin.x();
         auto* out = reinterpret_cast<QRgb*>(target.scanLine(int(y)));
-        for (int a = 0; a < width; ++a) {
+        for (int64_t a = firstA; a < endA; ++a) {
             const int64_t x = firstX + int64_t(stepX) * a;
-            if (x < 0 || x >= target.width())
-                continue;
             const QRgb pixel = in[a];
             const uint32_t alpha = qAlpha(pixel);
             if (alpha == 255) {

@@ -2,12 +2,12 @@
 
 #include "platform/environment.h"
 #include "platform/handle_table.h"
+#include "platform/image_memory.h"
 #include "platform/kernel_version.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace winstub {
 
@@ -17,9 +17,42 @@ constexpr HRESULT STG_E_INVALIDFUNCTION = static_cast<HRESULT>(0x80030001u);
 constexpr HRESULT STG_E_INVALIDPOINTER = static_cast<HRESULT>(0x80030009u);
 constexpr HRESULT STG_E_MEDIUMFULL = static_cast<HRESULT>(0x80030070u);
 
+// A block's bytes live in image memory: an encoded photo handed to a stream then lands on pages an
+// earlier one left faulted in, not on fresh ones at a page fault per 4 KiB. Growing keeps the
+// contents and zeroes what is added; beyond the capacity the bytes move, to at least twice their
+// size, and shrinking keeps the capacity.
+class BlockBytes {
+public:
+    uint8_t* data() const { return m_memory.data(); }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_memory.size(); }
+    bool empty() const { return m_size == 0; }
+
+    // False, with the bytes as they were, when the memory cannot be had.
+    bool resize(size_t size)
+    {
+        if (size > capacity()) {
+            ImageMemory larger = ImageMemory::allocate(std::max(size, 2 * m_size), ImageMemory::Uninitialized);
+            if (!larger)
+                return false;
+            if (m_size > 0)
+                std::memcpy(larger.data(), m_memory.data(), m_size);
+            m_memory = std::move(larger);
+        }
+        if (size > m_size)
+            std::memset(m_memory.data() + m_size, 0, size - m_size);
+        m_size = size;
+        return true;
+    }
+
+private:
+    ImageMemory m_memory;
+    size_t m_size = 0;
+};
+
 class GlobalMemoryObject : public StandInObject {
 public:
-    std::vector<uint8_t> bytes;
+    BlockBytes bytes;
     int lockCount = 0;
 };
 
@@ -38,9 +71,7 @@ bool resizeBlock(GlobalMemoryObject& block, uint64_t size)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    try {
-        block.bytes.resize(size_t(size));
-    } catch (const std::bad_alloc&) {
+    if (!block.bytes.resize(size_t(size))) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }

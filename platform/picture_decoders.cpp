@@ -181,7 +181,7 @@ struct QtSource {
         const QSize size = reader.size();
         if (size.isValid() && !pixelsAllowed(size.width(), size.height(), 4))
             return false;
-        limitQtReadersToLoad();
+        const QtReadersLimitedToLoad limit;
         if (!reader.read(&image) || image.isNull())
             return false;
         return pixelsAllowed(image.width(), image.height(), 4);

@@ -5,8 +5,18 @@
 
 namespace winstub {
 
-// Sets Qt's reader allocation limit (one for the whole process) to the running load's room under
-// the cap; called right before each read, once what the load already holds is counted.
-void limitQtReadersToLoad();
+// While one lives, Qt's reader allocation limit (one for the whole process) is the running load's
+// room under the cap, as it stands when the guard is made: made right before a read, once what the
+// load already holds is counted. The limit before it comes back afterwards.
+class QtReadersLimitedToLoad {
+public:
+    QtReadersLimitedToLoad();
+    ~QtReadersLimitedToLoad();
+    QtReadersLimitedToLoad(const QtReadersLimitedToLoad&) = delete;
+    QtReadersLimitedToLoad& operator=(const QtReadersLimitedToLoad&) = delete;
+
+private:
+    int m_previous;
+};
 
 } // namespace winstub

@@ -111,7 +111,6 @@ private:
     static void FilterUp(const FilterRow& row, int64_t& score);
     static void FilterAverage(const FilterRow& row, int64_t& score);
     static void FilterPaeth(const FilterRow& row, int64_t& score);
-    static int32_t PaethPredictor(int32_t left, int32_t up, int32_t upperLeft);
     bool LocateZlib();
     uint32_t ZlibCrc32(const uint8_t* address, size_t length);
     // destinationLength: room on entry, bytes produced on success.

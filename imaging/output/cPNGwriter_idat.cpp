@@ -6,6 +6,7 @@
 #include "imaging/c32bppDIB.h"
 #include "imaging/cCDECL.h"
 #include "imaging/modParsers.h"
+#include "imaging/readers/PaethPredictor.h"
 #include "platform/environment.h"
 
 #include <cmath>
@@ -61,17 +62,6 @@ void runFilter(const Row& row, int64_t& score, FilterType type, Edge edge, Inner
 }
 
 } // namespace
-
-int32_t cPNGwriter::PaethPredictor(int32_t left, int32_t up, int32_t upperLeft)
-{
-    const int32_t p = left + up - upperLeft;
-    const int32_t pa = std::abs(p - left);
-    const int32_t pb = std::abs(p - up);
-    const int32_t pc = std::abs(p - upperLeft);
-    if (pa <= pb && pa <= pc)
-        return left;
-    return pb <= pc ? up : upperLeft;
-}
 
 void cPNGwriter::FilterNone(const FilterRow& row, int64_t& score)
 {

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -69,8 +70,8 @@ int64_t cPNGparser::InflatedSize()
         // A pass with rows but no columns still counts a filter byte per row; that room stays
         // zero.
         for (int32_t pass = 1; pass <= 7; ++pass) {
-            const PassSize dimensions = PassDimensions(pass);
-            size += int64_t(dimensions.height) * (RowByteCount(dimensions.width, bits) + 1);
+            const PassGeometry geometry = GeometryOfPass(pass);
+            size += int64_t(geometry.height) * (RowByteCount(geometry.width, bits) + 1);
         }
     }
     return size > std::numeric_limits<int32_t>::max() ? 0 : size;
@@ -148,144 +149,178 @@ bool cPNGparser::ParsePng(winstub::FileHandle FileHandle, const std::string& fil
     const bool fileMode = FileHandle != 0 || !filename.empty();
     const uint32_t token = GlobalToken ? *GlobalToken : 0;
     bool result = false;
-
-    if (!fileMode) {
+    if (fileMode) {
+        if (!SniffFile(FileHandle, filename, length, token, result))
+            return result;
+    } else {
         if (!HasPngSignature())
             return false;
         result = true;
         if (DecodeWithGDIplus(std::string(), m_Stream.span(), token))
             return true;
-    } else {
-        winstub::SetFilePointer(FileHandle, 0, nullptr, winstub::FILE_BEGIN);
-        length = int32_t(winstub::GetFileSize(FileHandle, nullptr));
-        std::vector<uint8_t> head;
-        if (length > smallestCheckedFile) {
-            head.assign(fileHeadBytes, 0);
-            winstub::DWORD read = 0;
-            winstub::ReadFile(FileHandle, head.data(), fileHeadBytes, &read, nullptr);
-            m_Stream = CheckedBytes(head.data(), int64_t(head.size()));
-            if (!HasPngSignature())
-                return false;
-            result = true;
-        }
-        // GDI+ opens the file by its name.
-        const bool decoded = DecodeWithGDIplus(filename, head, token);
-        m_Stream = CheckedBytes();
-        if (decoded)
-            return true;
-        winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
     }
+    ReadOwnPath(FileHandle, fileMode, length);
+    return result;
+}
 
-    // Own path. The image data are gathered into one run (zlib is handed them whole: fed chunk by
-    // chunk it would return at every chunk's end and copy its window each time), in image memory
-    // sized once from the chunk lengths, so that a decode finds its pages already faulted in
-    // rather than fresh ones for a buffer grown on the way. Every byte is written before it is
-    // read, so the buffer is not cleared first.
-    const int64_t gatheredCapacity = fileMode ? FileImageDataBytes(FileHandle, length) : ImageDataBytes(length);
-    int64_t gatheredCount = 0;
-    int failure = 0;
-    int64_t expectedSize = 0;
-    winstub::ImageMemory gathered;
-    m_GatheredCapacity = gatheredCapacity;
-    if (gatheredCapacity > 0) {
-        gathered = winstub::ImageMemory::allocate(size_t(gatheredCapacity), winstub::ImageMemory::Uninitialized);
-        if (!gathered)
-            return result;
+// The file's size and signature (files of 56 bytes or fewer are not checked and stay unclaimed
+// unless GDI+ decodes them), then GDI+, which opens the file by its name. True when the own path
+// is to follow, with the file at the first chunk.
+bool cPNGparser::SniffFile(winstub::FileHandle FileHandle, const std::string& filename,
+                           int32_t& length, uint32_t token, bool& result)
+{
+    winstub::SetFilePointer(FileHandle, 0, nullptr, winstub::FILE_BEGIN);
+    length = int32_t(winstub::GetFileSize(FileHandle, nullptr));
+    std::vector<uint8_t> head;
+    if (length > smallestCheckedFile) {
+        head.assign(fileHeadBytes, 0);
+        winstub::DWORD read = 0;
+        winstub::ReadFile(FileHandle, head.data(), fileHeadBytes, &read, nullptr);
+        m_Stream = CheckedBytes(head.data(), int64_t(head.size()));
+        if (!HasPngSignature()) {
+            m_Stream = CheckedBytes();
+            return false;
+        }
+        result = true;
+    }
+    const bool decoded = DecodeWithGDIplus(filename, head, token);
+    m_Stream = CheckedBytes();
+    if (decoded) {
+        result = true;
+        return false;
+    }
+    winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
+    return true;
+}
+
+// The chunk reader: IHDR, PLTE and tRNS as met, the image data gathered, then decoded once the
+// chunks end well. The image data are gathered into one run (zlib is handed them whole: fed chunk
+// by chunk it would return at every chunk's end and copy its window each time), in image memory
+// sized once from the chunk lengths, so that a decode finds its pages already faulted in rather
+// than fresh ones for a buffer grown on the way. Every byte is written before it is read, so the
+// buffer is not cleared first.
+void cPNGparser::ReadOwnPath(winstub::FileHandle FileHandle, bool fileMode, int64_t length)
+{
+    GatheredData gathered;
+    gathered.capacity = fileMode ? FileImageDataBytes(FileHandle, length) : ImageDataBytes(length);
+    m_GatheredCapacity = gathered.capacity;
+    if (gathered.capacity > 0) {
+        gathered.buffer = winstub::ImageMemory::allocate(size_t(gathered.capacity), winstub::ImageMemory::Uninitialized);
+        if (!gathered.buffer)
+            return;
     }
     const bool checkCrcs = LocateZlib();
-    const CheckedBytes stream = m_Stream;
-
-    for (int64_t P = 8;;) {
-        uint32_t storedCrc = 0;
-        int64_t typeIndex = 0;
-        uint32_t L = 0;
-        try {
-            if (!fileMode) {
-                if (!stream.contains(P, 4)) {
-                    failure = 1;   // the data ended without IEND
-                    break;
-                }
-                L = stream.bigEndianDwordAt(P);
-                typeIndex = P + 4;
-            } else {
-                uint8_t lengthField[4];
-                winstub::DWORD read = 0;
-                if (!winstub::ReadFile(FileHandle, lengthField, 4, &read, nullptr) || read != 4) {
-                    failure = 1;
-                    break;
-                }
-                L = uint32_t(lengthField[0]) << 24 | uint32_t(lengthField[1]) << 16 |
-                    uint32_t(lengthField[2]) << 8 | lengthField[3];
-            }
-            if (L >= 0x80000000u || P + 12 + int64_t(L) > length) {
-                failure = 1;
-                break;
-            }
-            uint8_t crcField[4] = {};
-            if (fileMode) {
-                m_FileBuffer.assign(size_t(L) + 4, 0);
-                winstub::DWORD read = 0;
-                if (!winstub::ReadFile(FileHandle, m_FileBuffer.data(), L + 4, &read, nullptr) ||
-                    read != L + 4 ||
-                    !winstub::ReadFile(FileHandle, crcField, 4, &read, nullptr) || read != 4) {
-                    failure = 1;
-                    break;
-                }
-                m_Stream = CheckedBytes(m_FileBuffer.data(), int64_t(m_FileBuffer.size()));
-                typeIndex = 0;
-            } else {
-                std::memcpy(crcField, stream.at(typeIndex + 4 + L, 4), 4);
-            }
-            // Kept in stored byte order and compared with the byte-swapped zlib result; 0 (no
-            // zlib) means the chunk is never checked.
-            if (checkCrcs)
-                std::memcpy(&storedCrc, crcField, 4);
-
-            const uint8_t* type = m_Stream.at(typeIndex, 4);
-            const bool isEnd = std::memcmp(type, "IEND", 4) == 0;
-            if (L == 0) {
-                if (isEnd)
-                    break;
-                P += 12;
-                continue;
-            }
-            if (std::memcmp(type, "IHDR", 4) == 0) {
-                failure = ReadIHDR(L, typeIndex, expectedSize, storedCrc);
-            } else if (std::memcmp(type, "PLTE", 4) == 0) {
-                failure = ReadPLTE(L, typeIndex, storedCrc);
-            } else if (std::memcmp(type, "tRNS", 4) == 0) {
-                failure = ReadTRNS(L, typeIndex, storedCrc);
-            } else if (std::memcmp(type, "IDAT", 4) == 0) {
-                if (storedCrc != 0 && !CheckChunkCrc(type, int64_t(L) + 4, storedCrc)) {
-                    failure = 1;
-                } else {
-                    // More than the chunk lengths promised: the file changed while it was read.
-                    if (gatheredCount + int64_t(L) > gatheredCapacity)
-                        throw CheckedBytes::Overrun{};
-                    std::memcpy(gathered.data() + gatheredCount, m_Stream.at(typeIndex + 4, L), L);
-                    gatheredCount += L;
-                }
-            } else if (isEnd) {
-                break;
-            }
-        } catch (const CheckedBytes::Overrun&) {
-            failure = 1;
-        } catch (const std::bad_alloc&) {
-            failure = 1;
-        }
-        if (failure != 0)
-            break;
-        P += int64_t(L) + 12;
-    }
+    int64_t expectedSize = 0;
+    const bool complete = ReadChunks(FileHandle, fileMode, length, checkCrcs, gathered, expectedSize);
     if (fileMode) {
         m_Stream = CheckedBytes();
         m_FileBuffer.clear();
         m_FileBuffer.shrink_to_fit();
     }
-    if (gatheredCount == 0 || failure != 0)
-        return result;
-    DecodeImageData(std::span<const uint8_t>(gathered.data(), size_t(gatheredCount)), expectedSize);
-    return result;
+    if (complete && gathered.count > 0)
+        DecodeImageData(std::span<const uint8_t>(gathered.buffer.data(), size_t(gathered.count)), expectedSize);
+}
+
+// Chunks from offset 8 up to IEND; false when one of them failed the image or the data ended
+// first.
+bool cPNGparser::ReadChunks(winstub::FileHandle FileHandle, bool fileMode, int64_t length,
+                            bool checkCrcs, GatheredData& gathered, int64_t& expectedSize)
+{
+    const CheckedBytes stream = m_Stream;
+    for (int64_t P = 8;;) {
+        ChunkStep step = ChunkStep::failed;
+        ChunkHeader chunk;
+        try {
+            const bool read = fileMode ? ReadFileChunk(FileHandle, P, length, chunk)
+                                       : LocateStreamChunk(stream, P, length, chunk);
+            if (read) {
+                // Kept in stored byte order and compared with the byte-swapped zlib result; 0 (no
+                // zlib) means the chunk is never checked.
+                if (!checkCrcs)
+                    chunk.storedCrc = 0;
+                step = ActOnChunk(chunk, gathered, expectedSize);
+            }
+        } catch (const CheckedBytes::Overrun&) {
+            step = ChunkStep::failed;
+        } catch (const std::bad_alloc&) {
+            step = ChunkStep::failed;
+        }
+        if (step != ChunkStep::next)
+            return step == ChunkStep::end;
+        P += int64_t(chunk.length) + 12;
+    }
+}
+
+// The length field at P must lie inside the data (else the data ended without IEND), and the
+// whole chunk with it.
+bool cPNGparser::LocateStreamChunk(const CheckedBytes& stream, int64_t P, int64_t length, ChunkHeader& chunk) const
+{
+    if (!stream.contains(P, 4))
+        return false;
+    chunk.length = stream.bigEndianDwordAt(P);
+    if (chunk.length >= 0x80000000u || P + 12 + int64_t(chunk.length) > length)
+        return false;
+    chunk.typeIndex = P + 4;
+    std::memcpy(&chunk.storedCrc, stream.at(chunk.typeIndex + 4 + chunk.length, 4), 4);
+    return true;
+}
+
+// The same from the file, whose pointer stands at P: the chunk's type and data go into a buffer
+// of their own, which m_Stream then views.
+bool cPNGparser::ReadFileChunk(winstub::FileHandle FileHandle, int64_t P, int64_t length, ChunkHeader& chunk)
+{
+    uint8_t lengthField[4];
+    winstub::DWORD read = 0;
+    if (!winstub::ReadFile(FileHandle, lengthField, 4, &read, nullptr) || read != 4)
+        return false;
+    chunk.length = CheckedBytes(lengthField, 4).bigEndianDwordAt(0);
+    if (chunk.length >= 0x80000000u || P + 12 + int64_t(chunk.length) > length)
+        return false;
+    const winstub::DWORD typeAndData = chunk.length + 4;
+    m_FileBuffer.assign(size_t(typeAndData), 0);
+    if (!winstub::ReadFile(FileHandle, m_FileBuffer.data(), typeAndData, &read, nullptr) ||
+        read != typeAndData ||
+        !winstub::ReadFile(FileHandle, &chunk.storedCrc, 4, &read, nullptr) || read != 4)
+        return false;
+    m_Stream = CheckedBytes(m_FileBuffer.data(), int64_t(m_FileBuffer.size()));
+    chunk.typeIndex = 0;
+    return true;
+}
+
+// Chunks are taken in the order met; the reader enforces no chunk order. Empty chunks are
+// skipped unread, IEND ends the image.
+cPNGparser::ChunkStep cPNGparser::ActOnChunk(const ChunkHeader& chunk, GatheredData& gathered,
+                                             int64_t& expectedSize)
+{
+    const uint32_t L = chunk.length;
+    const uint8_t* type = m_Stream.at(chunk.typeIndex, 4);
+    if (std::memcmp(type, "IEND", 4) == 0)
+        return ChunkStep::end;
+    if (L == 0)
+        return ChunkStep::next;
+    int failure = 0;
+    if (std::memcmp(type, "IHDR", 4) == 0)
+        failure = ReadIHDR(L, chunk.typeIndex, expectedSize, chunk.storedCrc);
+    else if (std::memcmp(type, "PLTE", 4) == 0)
+        failure = ReadPLTE(L, chunk.typeIndex, chunk.storedCrc);
+    else if (std::memcmp(type, "tRNS", 4) == 0)
+        failure = ReadTRNS(L, chunk.typeIndex, chunk.storedCrc);
+    else if (std::memcmp(type, "IDAT", 4) == 0)
+        failure = GatherIDAT(chunk, gathered) ? 0 : 1;
+    return failure == 0 ? ChunkStep::next : ChunkStep::failed;
+}
+
+bool cPNGparser::GatherIDAT(const ChunkHeader& chunk, GatheredData& gathered)
+{
+    const uint8_t* type = m_Stream.at(chunk.typeIndex, 4);
+    if (chunk.storedCrc != 0 && !CheckChunkCrc(type, int64_t(chunk.length) + 4, chunk.storedCrc))
+        return false;
+    // More than the chunk lengths promised: the file changed while it was read.
+    if (gathered.count + int64_t(chunk.length) > gathered.capacity)
+        return false;
+    std::memcpy(gathered.buffer.data() + gathered.count, m_Stream.at(chunk.typeIndex + 4, chunk.length), chunk.length);
+    gathered.count += chunk.length;
+    return true;
 }
 
 // The walk the chunk loop makes, reading only the chunk headers: the sum of the IDAT lengths up
@@ -357,8 +392,8 @@ int cPNGparser::ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, ui
     if (uint64_t(m_Width) * uint64_t(m_Height) >= (uint64_t(1) << 26))
         return 1;
     // A header of a few bytes must not make the reader allocate more than the pixel-memory cap
-    // for the host; the inflated rows, though never held whole, stay under the cap as well, as
-    // they always have.
+    // for the host. The inflated data pass through a few rows at a time, yet their size answers
+    // to the cap too, so that no header declares more work than the cap allows.
     expectedSize = InflatedSize();
     if (!winstub::pixelMemoryAllowed(uint64_t(m_Width) * uint64_t(m_Height) * 4) ||
         !winstub::pixelMemoryAllowed(uint64_t(expectedSize)))
@@ -405,8 +440,14 @@ int cPNGparser::ReadTRNS(int64_t L, int64_t typeIndex, uint32_t storedCrc)
 bool cPNGparser::DecodeImageData(std::span<const uint8_t> gathered, int64_t expectedSize)
 {
     BuildDefaultPalette();
+    // An opaque image writes every pixel of the host before the decode ends well (a failed one
+    // takes the host away), so clearing its memory first would be wasted.
+    std::optional<winstub::UnzeroedDibSections> unzeroed;
+    if (m_TransKey == -1 && m_ColorType != 4 && m_ColorType != 6)
+        unzeroed.emplace();
     if (!m_Host->InitializeDIB(m_Width, m_Height) || m_Host->Handle() == 0)
         return false;
+    unzeroed.reset();
     const size_t pixelBytes = size_t(m_Width) * size_t(m_Height) * 4;
     m_HostPixels = std::span<uint8_t>(m_Host->BitsPointer(), pixelBytes);
     // zlib first; where it refuses the data the own decoder starts again on a blank image. A row

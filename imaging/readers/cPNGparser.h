@@ -4,6 +4,7 @@
 // a time.
 
 #include "imaging/readers/CheckedBytes.h"
+#include "platform/image_memory.h"
 #include "platform/wintypes.h"
 
 #include <array>
@@ -130,9 +131,15 @@ private:
         int32_t targetBits;
         int32_t targetBytes;
     };
-    struct PassSize {
-        int32_t width;
-        int32_t height;
+    // Where an Adam7 pass (or the eighth, whole-image one) lies in the image: its first row and
+    // column, its steps, and how many columns and rows it has.
+    struct PassGeometry {
+        int32_t startRow = 0;
+        int32_t startColumn = 0;
+        int32_t rowStep = 1;
+        int32_t columnStep = 1;
+        int32_t width = 0;
+        int32_t height = 0;
     };
     struct PassRange {
         int32_t first;
@@ -142,6 +149,27 @@ private:
     // Entry and chunks.
     bool ParsePng(winstub::FileHandle FileHandle, const std::string& filename, int32_t& length,
                   uint32_t* GlobalToken);
+    bool SniffFile(winstub::FileHandle FileHandle, const std::string& filename, int32_t& length,
+                   uint32_t token, bool& result);
+    struct GatheredData {
+        winstub::ImageMemory buffer;
+        int64_t capacity = 0;
+        int64_t count = 0;
+    };
+    // A chunk's data length, where its type lies in m_Stream, and its CRC in stored byte order.
+    struct ChunkHeader {
+        uint32_t length = 0;
+        int64_t typeIndex = 0;
+        uint32_t storedCrc = 0;
+    };
+    enum class ChunkStep { next, end, failed };
+    void ReadOwnPath(winstub::FileHandle FileHandle, bool fileMode, int64_t length);
+    bool ReadChunks(winstub::FileHandle FileHandle, bool fileMode, int64_t length, bool checkCrcs,
+                    GatheredData& gathered, int64_t& expectedSize);
+    bool LocateStreamChunk(const CheckedBytes& stream, int64_t P, int64_t length, ChunkHeader& chunk) const;
+    bool ReadFileChunk(winstub::FileHandle FileHandle, int64_t P, int64_t length, ChunkHeader& chunk);
+    ChunkStep ActOnChunk(const ChunkHeader& chunk, GatheredData& gathered, int64_t& expectedSize);
+    bool GatherIDAT(const ChunkHeader& chunk, GatheredData& gathered);
     bool DecodeImageData(std::span<const uint8_t> gathered, int64_t expectedSize);
     // How many bytes of image data the chunks declare, for the one buffer that gathers them.
     int64_t ImageDataBytes(int64_t length) const;
@@ -190,7 +218,6 @@ private:
     static void UnfilterAverage(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
     static void UnfilterPaeth(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
     static bool Unfilter(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp);
-    static int16_t PaethPredictor(int16_t left, int16_t up, int16_t upperLeft);
     // rowCount rows of the pass from pass row firstRow on; the first at buffer.
     bool ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
                       int64_t stride);
@@ -203,7 +230,7 @@ private:
     uint8_t ExtractSample(int32_t shift, uint8_t byte) const;
     static int64_t RowByteCount(int64_t pixels, int32_t bitsPerPixel);
     PixelLayoutInfo PixelLayout() const;
-    PassSize PassDimensions(int32_t pass) const;
+    PassGeometry GeometryOfPass(int32_t pass) const;
     uint8_t* HostRow(int64_t y);
 
     // The bytes being read; a read outside them throws CheckedBytes::Overrun, which the chunk

@@ -3,6 +3,8 @@
 
 #include "imaging/readers/cPNGparser.h"
 
+#include "imaging/readers/PaethPredictor.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -49,15 +51,6 @@ inline void storePixel(uint8_t* target, uint8_t red, uint8_t green, uint8_t blue
         target[2] = scaleByAlpha(red, alpha);
     }
     target[3] = alpha;
-}
-
-inline uint8_t paeth(int left, int up, int upperLeft)
-{
-    const int pa = std::abs(up - upperLeft);
-    const int pb = std::abs(left - upperLeft);
-    const int pc = std::abs(left + up - 2 * upperLeft);
-    const int nearest = pb <= pc ? up : upperLeft;
-    return uint8_t(pa <= pb && pa <= pc ? left : nearest);
 }
 
 #if defined(__SSE2__)
@@ -253,15 +246,17 @@ cPNGparser::PixelLayoutInfo cPNGparser::PixelLayout() const
 
 // Shared by the expected inflated size and both decoding paths, so that the row offsets the
 // decoder walks are the ones the buffer was sized for.
-cPNGparser::PassSize cPNGparser::PassDimensions(int32_t pass) const
+cPNGparser::PassGeometry cPNGparser::GeometryOfPass(int32_t pass) const
 {
-    const int32_t column = pass - 1;
-    const int32_t startRow = m_PassTable[0][column];
-    const int32_t startColumn = m_PassTable[1][column];
-    const int32_t rowStep = m_PassTable[2][column];
-    const int32_t columnStep = m_PassTable[3][column];
-    return {m_Width / columnStep + (m_Width % columnStep > startColumn ? 1 : 0),
-            m_Height / rowStep + (m_Height % rowStep > startRow ? 1 : 0)};
+    const size_t column = size_t(pass - 1);
+    PassGeometry geometry;
+    geometry.startRow = m_PassTable[0][column];
+    geometry.startColumn = m_PassTable[1][column];
+    geometry.rowStep = m_PassTable[2][column];
+    geometry.columnStep = m_PassTable[3][column];
+    geometry.width = m_Width / geometry.columnStep + (m_Width % geometry.columnStep > geometry.startColumn ? 1 : 0);
+    geometry.height = m_Height / geometry.rowStep + (m_Height % geometry.rowStep > geometry.startRow ? 1 : 0);
+    return geometry;
 }
 
 uint8_t* cPNGparser::HostRow(int64_t y)
@@ -272,16 +267,6 @@ uint8_t* cPNGparser::HostRow(int64_t y)
 uint8_t cPNGparser::ExtractSample(int32_t shift, uint8_t byte) const
 {
     return uint8_t((byte / m_SamplePowers[size_t(shift)]) & ((1 << m_BitDepth) - 1));
-}
-
-int16_t cPNGparser::PaethPredictor(int16_t left, int16_t up, int16_t upperLeft)
-{
-    const int pa = std::abs(up - upperLeft);
-    const int pb = std::abs(left - upperLeft);
-    const int pc = std::abs(left + up - 2 * upperLeft);
-    if (pa <= pb && pa <= pc)
-        return left;
-    return pb <= pc ? up : upperLeft;
 }
 
 void cPNGparser::UnfilterSub(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp)
@@ -344,7 +329,7 @@ void cPNGparser::UnfilterPaeth(uint8_t* buffer, int64_t rowIndex, int64_t stride
     for (int64_t x = 0; x < bpp && x < count; ++x)
         cur[x] = uint8_t(cur[x] + prev[x]);
     for (int64_t x = bpp; x < count; ++x)
-        cur[x] = uint8_t(cur[x] + paeth(cur[x - bpp], prev[x], prev[x - bpp]));
+        cur[x] = uint8_t(cur[x] + PaethPredictor(cur[x - bpp], prev[x], prev[x - bpp]));
 }
 
 // Applies the row's filter; false for a filter type above 4, which the two paths treat apart.
@@ -380,7 +365,7 @@ void cPNGparser::NextPass()
 {
     const int32_t bits = PixelLayout().sourceBits;
     for (++m_Pass; m_Pass <= Passes().last; ++m_Pass) {
-        const PassSize size = PassDimensions(m_Pass);
+        const PassGeometry size = GeometryOfPass(m_Pass);
         // A pass without columns or rows has no bytes in the data.
         if (size.width < 1 || size.height < 1)
             continue;
@@ -401,7 +386,7 @@ bool cPNGparser::BeginRows()
     const int32_t bits = PixelLayout().sourceBits;
     int64_t widest = 0;
     for (int32_t pass = passes.first; pass <= passes.last; ++pass) {
-        const PassSize size = PassDimensions(pass);
+        const PassGeometry size = GeometryOfPass(pass);
         if (size.width >= 1 && size.height >= 1)
             widest = std::max(widest, RowByteCount(size.width, bits) + 1);
     }
@@ -508,11 +493,7 @@ bool cPNGparser::ConvertRows(const uint8_t* buffer, int32_t pass, int64_t firstR
 bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
                               int64_t stride)
 {
-    const int32_t column = pass - 1;
-    const int32_t startRow = m_PassTable[0][column];
-    const int32_t startColumn = m_PassTable[1][column];
-    const int32_t rowStep = m_PassTable[2][column];
-    const int32_t columnStep = m_PassTable[3][column];
+    const PassGeometry geometry = GeometryOfPass(pass);
     const bool keyed = m_TransKey != -1;
     const uint8_t keyRed = uint8_t(m_TransKey >> 16);
     const uint8_t keyGreen = uint8_t(m_TransKey >> 8);
@@ -521,23 +502,23 @@ bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t first
     // One loop per colour type, so that the pixel loop carries no decisions but the alpha ones.
     for (int64_t k = 0; k < rowCount; ++k) {
         const uint8_t* source = buffer + k * stride + 1;
-        uint8_t* const target = HostRow(startRow + (firstRow + k) * rowStep);
+        uint8_t* const target = HostRow(geometry.startRow + (firstRow + k) * geometry.rowStep);
         const int64_t end = int64_t(m_Width) * 4;
-        const int64_t step = int64_t(columnStep) * 4;
+        const int64_t step = int64_t(geometry.columnStep) * 4;
         switch (m_ColorType) {
         case 6:
-            for (int64_t at = int64_t(startColumn) * 4; at < end; at += step, source += 4)
+            for (int64_t at = int64_t(geometry.startColumn) * 4; at < end; at += step, source += 4)
                 storePixel(target + at, source[0], source[1], source[2], source[3]);
             break;
         case 4:
-            for (int64_t at = int64_t(startColumn) * 4; at < end; at += step, source += 2)
+            for (int64_t at = int64_t(geometry.startColumn) * 4; at < end; at += step, source += 2)
                 storePixel(target + at, source[0], source[0], source[0], source[1]);
             break;
         default:
             if (!keyed) {
-                int64_t at = int64_t(startColumn) * 4;
-                if (columnStep == 1) {
-                    const int64_t done = opaqueRgbRun(source, target + at, m_Width - startColumn);
+                int64_t at = int64_t(geometry.startColumn) * 4;
+                if (geometry.columnStep == 1) {
+                    const int64_t done = opaqueRgbRun(source, target + at, m_Width - geometry.startColumn);
                     at += done * 4;
                     source += done * 3;
                 }
@@ -550,7 +531,7 @@ bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t first
                 }
                 break;
             }
-            for (int64_t at = int64_t(startColumn) * 4; at < end; at += step, source += 3) {
+            for (int64_t at = int64_t(geometry.startColumn) * 4; at < end; at += step, source += 3) {
                 const bool transparent =
                     source[0] == keyRed && source[1] == keyGreen && source[2] == keyBlue;
                 storePixel(target + at, source[0], source[1], source[2], transparent ? 0 : 255);
@@ -564,20 +545,16 @@ bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t first
 bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t firstRow,
                                     int64_t rowCount, int64_t stride)
 {
-    const int32_t column = pass - 1;
-    const int32_t startRow = m_PassTable[0][column];
-    const int32_t startColumn = m_PassTable[1][column];
-    const int32_t rowStep = m_PassTable[2][column];
-    const int32_t columnStep = m_PassTable[3][column];
+    const PassGeometry geometry = GeometryOfPass(pass);
     const int32_t depth = m_BitDepth;
     const int64_t paletteEntries = int64_t(m_Palette.size()) / 3;
     const int64_t alphaEntries = int64_t(m_TransData.size());
 
     for (int64_t k = 0; k < rowCount; ++k) {
         const uint8_t* source = buffer + k * stride + 1;
-        uint8_t* target = HostRow(startRow + (firstRow + k) * rowStep);
+        uint8_t* target = HostRow(geometry.startRow + (firstRow + k) * geometry.rowStep);
         int32_t shift = 8 - depth;
-        for (int64_t x = startColumn; x < m_Width; x += columnStep) {
+        for (int64_t x = geometry.startColumn; x < m_Width; x += geometry.columnStep) {
             const int32_t sample = ExtractSample(shift, *source);
             if (shift == 0) {
                 shift = 8 - depth;
@@ -609,11 +586,7 @@ bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t
 bool cPNGparser::ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t firstRow,
                                int64_t rowCount, int64_t stride)
 {
-    const int32_t column = pass - 1;
-    const int32_t startRow = m_PassTable[0][column];
-    const int32_t startColumn = m_PassTable[1][column];
-    const int32_t rowStep = m_PassTable[2][column];
-    const int32_t columnStep = m_PassTable[3][column];
+    const PassGeometry geometry = GeometryOfPass(pass);
     const int32_t bpp = PixelLayout().sourceBytes;
     const bool keyed = m_TransKey != -1;
     if (keyed && ((m_ColorType == 2 && m_TransData.size() < 5) ||
@@ -622,8 +595,8 @@ bool cPNGparser::ConvertRows16(const uint8_t* buffer, int32_t pass, int64_t firs
 
     for (int64_t k = 0; k < rowCount; ++k) {
         const uint8_t* source = buffer + k * stride + 1;
-        uint8_t* target = HostRow(startRow + (firstRow + k) * rowStep);
-        for (int64_t x = startColumn; x < m_Width; x += columnStep, source += bpp) {
+        uint8_t* target = HostRow(geometry.startRow + (firstRow + k) * geometry.rowStep);
+        for (int64_t x = geometry.startColumn; x < m_Width; x += geometry.columnStep, source += bpp) {
             uint8_t* pixel = target + x * 4;
             switch (m_ColorType) {
             case 6:

@@ -3,6 +3,7 @@
 #include "platform/gdiplus_codec.h"
 #include "platform/gdiplus_graphics.h"
 #include "platform/gdiplus_image.h"
+#include "platform/global_memory.h"
 #include "support/gdiplus_fixtures.h"
 
 #include <QBuffer>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -53,6 +55,23 @@ void loadBytes(const Bytes& bytes, Loaded& loaded)
     MemoryStream stream;
     stream.data = bytes;
     loaded.status = GdipLoadImageFromStream(&stream, &loaded.image);
+}
+
+// Through a stream over global memory from position on, as the bridge hands GDI+ its bytes; the
+// stream and its block are gone before the picture is used.
+void loadFromGlobalMemory(const Bytes& bytes, Loaded& loaded, int64_t position = 0)
+{
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    ASSERT_NE(memory, 0u);
+    if (!bytes.empty()) {
+        std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+        GlobalUnlock(memory);
+    }
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(memory, TRUE, &stream), S_OK);
+    ASSERT_EQ(stream->Seek(position, STREAM_SEEK_SET, nullptr), S_OK);
+    loaded.status = GdipLoadImageFromStream(stream, &loaded.image);
+    stream->Release();
 }
 
 // Pixel (x, y) of a decoded picture as GDI+ presents it, via PNG and libpng.
@@ -205,18 +224,25 @@ TEST(GdiplusCodec, DecodesTheWhitelistFromTheBytes)
     };
     rows[2].bytes = gifOf(picture);
     for (const Row& row : rows) {
-        Loaded loaded;
-        loadBytes(row.bytes, loaded);
-        ASSERT_EQ(loaded.status, Ok) << row.name;
-        RectF bounds;
-        int32_t unit = 0;
-        ASSERT_EQ(GdipGetImageBounds(loaded.image, &bounds, &unit), Ok);
-        EXPECT_EQ(bounds.Width, 48.0f) << row.name;
-        EXPECT_EQ(bounds.Height, 32.0f) << row.name;
-        const Decoded seen = presentedPixels(loaded.image);
-        EXPECT_NEAR(seen.at(4, 4)[1], 255, row.tolerance) << row.name << ": green top band, upright";
-        EXPECT_NEAR(seen.at(4, 28)[0], 255, row.tolerance) << row.name;
-        EXPECT_NEAR(seen.at(44, 28)[2], 255, row.tolerance) << row.name;
+        for (const bool globalMemory : {false, true}) {
+            const std::string name = std::string(row.name) + (globalMemory ? " from global memory" : "");
+            Loaded loaded;
+            if (globalMemory)
+                loadFromGlobalMemory(row.bytes, loaded);
+            else
+                loadBytes(row.bytes, loaded);
+            ASSERT_EQ(loaded.status, Ok) << name;
+            RectF bounds;
+            int32_t unit = 0;
+            ASSERT_EQ(GdipGetImageBounds(loaded.image, &bounds, &unit), Ok);
+            EXPECT_EQ(bounds.Width, 48.0f) << name;
+            EXPECT_EQ(bounds.Height, 32.0f) << name;
+            // A JPEG decodes only now, after the stream's memory has gone.
+            const Decoded seen = presentedPixels(loaded.image);
+            EXPECT_NEAR(seen.at(4, 4)[1], 255, row.tolerance) << name << ": green top band, upright";
+            EXPECT_NEAR(seen.at(4, 28)[0], 255, row.tolerance) << name;
+            EXPECT_NEAR(seen.at(44, 28)[2], 255, row.tolerance) << name;
+        }
     }
 }
 
@@ -274,6 +300,10 @@ TEST(GdiplusCodec, FilesAreToldByContentAndStreamsReadFromTheirPosition)
     stream.position = 5;
     Loaded fromStream;
     EXPECT_EQ(GdipLoadImageFromStream(&stream, &fromStream.image), Ok);
+    Loaded fromGlobalMemory;
+    loadFromGlobalMemory(stream.data, fromGlobalMemory, 5);
+    ASSERT_EQ(fromGlobalMemory.status, Ok);
+    EXPECT_EQ(presentedPixels(fromGlobalMemory.image).at(1, 0)[2], 255);
     GdipDisposeImage(bitmap);
 }
 

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 using namespace outputfixture;
 
 class cPNGwriterTestAccess {
@@ -358,7 +360,9 @@ TEST(PngWriter, BackgroundColourInEveryColourForm)
 
 TEST(PngWriter, FileOutputAndMissingZlib)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "snipwell_png_writer";
+    // One folder per process: test runs side by side share the temporary folder.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("snipwell_png_writer_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "out.png").string();
     std::filesystem::remove(path);
@@ -384,6 +388,7 @@ TEST(PngWriter, FileOutputAndMissingZlib)
     c32bppDIB empty;
     profile->hiddenModules.clear();
     EXPECT_FALSE(cPNGwriterTestAccess::save(writer, empty, std::string(), out));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(PngWriter, ZlibFoundUnderEitherNameWithOrWithoutCompress2)

@@ -55,7 +55,5 @@ struct cPNGparserTestAccess {
         gatheredCapacity = parser.m_GatheredCapacity;
         return result;
     }
-
-    static int16_t paeth(int16_t a, int16_t b, int16_t c) { return cPNGparser::PaethPredictor(a, b, c); }
 };
 

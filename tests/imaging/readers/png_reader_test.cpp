@@ -10,6 +10,7 @@
 #include "platform/kernel_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -143,7 +144,9 @@ bool loadStream(const std::vector<uint8_t>& bytes, c32bppDIB& host, int32_t offs
 
 bool loadFile(const std::vector<uint8_t>& bytes, c32bppDIB& host)
 {
-    const auto path = std::filesystem::temp_directory_path() / "snipwell_png_reader_test.png";
+    // One name per process: test runs side by side share the temporary folder.
+    const auto path = std::filesystem::temp_directory_path()
+                      / ("snipwell_png_reader_test_" + std::to_string(::getpid()) + ".png");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const winstub::FileHandle file =

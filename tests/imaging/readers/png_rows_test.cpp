@@ -2,6 +2,7 @@
 // against libpng's decoding of the same rows, plus the cases where the reader departs from it.
 
 #include "imaging/readers/cPNGparser.h"
+#include "imaging/readers/PaethPredictor.h"
 #include "imaging/readers/PngFixture.h"
 #include "imaging/readers/PngParserAccess.h"
 
@@ -81,12 +82,26 @@ TEST(PngRows, EveryTypeDepthAndInterlaceMatchesLibpng)
                 }
 }
 
-TEST(PngRows, PaethPredictor)
+// The one rule both the reader and the writer use; worked by hand.
+TEST(PaethPredictor, NearestOfLeftUpAndUpperLeft)
 {
-    EXPECT_EQ(Access::paeth(10, 20, 15), 15);   // pa 5, pb 5, pc 0
-    EXPECT_EQ(Access::paeth(7, 7, 7), 7);
-    EXPECT_EQ(Access::paeth(10, 20, 10), 20);   // pa 10, pb 0
-    EXPECT_EQ(Access::paeth(30, 20, 10), 30);   // ties go to the left
+    struct Row {
+        int left, up, upperLeft, expected;
+        const char* why;
+    };
+    const Row rows[] = {
+        {10, 20, 15, 15, "pa 5, pb 5, pc 0"},
+        {7, 7, 7, 7, "all equal: left"},
+        {10, 20, 10, 20, "pa 10, pb 0"},
+        {30, 20, 10, 30, "ties go to the left"},
+        {0, 0, 0, 0, "the first row and column"},
+        {255, 0, 255, 0, "pa 255, pb 0, pc 255"},
+        {0, 255, 255, 0, "pa 0"},
+        {100, 50, 90, 50, "pa 40, pb 10, pc 30: up"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(PaethPredictor(row.left, row.up, row.upperLeft), row.expected)
+            << row.left << " " << row.up << " " << row.upperLeft << ": " << row.why;
 }
 
 TEST(PngRows, NamedSamples)

@@ -1,0 +1,122 @@
+#include "app/PhotoImport.h"
+
+#include "app/ModDlgSelectFileInfo.h"
+#include "app/Module1.h"
+#include "app/NumberFormat.h"
+#include "app/WorkingFolder.h"
+#include "forms/FileCopy.h"
+#include "forms/Label.h"
+#include "forms/PictureBox.h"
+#include "forms/ProgressBar.h"
+#include "forms/Services.h"
+#include "forms/Shape.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* openDialogTitle = "选择文件";
+constexpr const char* openDialogFilter =
+    "文件类型(JPG,BMP,GIF,PNG)|*.JPG;*.BMP;*.GIF;*.PNG|文件类型(*.JPG)|*.JPG|文件类型(*.BMP)|*.BMP|文件类型(*.GIF)|*.GIF|"
+    "文件类型(*.PNG)|*.PNG";
+constexpr int32_t dialogNameBuffer = 32767;
+
+} // namespace
+
+void PhotoImport::run(const Strip& strip)
+{
+    std::string folder;
+    std::vector<std::string> names;
+    if (!chooseFiles(strip, folder, names))
+        return;
+    QApplication::processEvents();
+    emptySlots(strip);
+    strip.previousPage();
+    strip.previousPage();
+    m_loadedCount = 0;
+    m_importBatch += 1;
+    const int count = int(names.size());
+    strip.progress.Min(0);
+    strip.progress.Max(count);
+    strip.progress.Visible(true);
+    for (int i = 1; i <= count; ++i) {
+        const std::string copy = copyName(i);
+        if (copy.empty() || !forms::FileCopy(folder + names[size_t(i - 1)], copy))
+            return;
+        strip.progress.Value(i);
+        QApplication::processEvents();
+    }
+    strip.progress.Visible(false);
+    for (int k = 1; k <= count; ++k) {
+        QApplication::processEvents();
+        drawThumbnail(strip, k);
+    }
+    strip.count.Caption("当前已导入" + std::to_string(m_loadedCount) + "张原图");
+}
+
+// More than 18 files are refused with a message and the dialog opens again.
+bool PhotoImport::chooseFiles(const Strip& strip, std::string& folder, std::vector<std::string>& names) const
+{
+    for (;;) {
+        strip.mark.Visible(false);
+        forms::FileDialogRequest request;
+        request.DialogTitle = openDialogTitle;
+        request.Filter = openDialogFilter;
+        request.MaxFileSize = dialogNameBuffer;
+        request.Flags = forms::cdlOFNExplorer | forms::cdlOFNAllowMultiselect | forms::cdlOFNFileMustExist |
+                        forms::cdlOFNPathMustExist | forms::cdlOFNHideReadOnly;
+        forms::FileDialogResult result;
+        if (!forms::Services::current().openFileDialog(request, result))
+            return false;
+        const ModDlgSelectFileInfo::DlgSelectFileInfo info = ModDlgSelectFileInfo::GetDlgSelectFileInfo(result);
+        if (info.Count > slotCount) {
+            forms::MsgBox("每次最多只能导入18张图片,请重新选择", forms::vbExclamation);
+            continue;
+        }
+        folder = info.Path;
+        const size_t count = size_t(std::max(0, std::min<int>(info.Count, int(info.Files.size()))));
+        names.assign(info.Files.begin(), info.Files.begin() + ptrdiff_t(count));
+        return true;
+    }
+}
+
+void PhotoImport::emptySlots(const Strip& strip)
+{
+    for (int k = 1; k <= slotCount; ++k) {
+        strip.pictures[size_t(k)]->Picture(QImage());
+        m_slotPath[size_t(k)].clear();
+        m_slotWidth[size_t(k)].clear();
+        m_slotHeight[size_t(k)].clear();
+        strip.sizes[size_t(k)]->Caption("");
+    }
+}
+
+std::string PhotoImport::copyName(int slot) const
+{
+    return m_workingCopies.file(std::to_string(m_importBatch) + "-" + std::to_string(slot));
+}
+
+// A slot whose picture GDI+ cannot read stays empty; its message has been shown by the drawing.
+void PhotoImport::drawThumbnail(const Strip& strip, int slot)
+{
+    forms::PictureBox& picture = *strip.pictures[size_t(slot)];
+    std::string& path = m_slotPath[size_t(slot)];
+    path = copyName(slot);
+    picture.Picture(QImage());
+    Module1::DrawImageFileEx(picture, path, forms::twipsToPixels(picture.ScaleWidth()),
+                             forms::twipsToPixels(picture.ScaleHeight()), strip.measuredWidth, strip.measuredHeight);
+    const std::string& width = strip.measuredWidth.Caption();
+    const std::string& height = strip.measuredHeight.Caption();
+    if (NumberFormat::leadingNumber(width) == 0) {
+        path.clear();
+    } else {
+        m_slotWidth[size_t(slot)] = width;
+        m_slotHeight[size_t(slot)] = height;
+        strip.sizes[size_t(slot)]->Caption(width + "*" + height);
+        m_loadedCount += 1;
+    }
+    picture.Refresh();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The import of photos into the thumbnail slots: the open dialog with its limit of 18 files, the
+// byte copies in the tool's working folder, and each slot's thumbnail and picture size as GDI+
+// reads them. It keeps what the slots hold; the window's strip shows it.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace forms {
+class Label;
+class PictureBox;
+class ProgressBar;
+class Shape;
+}
+class WorkingFolder;
+
+class PhotoImport {
+public:
+    static constexpr int slotCount = 18;
+
+    // The strip's controls the import draws into; index 0 of the slot arrays is the template.
+    struct Strip {
+        forms::Shape& mark;
+        forms::ProgressBar& progress;
+        const std::vector<forms::PictureBox*>& pictures;
+        const std::vector<forms::Label*>& sizes;
+        forms::Label& measuredWidth;
+        forms::Label& measuredHeight;
+        forms::Label& count;
+        // One page back, as the previous-page button goes.
+        std::function<void()> previousPage;
+    };
+
+    explicit PhotoImport(WorkingFolder& workingCopies) : m_workingCopies(workingCopies) {}
+
+    // The whole import; every failure ends it silently where it happened.
+    void run(const Strip& strip);
+
+    int32_t ImportBatch() const { return m_importBatch; }
+    // A slot's working copy and picture size as text; empty for an empty slot.
+    const std::string& SlotPath(int slot) const { return m_slotPath[size_t(slot)]; }
+    const std::string& SlotWidth(int slot) const { return m_slotWidth[size_t(slot)]; }
+    const std::string& SlotHeight(int slot) const { return m_slotHeight[size_t(slot)]; }
+
+private:
+    bool chooseFiles(const Strip& strip, std::string& folder, std::vector<std::string>& names) const;
+    void emptySlots(const Strip& strip);
+    std::string copyName(int slot) const;
+    void drawThumbnail(const Strip& strip, int slot);
+
+    WorkingFolder& m_workingCopies;
+    int32_t m_importBatch = 0;
+    int16_t m_loadedCount = 0;
+    std::array<std::string, slotCount + 1> m_slotPath;
+    std::array<std::string, slotCount + 1> m_slotWidth;
+    std::array<std::string, slotCount + 1> m_slotHeight;
+};
