@@ -8,7 +8,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +27,8 @@ constexpr size_t streamedFillBytes = size_t(4) << 20;
 void fillPixels(uint32_t* pixels, size_t count, uint32_t value, bool streamed)
 {
     size_t i = 0;
-    if (streamed) {
+#if defined(__SSE2__)
+    if (streamed && winstub::vectorPathsOn()) {
         for (; i < count && (reinterpret_cast<uintptr_t>(pixels + i) & 15) != 0; ++i)
             pixels[i] = value;
         const __m128i four = _mm_set1_epi32(int(value));
@@ -33,6 +36,9 @@ void fillPixels(uint32_t* pixels, size_t count, uint32_t value, bool streamed)
             _mm_stream_si128(reinterpret_cast<__m128i*>(pixels + i), four);
         _mm_sfence();
     }
+#else
+    (void)streamed;
+#endif
     std::fill(pixels + i, pixels + count, value);
 }
 

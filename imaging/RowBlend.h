@@ -5,6 +5,7 @@
 // drawing units of the image library.
 
 #include "imaging/modParsers.h"
+#include "platform/environment.h"
 #include "platform/gdi_dc.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ struct BlendSettings {
     float blueWeight = 0;
     float greenWeight = 0;
     float redWeight = 0;
+    bool vectorPaths = true;
 };
 
 // The grey of a premultiplied pixel: the blue, green and red terms in 32-bit floats, added in
@@ -61,7 +63,7 @@ constexpr int64_t bytesOf()
 
 // An opaque run at full opacity, copied without arithmetic.
 template <Target Kind>
-void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run)
+void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run, bool vectorPaths)
 {
     if (Kind == Target::host) {
         std::memcpy(t, s, size_t(run) * 4);
@@ -71,9 +73,11 @@ void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run)
     if (Kind == Target::device32) {
 #if defined(__SSE2__)
         const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
-        for (; j + 4 <= run; j += 4)
+        for (; vectorPaths && j + 4 <= run; j += 4)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(t + j * 4),
                              _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j * 4)), colours));
+#else
+        (void)vectorPaths;
 #endif
         for (; j < run; ++j) {
             uint32_t p;
@@ -101,31 +105,33 @@ void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run)
 // Copies groups of four fully opaque pixels from pixel i on, each tested and copied in one
 // operation, and returns where the first group that is not all opaque (or the row's tail) starts.
 template <Target Kind>
-int64_t copyOpaqueGroups(const uint8_t* source, uint8_t* target, int64_t i, int64_t count)
+int64_t copyOpaqueGroups(const uint8_t* source, uint8_t* target, int64_t i, int64_t count, bool vectorPaths)
 {
 #if defined(__SSE2__)
-    const __m128i alphas = _mm_set1_epi32(int32_t(0xFF000000u));
-    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
-    for (; i + 4 <= count; i += 4) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, alphas), alphas)) != 0xFFFF)
-            break;
-        if (Kind == Target::host)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * 4), pixels);
-        else if (Kind == Target::device32)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * 4), _mm_and_si128(pixels, colours));
-        else
-            copyOpaqueRun<Kind>(source + i * 4, target + i * 3, 4);
+    if (vectorPaths) {
+        const __m128i alphas = _mm_set1_epi32(int32_t(0xFF000000u));
+        const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+        for (; i + 4 <= count; i += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, alphas), alphas)) != 0xFFFF)
+                break;
+            if (Kind == Target::host)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * 4), pixels);
+            else if (Kind == Target::device32)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * 4), _mm_and_si128(pixels, colours));
+            else
+                copyOpaqueRun<Kind>(source + i * 4, target + i * 3, 4, true);
+        }
+        return i;
     }
-#else
+#endif
     for (; i + 4 <= count; i += 4) {
         uint32_t p[4];
         std::memcpy(p, source + i * 4, 16);
         if ((p[0] & p[1] & p[2] & p[3]) < 0xFF000000u)
             break;
-        copyOpaqueRun<Kind>(source + i * 4, target + i * bytesOf<Kind>(), 4);
+        copyOpaqueRun<Kind>(source + i * 4, target + i * bytesOf<Kind>(), 4, vectorPaths);
     }
-#endif
     return i;
 }
 
@@ -147,9 +153,9 @@ void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const Blend
             continue;
         }
         if (!Grey && op == 255 && a == 255) {
-            copyOpaqueRun<Kind>(s, t, 1);
+            copyOpaqueRun<Kind>(s, t, 1, settings.vectorPaths);
             ++i;
-            i = copyOpaqueGroups<Kind>(source, target, i, count);
+            i = copyOpaqueGroups<Kind>(source, target, i, count, settings.vectorPaths);
             continue;
         }
         ++i;
@@ -207,6 +213,7 @@ inline BlendSettings settingsFor(int32_t opacityByte, int32_t grayScale)
 {
     BlendSettings settings;
     settings.opacity = unsigned(std::clamp(opacityByte, 0, 255));
+    settings.vectorPaths = vectorPathsOn();
     if (grayScale != -1) {
         settings.grey = true;
         modParsers::GetGrayscaleWeights(grayScale, settings.redWeight, settings.greenWeight, settings.blueWeight);

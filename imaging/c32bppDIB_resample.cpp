@@ -4,6 +4,7 @@
 
 #include "imaging/PixelRows.h"
 #include "imaging/c32bppDIB.h"
+#include "platform/environment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,10 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -73,6 +78,159 @@ struct BilinearColumn {
     double weight1;
 };
 
+// The same columns laid out for lanes of pixels: the first source column and its partner (the
+// column itself where it stands alone, weighing 0, since past the last column there may be no
+// memory), and the two weights, each in an array of its own.
+struct BilinearColumnLanes {
+    std::vector<int32_t> first, partner;
+    std::vector<double> weight0, weight1;
+};
+
+BilinearColumnLanes columnLanesOf(const std::vector<BilinearColumn>& columns)
+{
+    BilinearColumnLanes lanes;
+    const size_t count = columns.size();
+    lanes.first.resize(count);
+    lanes.partner.resize(count);
+    lanes.weight0.resize(count);
+    lanes.weight1.resize(count);
+    for (size_t x = 0; x < count; ++x) {
+        const int32_t column = int32_t(columns[x].offset / 4);
+        lanes.first[x] = column;
+        lanes.partner[x] = columns[x].alone ? column : column + 1;
+        lanes.weight0[x] = columns[x].weight0;
+        lanes.weight1[x] = columns[x].weight1;
+    }
+    return lanes;
+}
+
+// The two rows of an output row and their weights; a row that stands alone is its own partner
+// with weight 0.
+struct BilinearRows {
+    const uint8_t* upper;
+    const uint8_t* lower;
+    double upperWeight;
+    double lowerWeight;
+};
+
+#if defined(__x86_64__)
+#define EIGHT_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
+
+// One channel of eight gathered pairs of pixels, the left or the right pixel of each pair, each
+// byte widened to a double in its lane.
+template <int Channel, bool Right>
+EIGHT_WIDE inline __m512d channelAsDoubles(__m512i pairs)
+{
+    constexpr char c = char(Channel + (Right ? 4 : 0));
+    const __m512i pick = _mm512_set_epi8(-1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c);
+    return _mm512_maskz_cvtepi64_pd(0xFF, _mm512_shuffle_epi8(pairs, pick));
+}
+
+// One channel of eight output pixels: the plain sum's products and additions in its order, so
+// the same doubles; a weight of 0 adds exactly nothing, which lets one formula serve the pixels
+// that stand alone.
+template <int Channel>
+EIGHT_WIDE inline __m256i eightChannelBytes(__m512i upper, __m512i lower, __m512d weight0, __m512d weight1,
+                                            __m512d upperWeight, __m512d lowerWeight)
+{
+    __m512d sum = _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(upper), weight0), upperWeight);
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(upper), weight1), upperWeight));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(lower), weight0), lowerWeight));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(lower), weight1), lowerWeight));
+    // As the plain sum's byte: at most 255, and only its low eight bits kept.
+    const __m256i whole = _mm256_min_epi32(_mm512_maskz_cvttpd_epi32(0xFF, sum), _mm256_set1_epi32(255));
+    return Channel == 3 ? _mm256_slli_epi32(whole, 24)
+                        : _mm256_slli_epi32(_mm256_and_si256(whole, _mm256_set1_epi32(0xFF)), 8 * Channel);
+}
+
+// Each column's pixel with its right-hand neighbour, eight bytes a lane; a column that stands
+// alone weighs its neighbour 0, so any bytes in memory do there.
+EIGHT_WIDE inline __m512i pairsAt(const uint8_t* row, __m256i first)
+{
+    return _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, first, reinterpret_cast<const long long*>(row),
+                                       4);
+}
+
+EIGHT_WIDE inline __m256i eightResampledPixels(const BilinearColumnLanes& lanes, const BilinearRows& rows,
+                                               int32_t x)
+{
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.first.data() + x));
+    const __m512i upper = pairsAt(rows.upper, first);
+    const __m512i lower = pairsAt(rows.lower, first);
+    const __m512d weight0 = _mm512_loadu_pd(lanes.weight0.data() + x);
+    const __m512d weight1 = _mm512_loadu_pd(lanes.weight1.data() + x);
+    const __m512d upperWeight = _mm512_set1_pd(rows.upperWeight);
+    const __m512d lowerWeight = _mm512_set1_pd(rows.lowerWeight);
+    __m256i pixels = eightChannelBytes<0>(upper, lower, weight0, weight1, upperWeight, lowerWeight);
+    pixels = _mm256_or_si256(pixels, eightChannelBytes<1>(upper, lower, weight0, weight1, upperWeight, lowerWeight));
+    pixels = _mm256_or_si256(pixels, eightChannelBytes<2>(upper, lower, weight0, weight1, upperWeight, lowerWeight));
+    return _mm256_or_si256(pixels, eightChannelBytes<3>(upper, lower, weight0, weight1, upperWeight, lowerWeight));
+}
+
+// The cache lines of the two rows the next output row reads, asked for while this row is made:
+// a fit reads a few pixels of every tenth row or so, far apart in memory.
+inline void prefetchRows(const BilinearRows& rows, size_t fromByte, size_t toByte)
+{
+    for (size_t at = fromByte; at < toByte; at += 64) {
+        __builtin_prefetch(rows.upper + at);
+        __builtin_prefetch(rows.lower + at);
+    }
+}
+
+// A row eight output pixels at a time, the neighbours gathered by the column tables; the rest of
+// the row, fewer than eight, pixel by pixel.
+EIGHT_WIDE int32_t resampleRowEightWide(const BilinearColumnLanes& lanes, const BilinearRows& rows, uint8_t* to,
+                                        int32_t outWidth)
+{
+    int32_t x = 0;
+    for (; x + 8 <= outWidth; x += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + size_t(x) * 4), eightResampledPixels(lanes, rows, x));
+    return x;
+}
+
+bool eightWideAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+                               && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+    return available;
+}
+#endif
+
+// Output pixels from..outWidth of a row by the one formula the lanes use.
+void resampleRowPlainly(const BilinearColumnLanes& lanes, const BilinearRows& rows, uint8_t* to, int32_t from,
+                        int32_t outWidth)
+{
+    for (int32_t x = from; x < outWidth; ++x) {
+        const uint8_t* p0 = rows.upper + size_t(lanes.first[size_t(x)]) * 4;
+        const uint8_t* p1 = rows.upper + size_t(lanes.partner[size_t(x)]) * 4;
+        const uint8_t* r0 = rows.lower + size_t(lanes.first[size_t(x)]) * 4;
+        const uint8_t* r1 = rows.lower + size_t(lanes.partner[size_t(x)]) * 4;
+        const double w0 = lanes.weight0[size_t(x)], w1 = lanes.weight1[size_t(x)];
+        uint8_t* q = to + size_t(x) * 4;
+        for (int channel = 0; channel < 4; ++channel) {
+            const double sum = double(p0[channel]) * w0 * rows.upperWeight
+                             + double(p1[channel]) * w1 * rows.upperWeight
+                             + double(r0[channel]) * w0 * rows.lowerWeight
+                             + double(r1[channel]) * w1 * rows.lowerWeight;
+            q[channel] = flooredByte(sum);
+        }
+    }
+}
+
+// The rows of output row position fy and their weights, as the plain row loop below takes them.
+BilinearRows bilinearRowsOf(const PixelRows& source, double fy, int32_t bottom, int32_t topRow)
+{
+    const int32_t iy = floorToColumn(fy, bottom, topRow);
+    const uint8_t* upper = source.memoryRow(iy);
+    if (iy == bottom)
+        return {upper, upper, 1.0, 0.0};
+    const double wy = std::fabs(1.0 - (fy - iy));
+    return {upper, source.memoryRow(iy - 1), 1.0 - std::fabs(0.0 - wy), 1.0 - std::fabs(1.0 - wy)};
+}
+
 void resampleBilinear(const PixelRows& source, uint8_t* out, int32_t outWidth, int32_t outHeight, int32_t ox,
                       int32_t oy, double xs, double ys, int32_t SrcX, int32_t srcWidth, int32_t bottom,
                       int32_t srcHeight)
@@ -92,6 +250,30 @@ void resampleBilinear(const PixelRows& source, uint8_t* out, int32_t outWidth, i
 
     const size_t outStride = size_t(outWidth) * 4;
     const int32_t topRow = bottom + srcHeight - 1;
+#if defined(__x86_64__)
+    if (winstub::widestVectorPathsOn() && eightWideAvailable()) {
+        const BilinearColumnLanes lanes = columnLanesOf(columns);
+        // The pairs of the source's last memory row reach one pixel past its last column, which
+        // only that row has no memory for: its output rows go pixel by pixel.
+        const uint8_t* lastRow = source.memoryRow(source.rows - 1);
+        const size_t firstByte = size_t(lanes.first.front()) * 4;
+        const size_t endByte = size_t(lanes.partner.back()) * 4 + 4;
+        winstub::runInRowBands(outHeight, int64_t(outWidth) * 8, [&](int64_t firstRow, int64_t endRow) {
+            BilinearRows rows = bilinearRowsOf(source, (double(firstRow) + oy) * ys + bottom, bottom, topRow);
+            for (int32_t y = int32_t(firstRow); y < int32_t(endRow); ++y) {
+                const BilinearRows next = y + 1 < endRow
+                    ? bilinearRowsOf(source, (double(y + 1) + oy) * ys + bottom, bottom, topRow)
+                    : rows;
+                prefetchRows(next, firstByte, endByte);
+                uint8_t* to = out + size_t(y) * outStride;
+                const int32_t done = rows.upper == lastRow ? 0 : resampleRowEightWide(lanes, rows, to, outWidth);
+                resampleRowPlainly(lanes, rows, to, done, outWidth);
+                rows = next;
+            }
+        });
+        return;
+    }
+#endif
     // Every output row is made on its own, so rows can be shared out over threads with the
     // same bytes; a bilinear pixel costs about as much as eight copied ones.
     winstub::runInRowBands(outHeight, int64_t(outWidth) * 8, [&](int64_t firstRow, int64_t endRow) {

@@ -7,6 +7,7 @@
 #include "imaging/WholeNumbers.h"
 #include "imaging/c32bppDIB.h"
 #include "imaging/cGDIPlus.h"
+#include "platform/environment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,8 @@ struct TurnMapping {
     double columnOffset(int64_t bx) const { return double(bx) + 0.5 - half; }
 };
 
+enum class TurnSampler { nearest, bilinear, bilinearFourWide, bilinearEightWide };
+
 // What the sampling of one turned row needs: the source, the inside test in image coordinates
 // (rows from the top) and the bilinear sampler's edges in memory rows.
 struct TurnSource {
@@ -98,6 +101,7 @@ struct TurnSource {
     double rowsAboveCorner = 0;
     int32_t bottom = 0, topRow = 0, lastColumn = 0;
     bool bilinear = false;
+    TurnSampler sampler = TurnSampler::nearest;
 
     bool inside(double u, double t) const { return u >= left && u < right && t >= top && t < bottomEdge; }
     const uint8_t* pixel(int64_t column, int64_t memoryRow) const
@@ -393,27 +397,194 @@ FOUR_WIDE void sampleBilinearSpanFourWide(const TurnSource& source, const TurnMa
     sampleSpanPlainly<true>(source, mapping, uRow, tRow, bx, end, out);
 }
 
+#define EIGHT_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
+
+// What every block of eight pixels of a row shares, eight lanes wide.
+struct EightWideRow {
+    __m512d left, right, top, bottomEdge, c2, s1, uBase, tBase, pointFive, zero, one, rowsAboveCorner;
+    __m256i bottom, topRow, lastColumn, width, oneInt, lastPixel;
+};
+
+// One channel of eight gathered pairs of pixels, the left or the right pixel of each pair, each
+// byte widened to a double in its lane.
+template <int Channel, bool Right>
+EIGHT_WIDE inline __m512d channelAsDoubles(__m512i pairs)
+{
+    constexpr char c = char(Channel + (Right ? 4 : 0));
+    const __m512i pick = _mm512_set_epi8(-1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
+                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c);
+    return _mm512_maskz_cvtepi64_pd(0xFF, _mm512_shuffle_epi8(pairs, pick));
+}
+
+struct EightWeights {
+    __m512d weight0, weight1, upperWeight, lowerWeight;
+};
+
+// One channel of eight pixels summed in sampleBilinear's order, truncated, at most 255, and moved
+// to its place in the pixel.
+template <int Channel>
+EIGHT_WIDE inline __m256i eightChannelBytes(__m512i upper, __m512i lower, const EightWeights& w)
+{
+    __m512d sum = _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(upper), w.weight0), w.upperWeight);
+    sum = _mm512_add_pd(sum,
+                        _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(upper), w.weight1), w.upperWeight));
+    sum = _mm512_add_pd(sum,
+                        _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(lower), w.weight0), w.lowerWeight));
+    sum = _mm512_add_pd(sum,
+                        _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(lower), w.weight1), w.lowerWeight));
+    // As the plain sum's byte: at most 255, and only its low eight bits kept.
+    const __m256i whole = _mm256_min_epi32(_mm512_maskz_cvttpd_epi32(0xFF, sum), _mm256_set1_epi32(255));
+    return Channel == 3 ? _mm256_slli_epi32(whole, 24)
+                        : _mm256_slli_epi32(_mm256_and_si256(whole, _mm256_set1_epi32(0xFF)), 8 * Channel);
+}
+
+// The pixel at each index with its right-hand neighbour, eight bytes a lane. A pixel that stands
+// alone weighs its neighbour 0, so any bytes do there; only the very last pixel of the source has
+// no memory after it, and a block that reaches it takes the neighbours one pixel at a time.
+EIGHT_WIDE inline __m512i pairsAt(const uint8_t* bits, __m256i index, __m256i partner, bool lastPixelReached)
+{
+    if (!lastPixelReached)
+        return _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, index,
+                                           reinterpret_cast<const long long*>(bits), 4);
+    const auto* pixels = reinterpret_cast<const int*>(bits);
+    const __m512i left = _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_i32gather_epi32(pixels, index, 4));
+    const __m512i right = _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_i32gather_epi32(pixels, partner, 4));
+    return _mm512_or_si512(left, _mm512_maskz_slli_epi64(0xFF, right, 32));
+}
+
+// Eight square columns from the one whose centre lies dx from the turn point: the positions,
+// weights and neighbours as sampleBilinear works them out, every operation the same double
+// operation in the same order, the neighbours gathered straight from the source. Lanes outside
+// the source compute on the left edge of the top row, which is always there, and come out 0.
+EIGHT_WIDE inline __m256i eightTurnedPixels(const TurnSource& source, const EightWideRow& at, __m512d dx)
+{
+    const __m512d u = _mm512_add_pd(at.uBase, _mm512_mul_pd(dx, at.c2));
+    const __m512d t = _mm512_sub_pd(at.tBase, _mm512_mul_pd(dx, at.s1));
+    __mmask8 inside = _mm512_cmp_pd_mask(u, at.left, _CMP_GE_OQ);
+    inside = _mm512_mask_cmp_pd_mask(inside, u, at.right, _CMP_LT_OQ);
+    inside = _mm512_mask_cmp_pd_mask(inside, t, at.top, _CMP_GE_OQ);
+    inside = _mm512_mask_cmp_pd_mask(inside, t, at.bottomEdge, _CMP_LT_OQ);
+    if (inside == 0)
+        return _mm256_setzero_si256();
+    const __m512d corner = _mm512_sub_pd(u, at.pointFive);
+    const __m512d insideCu = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(corner, at.left, _CMP_LT_OQ), corner, at.left);
+    const __m512d cu = _mm512_mask_blend_pd(inside, at.left, insideCu);
+    const __m512d v = _mm512_mask_blend_pd(inside, at.rowsAboveCorner, _mm512_sub_pd(at.rowsAboveCorner, t));
+    const __m256i ix = _mm512_maskz_cvttpd_epi32(0xFF, cu);
+    const __m256i iy = _mm512_maskz_cvttpd_epi32(0xFF, v);
+    const __mmask8 rowAlone = _mm256_cmpeq_epi32_mask(iy, at.bottom) | _mm256_cmpgt_epi32_mask(iy, at.topRow);
+    const __mmask8 columnAlone = _mm256_cmpeq_epi32_mask(ix, at.lastColumn);
+    const __m256i row = _mm256_min_epi32(iy, at.topRow);
+    const __m256i lowerRow = _mm256_mask_sub_epi32(row, __mmask8(~rowAlone), row, at.oneInt);
+    const __m512d one = at.one, zero = at.zero;
+    const __m512d fx = _mm512_sub_pd(cu, _mm512_maskz_cvtepi32_pd(0xFF, ix));
+    const __m512d wy = _mm512_abs_pd(_mm512_sub_pd(one, _mm512_sub_pd(v, _mm512_maskz_cvtepi32_pd(0xFF, iy))));
+    EightWeights w;
+    w.weight0 = _mm512_mask_blend_pd(columnAlone, _mm512_sub_pd(one, _mm512_abs_pd(_mm512_sub_pd(fx, zero))), one);
+    w.weight1 = _mm512_mask_blend_pd(columnAlone, _mm512_sub_pd(one, _mm512_abs_pd(_mm512_sub_pd(fx, one))), zero);
+    w.upperWeight = _mm512_mask_blend_pd(rowAlone, _mm512_sub_pd(one, _mm512_abs_pd(_mm512_sub_pd(zero, wy))), one);
+    w.lowerWeight = _mm512_mask_blend_pd(rowAlone, _mm512_sub_pd(one, _mm512_abs_pd(_mm512_sub_pd(one, wy))), zero);
+    const __m256i partner = _mm256_mask_add_epi32(ix, __mmask8(~columnAlone), ix, at.oneInt);
+    const __m256i upperIndex = _mm256_add_epi32(_mm256_mullo_epi32(row, at.width), ix);
+    const __m256i lowerIndex = _mm256_add_epi32(_mm256_mullo_epi32(lowerRow, at.width), ix);
+    // Only the top row holds the last pixel, and the lower row never lies above the upper one.
+    const bool lastPixelReached = _mm256_cmpeq_epi32_mask(upperIndex, at.lastPixel) != 0;
+    const __m256i step = _mm256_sub_epi32(partner, ix);
+    const __m512i upper = pairsAt(source.bits, upperIndex, _mm256_add_epi32(upperIndex, step), lastPixelReached);
+    const __m512i lower = pairsAt(source.bits, lowerIndex, _mm256_add_epi32(lowerIndex, step), lastPixelReached);
+    __m256i pixels = eightChannelBytes<0>(upper, lower, w);
+    pixels = _mm256_or_si256(pixels, eightChannelBytes<1>(upper, lower, w));
+    pixels = _mm256_or_si256(pixels, eightChannelBytes<2>(upper, lower, w));
+    pixels = _mm256_or_si256(pixels, eightChannelBytes<3>(upper, lower, w));
+    return _mm256_maskz_mov_epi32(inside, pixels);
+}
+
+// The bilinear formula eight pixels at a time. The column offsets from the turn point are carried
+// along the row by adding 8 (half-integers far below 2^53, so exactly what each column computes
+// afresh); the last block stores only the pixels of the span.
+EIGHT_WIDE void sampleBilinearSpanEightWide(const TurnSource& source, const TurnMapping& mapping, double uRow,
+                                            double tRow, int64_t first, int64_t end, uint8_t* out)
+{
+    EightWideRow row;
+    row.left = _mm512_set1_pd(source.left);
+    row.right = _mm512_set1_pd(source.right);
+    row.top = _mm512_set1_pd(source.top);
+    row.bottomEdge = _mm512_set1_pd(source.bottomEdge);
+    row.c2 = _mm512_set1_pd(mapping.c2);
+    row.s1 = _mm512_set1_pd(mapping.s1);
+    row.uBase = _mm512_set1_pd(uRow);
+    row.tBase = _mm512_set1_pd(tRow);
+    row.pointFive = _mm512_set1_pd(0.5);
+    row.zero = _mm512_setzero_pd();
+    row.one = _mm512_set1_pd(1.0);
+    row.rowsAboveCorner = _mm512_set1_pd(source.rowsAboveCorner);
+    row.bottom = _mm256_set1_epi32(source.bottom);
+    row.topRow = _mm256_set1_epi32(source.topRow);
+    row.lastColumn = _mm256_set1_epi32(source.lastColumn);
+    row.width = _mm256_set1_epi32(source.width);
+    row.oneInt = _mm256_set1_epi32(1);
+    row.lastPixel = _mm256_set1_epi32(int32_t(int64_t(source.width) * source.rows - 1));
+    const __m512d columns = _mm512_add_pd(_mm512_set1_pd(double(first)), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+    __m512d dx = _mm512_sub_pd(_mm512_add_pd(columns, row.pointFive), _mm512_set1_pd(mapping.half));
+    const __m512d eight = _mm512_set1_pd(8.0);
+    int64_t bx = first;
+    for (; bx + 8 <= end; bx += 8, out += 32, dx = _mm512_add_pd(dx, eight))
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), eightTurnedPixels(source, row, dx));
+    if (bx < end)
+        _mm256_mask_storeu_epi32(out, __mmask8((1u << (end - bx)) - 1), eightTurnedPixels(source, row, dx));
+}
+
 bool fourWideAvailable()
 {
     static const bool available = __builtin_cpu_supports("avx2");
     return available;
 }
+
+bool eightWideAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+                               && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+    return available;
+}
 #endif
+
+// The widest sampler of the turned rows that the processor and the profile allow for this source;
+// the gathers index pixels in 32 bits.
+TurnSampler turnSamplerFor(const TurnSource& source)
+{
+    if (!source.bilinear)
+        return TurnSampler::nearest;
+#if defined(__x86_64__)
+    const bool indexable = int64_t(source.width) * int64_t(source.rows) <= std::numeric_limits<int32_t>::max();
+    if (winstub::widestVectorPathsOn() && eightWideAvailable() && indexable)
+        return TurnSampler::bilinearEightWide;
+    if (winstub::vectorPathsOn() && fourWideAvailable())
+        return TurnSampler::bilinearFourWide;
+#endif
+    return TurnSampler::bilinear;
+}
 
 void sampleSpan(const TurnSource& source, const TurnMapping& mapping, double uRow, double tRow, int64_t first,
                 int64_t end, uint8_t* out)
 {
-    if (!source.bilinear) {
+    switch (source.sampler) {
+    case TurnSampler::nearest:
         sampleSpanPlainly<false>(source, mapping, uRow, tRow, first, end, out);
         return;
-    }
 #if defined(__x86_64__)
-    if (fourWideAvailable()) {
+    case TurnSampler::bilinearEightWide:
+        sampleBilinearSpanEightWide(source, mapping, uRow, tRow, first, end, out);
+        return;
+    case TurnSampler::bilinearFourWide:
         sampleBilinearSpanFourWide(source, mapping, uRow, tRow, first, end, out);
         return;
-    }
 #endif
-    sampleSpanPlainly<true>(source, mapping, uRow, tRow, first, end, out);
+    default:
+        sampleSpanPlainly<true>(source, mapping, uRow, tRow, first, end, out);
+        return;
+    }
 }
 
 // The square columns of a row whose centres can satisfy low <= base + (bx + 0.5 - half) x step
@@ -490,6 +661,12 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
             if (!bridge) {
                 ownBridge = std::make_unique<cGDIPlus>();
                 bridge = ownBridge.get();
+                // As for an unturned draw: a caller who keeps GDI+ active keeps the bridge, and
+                // the next turn finds GDI+ started and the bitmap over the pixels made.
+                if (m_KeepGDIplusActive) {
+                    m_KeptGDIplus = std::move(ownBridge);
+                    bridge = m_KeptGDIplus.get();
+                }
             }
             if (bridge->RenderGDIplus(*this, destinationDC, angle, OpacityPercent, destX, destY, destWidth,
                                       destHeight, SrcX, SrcY, srcWidth, srcHeight, m_HighQualityInterpolation,
@@ -548,6 +725,7 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
         turnSource.topRow = source.rows - SrcY - 1;
         turnSource.lastColumn = SrcX + srcWidth - 1;
         turnSource.bilinear = m_HighQualityInterpolation;
+        turnSource.sampler = turnSamplerFor(turnSource);
 
         // The square's top-left corner on the target, so that its turn point lies on the
         // destination rectangle's centre.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 
 namespace winstub {
 
@@ -56,6 +58,26 @@ ScopedProfile::ScopedProfile(const VersionProfile& version)
 ScopedProfile::~ScopedProfile()
 {
     Environment::current() = m_saved;
+}
+
+VectorPaths vectorPathsByDefault()
+{
+    const char* chosen = std::getenv("SNIPWELL_VECTOR_PATHS");
+    if (chosen && std::strcmp(chosen, "none") == 0)
+        return VectorPaths::none;
+    if (chosen && std::strcmp(chosen, "256") == 0)
+        return VectorPaths::upTo256Bits;
+    return VectorPaths::all;
+}
+
+bool vectorPathsOn()
+{
+    return Environment::current().vectorPaths != VectorPaths::none;
+}
+
+bool widestVectorPathsOn()
+{
+    return Environment::current().vectorPaths == VectorPaths::all;
 }
 
 bool pixelMemoryAllowed(uint64_t count)

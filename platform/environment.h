@@ -45,6 +45,15 @@ struct DiskFaults {
     bool renameFails = false;
 };
 
+// How wide the pixel loops that have vector forms may go. Each such loop keeps a plain form with
+// the same bytes, and a loop with a 512-bit form keeps its narrower one as well; the processor
+// still decides what it can run.
+enum class VectorPaths { none, upTo256Bits, all };
+
+// From SNIPWELL_VECTOR_PATHS at start-up: "none" or "256" narrow the paths, anything else or
+// nothing leaves them all on; for test runs that must cover every form on one machine.
+VectorPaths vectorPathsByDefault();
+
 struct Environment {
     VersionProfile version;
     bool gdiplusPresent = true;
@@ -61,6 +70,7 @@ struct Environment {
     // tests may point it at a folder.
     std::string resourceRoot = ":/res";
     DiskFaults disk;
+    VectorPaths vectorPaths = vectorPathsByDefault();
 
     static Environment& current();
 
@@ -94,6 +104,11 @@ public:
 private:
     Environment m_saved;
 };
+
+// Whether a pixel loop may take a vector form at all, and whether a 512-bit one; asked once per
+// call, row or span, never per pixel.
+bool vectorPathsOn();
+bool widestVectorPathsOn();
 
 // True when count bytes fit under the pixel-memory cap beside what the running load already holds
 // (PixelLoad); every allocation of pixels asks first.

@@ -4,6 +4,7 @@
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
 #include "platform/gdiplus_objects.h"
+#include "platform/row_bands.h"
 
 #include <QPainter>
 
@@ -137,6 +138,206 @@ double axisLength(const QTransform& transform, double x, double y)
     return std::hypot(axis.x(), axis.y());
 }
 
+// The part of a source rectangle that lies on the presented picture: its size, the same part in
+// the stored rows (before the orientation is applied), and the mapping of its local pixels onto
+// the surface's memory rows.
+struct DrawnPart {
+    int64_t width = 0;
+    int64_t height = 0;
+    QRect stored;
+    QTransform full;
+};
+
+// False when no part of the source rectangle lies on the picture.
+bool drawnPartOf(const GdiplusImageObject& picture, const QRect& destination, int32_t srcX, int32_t srcY,
+                 int32_t srcWidth, int32_t srcHeight, const QTransform& world, const BitmapObject& surface,
+                 DrawnPart& part)
+{
+    // A negative source size reads the rectangle backwards along that axis.
+    const bool sourceMirrorsX = srcWidth < 0;
+    const bool sourceMirrorsY = srcHeight < 0;
+    const int64_t sourceLeft = sourceMirrorsX ? int64_t(srcX) + srcWidth : srcX;
+    const int64_t sourceTop = sourceMirrorsY ? int64_t(srcY) + srcHeight : srcY;
+    const int64_t sourceWidth = std::abs(int64_t(srcWidth));
+    const int64_t sourceHeight = std::abs(int64_t(srcHeight));
+
+    const int64_t pictureWidth = picture.width();
+    const int64_t pictureHeight = picture.height();
+    const int64_t clipLeft = std::max<int64_t>(sourceLeft, 0);
+    const int64_t clipTop = std::max<int64_t>(sourceTop, 0);
+    const int64_t clipWidth = std::min(sourceLeft + sourceWidth, pictureWidth) - clipLeft;
+    const int64_t clipHeight = std::min(sourceTop + sourceHeight, pictureHeight) - clipTop;
+    if (clipWidth <= 0 || clipHeight <= 0)
+        return false;
+    part.width = clipWidth;
+    part.height = clipHeight;
+    part.stored = QRect(int(picture.flipsX() ? pictureWidth - clipLeft - clipWidth : clipLeft),
+                        int(picture.flipsY() ? pictureHeight - clipTop - clipHeight : clipTop), int(clipWidth),
+                        int(clipHeight));
+
+    // Local coordinates (a, b) run over the stored part from its first stored pixel. They map to
+    // the position (p, q) inside the source rectangle, then into the destination rectangle, the
+    // world and the device, and last into the surface's memory rows.
+    double signX = picture.flipsX() ? -1 : 1;
+    double offsetX = double(clipLeft - sourceLeft) + (picture.flipsX() ? double(clipWidth) : 0);
+    if (sourceMirrorsX) {
+        signX = -signX;
+        offsetX = double(sourceWidth) - offsetX;
+    }
+    double signY = picture.flipsY() ? -1 : 1;
+    double offsetY = double(clipTop - sourceTop) + (picture.flipsY() ? double(clipHeight) : 0);
+    if (sourceMirrorsY) {
+        signY = -signY;
+        offsetY = double(sourceHeight) - offsetY;
+    }
+    const double scaleX = double(destination.width()) / double(sourceWidth);
+    const double scaleY = double(destination.height()) / double(sourceHeight);
+    const QTransform toDestination(scaleX * signX, 0, 0, scaleY * signY, double(destination.x()) + scaleX * offsetX,
+                                   double(destination.y()) + scaleY * offsetY);
+    const QTransform toMemory =
+        surface.topDown ? QTransform() : QTransform(1, 0, 0, -1, 0, double(surface.height));
+    part.full = toDestination * world * toMemory;
+    return true;
+}
+
+bool changesColours(const GdiplusImageAttributesObject* adjustments)
+{
+    return adjustments && adjustments->colorMatrixEnabled && !isIdentity(adjustments->colorMatrix);
+}
+
+// The pixels a part is drawn from, the rectangle of them it covers, and whether they are a copy
+// of the picture's own.
+struct DrawSource {
+    QImage image;
+    QRectF rect;
+    QRect part;
+    bool isCopy = false;
+};
+
+// A picture still encoded is decoded at a reduced scale when the draw shrinks it enough, and the
+// stored part is mapped into the reduced pixels (the reductions offered divide the size whole).
+// The steps that cut a part out need it on whole reduced pixels.
+GpStatus decodedSource(GdiplusImageObject& picture, const DrawnPart& part, bool cutsPart, DrawSource& source)
+{
+    const QRect& stored = part.stored;
+    int denominator = picture.reductionFor(part.width, part.height, axisLength(part.full, double(part.width), 0),
+                                           axisLength(part.full, 0, double(part.height)));
+    if (cutsPart && (stored.x() % denominator != 0 || stored.y() % denominator != 0
+                     || stored.width() % denominator != 0 || stored.height() % denominator != 0))
+        denominator = 1;
+    const QImage* decoded = nullptr;
+    const GpStatus decodeStatus = picture.pixelsAtReduction(denominator, decoded);
+    if (decodeStatus != Ok)
+        return decodeStatus;
+    source.image = *decoded;
+    source.rect = QRectF(stored);
+    source.part = stored;
+    if (denominator > 1) {
+        source.part = QRect(stored.x() / denominator, stored.y() / denominator, stored.width() / denominator,
+                            stored.height() / denominator);
+        source.rect = QRectF(stored.x() / double(denominator), stored.y() / double(denominator),
+                             stored.width() / double(denominator), stored.height() / double(denominator));
+    }
+    return Ok;
+}
+
+// The high-quality modes shrink the part to its drawn size first, as GDI+ filters a reduction.
+GpStatus shrinkToDrawnSize(const DrawnPart& part, DrawSource& source)
+{
+    const int64_t shrunkWidth =
+        std::min<int64_t>(part.width, std::max<int64_t>(1, std::llround(axisLength(part.full, double(part.width), 0))));
+    const int64_t shrunkHeight = std::min<int64_t>(
+        part.height, std::max<int64_t>(1, std::llround(axisLength(part.full, 0, double(part.height)))));
+    if (shrunkWidth >= part.width && shrunkHeight >= part.height)
+        return Ok;
+    if (!imageAllowed(part.width, part.height) || !imageAllowed(shrunkWidth, shrunkHeight))
+        return OutOfMemory;
+    // The whole picture is shrunk straight from the memory it lies over; only a part of it is cut
+    // out first.
+    const QImage cut = source.part == source.image.rect() ? source.image : source.image.copy(source.part);
+    source.image = cut.scaled(int(shrunkWidth), int(shrunkHeight), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (source.image.isNull())
+        return OutOfMemory;
+    source.rect = QRectF(source.image.rect());
+    source.isCopy = true;
+    return Ok;
+}
+
+// The matrix changes a copy of the part drawn, never the picture itself.
+GpStatus adjustColours(const DrawnPart& part, const ColorMatrix& matrix, DrawSource& source)
+{
+    if (!source.isCopy) {
+        if (!imageAllowed(part.width, part.height))
+            return OutOfMemory;
+        source.image = source.image.copy(source.part);
+        source.rect = QRectF(source.image.rect());
+    }
+    if (source.image.isNull())
+        return OutOfMemory;
+    applyColorMatrix(source.image, matrix);
+    return Ok;
+}
+
+// The source pixels land on the surface one for one when they are the part itself or the part
+// shrunk to its drawn size; whether the mapping is also whole-pixel, blendWholePixels decides.
+bool blendsWholePixels(const DrawSource& source, const DrawnPart& part)
+{
+    return source.rect.size() == QSizeF(double(part.width), double(part.height)) || source.isCopy;
+}
+
+// Source pixel (a, b) of the drawn rectangle onto the surface's memory rows.
+QTransform wholePixelMapping(const DrawSource& source, const DrawnPart& part)
+{
+    return QTransform::fromScale(double(part.width) / source.rect.width(), double(part.height) / source.rect.height())
+         * part.full;
+}
+
+// The part through one painter over the whole surface, unclipped.
+void paintRowsWhole(QImage& target, const DrawSource& source, const DrawnPart& part, bool nearest)
+{
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !nearest);
+    painter.setTransform(part.full);
+    painter.drawImage(QRectF(0, 0, double(part.width), double(part.height)), source.image, source.rect);
+    painter.end();
+}
+
+// The part through Qt's rasteriser. A large smooth part is painted in bands of whole surface rows,
+// one painter each, on several threads: every pixel's value then depends only on its position and
+// the mapping, and a band clip cuts only whole rows, so the bytes are those of one painter.
+void paintPart(QImage& target, const DrawSource& source, const DrawnPart& part, bool nearest)
+{
+    const QRectF local(0, 0, double(part.width), double(part.height));
+    // One row more on each side than the mapped corners reach, for the rasteriser's rounding.
+    const QRect reach =
+        part.full.mapRect(local).toAlignedRect().adjusted(0, -1, 0, 1).intersected(target.rect());
+    const auto paintRows = [&](int64_t first, int64_t end) {
+        QImage rows(target.bits(), target.width(), target.height(), target.bytesPerLine(), target.format());
+        QPainter painter(&rows);
+        painter.setClipRect(QRect(0, reach.top() + int(first), target.width(), int(end - first)));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, !nearest);
+        painter.setTransform(part.full);
+        painter.drawImage(local, source.image, source.rect);
+        painter.end();
+    };
+    if (reach.isEmpty())
+        return;
+    // Without smoothing Qt walks the turned outline from the clip's first row, which moves its
+    // edges by a pixel here and there: such a draw stays one painter.
+    if (nearest) {
+        paintRowsWhole(target, source, part, nearest);
+        return;
+    }
+    runInRowBands(reach.height(), int64_t(reach.width()) * 8, [&](int64_t first, int64_t end) {
+        if (first == 0 && end == reach.height())
+            paintRowsWhole(target, source, part, nearest);
+        else
+            paintRows(first, end);
+    });
+}
+
 } // namespace
 
 GdiplusGraphicsObject* gdiplusGraphics(GpGraphics graphics)
@@ -227,123 +428,28 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
     if (dstWidth == 0 || dstHeight == 0)
         return Ok;
 
-    // A negative source size reads the rectangle backwards along that axis.
-    const bool sourceMirrorsX = srcWidth < 0;
-    const bool sourceMirrorsY = srcHeight < 0;
-    const int64_t sourceLeft = sourceMirrorsX ? int64_t(srcX) + srcWidth : srcX;
-    const int64_t sourceTop = sourceMirrorsY ? int64_t(srcY) + srcHeight : srcY;
-    const int64_t sourceWidth = std::abs(int64_t(srcWidth));
-    const int64_t sourceHeight = std::abs(int64_t(srcHeight));
-
-    // The part of the source rectangle that lies on the presented picture.
-    const int64_t pictureWidth = picture->width();
-    const int64_t pictureHeight = picture->height();
-    const int64_t clipLeft = std::max<int64_t>(sourceLeft, 0);
-    const int64_t clipTop = std::max<int64_t>(sourceTop, 0);
-    const int64_t clipWidth = std::min(sourceLeft + sourceWidth, pictureWidth) - clipLeft;
-    const int64_t clipHeight = std::min(sourceTop + sourceHeight, pictureHeight) - clipTop;
-    if (clipWidth <= 0 || clipHeight <= 0)
+    DrawnPart part;
+    if (!drawnPartOf(*picture, QRect(dstX, dstY, dstWidth, dstHeight), srcX, srcY, srcWidth, srcHeight,
+                     context->world, *surface, part))
         return Ok;
-
-    // The same part in the stored rows, before the orientation is applied.
-    const QRect stored(int(picture->flipsX() ? pictureWidth - clipLeft - clipWidth : clipLeft),
-                       int(picture->flipsY() ? pictureHeight - clipTop - clipHeight : clipTop),
-                       int(clipWidth), int(clipHeight));
-
-    // Local coordinates (a, b) run over the stored part from its first stored pixel. They map to
-    // the position (p, q) inside the source rectangle, then into the destination rectangle, the
-    // world and the device, and last into the surface's memory rows.
-    double signX = picture->flipsX() ? -1 : 1;
-    double offsetX = double(clipLeft - sourceLeft) + (picture->flipsX() ? double(clipWidth) : 0);
-    if (sourceMirrorsX) {
-        signX = -signX;
-        offsetX = double(sourceWidth) - offsetX;
-    }
-    double signY = picture->flipsY() ? -1 : 1;
-    double offsetY = double(clipTop - sourceTop) + (picture->flipsY() ? double(clipHeight) : 0);
-    if (sourceMirrorsY) {
-        signY = -signY;
-        offsetY = double(sourceHeight) - offsetY;
-    }
-    const double scaleX = double(dstWidth) / double(sourceWidth);
-    const double scaleY = double(dstHeight) / double(sourceHeight);
-    const QTransform toDestination(scaleX * signX, 0, 0, scaleY * signY,
-                                   double(dstX) + scaleX * offsetX, double(dstY) + scaleY * offsetY);
-    const QTransform toMemory = surface->topDown
-        ? QTransform()
-        : QTransform(1, 0, 0, -1, 0, double(surface->height));
-    const QTransform full = toDestination * context->world * toMemory;
-
-    // A picture still encoded is decoded at a reduced scale when the draw shrinks it enough, and
-    // the stored part is mapped into the reduced pixels (the reductions offered divide the size
-    // whole). The steps that cut a part out need it on whole reduced pixels.
-    const bool cutsPart = shrinksFirst(context->interpolation)
-        || (adjustments && adjustments->colorMatrixEnabled && !isIdentity(adjustments->colorMatrix));
-    int denominator = picture->reductionFor(clipWidth, clipHeight, axisLength(full, double(clipWidth), 0),
-                                            axisLength(full, 0, double(clipHeight)));
-    if (cutsPart && (stored.x() % denominator != 0 || stored.y() % denominator != 0
-                     || stored.width() % denominator != 0 || stored.height() % denominator != 0))
-        denominator = 1;
-    const QImage* decoded = nullptr;
-    const GpStatus decodeStatus = picture->pixelsAtReduction(denominator, decoded);
-    if (decodeStatus != Ok)
-        return decodeStatus;
-    QImage source = *decoded;
-    QRectF sourceRect(stored);
-    QRect sourcePart = stored;
-    if (denominator > 1) {
-        sourcePart = QRect(stored.x() / denominator, stored.y() / denominator, stored.width() / denominator,
-                           stored.height() / denominator);
-        sourceRect = QRectF(stored.x() / double(denominator), stored.y() / double(denominator),
-                            stored.width() / double(denominator), stored.height() / double(denominator));
-    }
-    const bool nearest = context->interpolation == InterpolationModeNearestNeighbor;
-    bool sourceIsCopy = false;
-    if (shrinksFirst(context->interpolation)) {
-        const int64_t shrunkWidth = std::min<int64_t>(
-            clipWidth, std::max<int64_t>(1, std::llround(axisLength(full, double(clipWidth), 0))));
-        const int64_t shrunkHeight = std::min<int64_t>(
-            clipHeight, std::max<int64_t>(1, std::llround(axisLength(full, 0, double(clipHeight)))));
-        if (shrunkWidth < clipWidth || shrunkHeight < clipHeight) {
-            if (!imageAllowed(clipWidth, clipHeight) || !imageAllowed(shrunkWidth, shrunkHeight))
-                return OutOfMemory;
-            // The whole picture is shrunk straight from the memory it lies over; only a part of
-            // it is cut out first.
-            const QImage part = sourcePart == source.rect() ? source : source.copy(sourcePart);
-            source = part.scaled(int(shrunkWidth), int(shrunkHeight), Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation);
-            if (source.isNull())
-                return OutOfMemory;
-            sourceRect = QRectF(source.rect());
-            sourceIsCopy = true;
-        }
-    }
-    if (adjustments && adjustments->colorMatrixEnabled && !isIdentity(adjustments->colorMatrix)) {
-        // The matrix changes a copy of the part drawn, never the picture itself.
-        if (!sourceIsCopy) {
-            if (!imageAllowed(clipWidth, clipHeight))
-                return OutOfMemory;
-            source = source.copy(sourcePart);
-            sourceRect = QRectF(source.rect());
-        }
-        if (source.isNull())
-            return OutOfMemory;
-        applyColorMatrix(source, adjustments->colorMatrix);
-    }
+    const bool adjusts = changesColours(adjustments);
+    DrawSource source;
+    GpStatus status = decodedSource(*picture, part, shrinksFirst(context->interpolation) || adjusts, source);
+    if (status == Ok && shrinksFirst(context->interpolation))
+        status = shrinkToDrawnSize(part, source);
+    if (status == Ok && adjusts)
+        status = adjustColours(part, adjustments->colorMatrix, source);
+    if (status != Ok)
+        return status;
 
     QImage target(surface->bits(), surface->width, surface->height, surface->stride,
                   QImage::Format_ARGB32_Premultiplied);
     ++CallLog::current().gdipDrawImage;
-    if (sourceRect.size() == QSizeF(double(clipWidth), double(clipHeight))
-        && blendWholePixels(target, source, sourceRect.topLeft().toPoint(), int(clipWidth),
-                            int(clipHeight), full))
+    if (blendsWholePixels(source, part) && blendWholePixels(target, source.image, source.rect.topLeft().toPoint(),
+                                                            source.rect.toRect().width(), source.rect.toRect().height(),
+                                                            wholePixelMapping(source, part)))
         return Ok;
-    QPainter painter(&target);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, !nearest);
-    painter.setTransform(full);
-    painter.drawImage(QRectF(0, 0, double(clipWidth), double(clipHeight)), source, sourceRect);
-    painter.end();
+    paintPart(target, source, part, context->interpolation == InterpolationModeNearestNeighbor);
     return Ok;
 }
 

@@ -6,6 +6,7 @@
 #include "imaging/cCDECL.h"
 #include "imaging/cGDIPlus.h"
 #include "imaging/modParsers.h"
+#include "platform/environment.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -96,7 +97,7 @@ uint32_t Adler32(uint32_t adler, const uint8_t* data, int64_t count)
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3)
+    if (ssse3 && winstub::vectorPathsOn())
         return adler32Ssse3(adler, data, count);
 #endif
     return adler32Plain(adler, data, count);

@@ -4,6 +4,7 @@
 #include "imaging/readers/cPNGparser.h"
 
 #include "imaging/readers/PaethPredictor.h"
+#include "platform/environment.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -214,7 +215,7 @@ __attribute__((target("ssse3"))) int64_t opaqueRgbRunSsse3(const uint8_t* source
 int64_t opaqueRgbRun(const uint8_t* source, uint8_t* target, int64_t pixels)
 {
     static const bool reorders = __builtin_cpu_supports("ssse3");
-    return reorders ? opaqueRgbRunSsse3(source, target, pixels) : 0;
+    return reorders && winstub::vectorPathsOn() ? opaqueRgbRunSsse3(source, target, pixels) : 0;
 }
 #else
 int64_t opaqueRgbRun(const uint8_t*, uint8_t*, int64_t) { return 0; }
@@ -274,7 +275,8 @@ void cPNGparser::UnfilterSub(uint8_t* buffer, int64_t rowIndex, int64_t stride, 
     uint8_t* cur = buffer + rowIndex * stride + 1;
     const int64_t count = stride - 1;
 #if defined(__SSE2__)
-    if (forWholePixels(bpp, count, [&](auto size) { subPixels<decltype(size)::value>(cur, count); }))
+    if (winstub::vectorPathsOn()
+        && forWholePixels(bpp, count, [&](auto size) { subPixels<decltype(size)::value>(cur, count); }))
         return;
 #endif
     for (int64_t x = bpp; x < count; ++x)
@@ -302,8 +304,8 @@ void cPNGparser::UnfilterAverage(uint8_t* buffer, int64_t rowIndex, int64_t stri
     }
     const uint8_t* prev = cur - stride;
 #if defined(__SSE2__)
-    if (forWholePixels(bpp, count,
-                       [&](auto size) { averagePixels<decltype(size)::value>(cur, prev, count); }))
+    if (winstub::vectorPathsOn()
+        && forWholePixels(bpp, count, [&](auto size) { averagePixels<decltype(size)::value>(cur, prev, count); }))
         return;
 #endif
     for (int64_t x = 0; x < bpp && x < count; ++x)
@@ -322,8 +324,8 @@ void cPNGparser::UnfilterPaeth(uint8_t* buffer, int64_t rowIndex, int64_t stride
     const uint8_t* prev = cur - stride;
     const int64_t count = stride - 1;
 #if defined(__SSE2__)
-    if (forWholePixels(bpp, count,
-                       [&](auto size) { paethPixels<decltype(size)::value>(cur, prev, count); }))
+    if (winstub::vectorPathsOn()
+        && forWholePixels(bpp, count, [&](auto size) { paethPixels<decltype(size)::value>(cur, prev, count); }))
         return;
 #endif
     for (int64_t x = 0; x < bpp && x < count; ++x)

@@ -175,6 +175,17 @@ TEST(Render, KeptBridgeIsMadeOnceAndReused)
     EXPECT_EQ(CallLog::current().gdiplusStartup, 1);
     EXPECT_EQ(CallLog::current().gdiplusShutdown, 0);
 
+    // Turned draws keep it too, whichever kind of draw made it.
+    c32bppDIB turned;
+    numbered(turned, 4, 4);
+    turned.KeepGDIplusActive(true);
+    CallLog::reset();
+    for (const float angle : {1.0f, 2.0f, 0.0f})
+        ASSERT_TRUE(turned.Render(canvas.dc, 4, 4, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr, -1, 0, angle, true));
+    EXPECT_EQ(CallLog::current().gdipDrawImage, 3);
+    EXPECT_EQ(CallLog::current().gdiplusStartup, 1);
+    EXPECT_EQ(CallLog::current().gdiplusShutdown, 0);
+
     // Without keeping, every GDI+ drawing starts and shuts GDI+ down again.
     c32bppDIB plain;
     numbered(plain, 4, 4);

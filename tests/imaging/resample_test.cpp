@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace winstub;
@@ -192,6 +195,95 @@ TEST(ResampleImage, RectangleAtTheRightEdgeTakesItsLastColumnAlone)
     for (int x = 0; x < 7; ++x) {
         EXPECT_GE(bufferPixel(out, 7, x, 0).b, 40);
         EXPECT_LE(bufferPixel(out, 7, x, 0).b, 60);
+    }
+}
+
+namespace {
+
+// The bilinear resampling written plainly from its rules: positions from the whole destination's
+// factors, the part left of x = 0 or above y = 0 left out, a row paired with the row below it and
+// a column with the one to its right, the rectangle's bottom row and last column standing alone,
+// every byte the floor of its weighted sum in that order.
+Bytes plainBilinear(const c32bppDIB& image, int SrcX, int SrcY, int srcWidth, int srcHeight, int destX, int destY,
+                    int destWidth, int destHeight, int& outWidth, int& outHeight)
+{
+    const double xs = double(srcWidth) / destWidth, ys = double(srcHeight) / destHeight;
+    outWidth = destWidth + std::min(destX, 0);
+    outHeight = destHeight + std::min(destY, 0);
+    const int ox = std::max(-destX, 0);
+    const int rows = image.Height(), bottom = rows - srcHeight - SrcY, top = bottom + srcHeight - 1;
+    const int last = SrcX + srcWidth - 1;
+    const auto byteAt = [&](int x, int memoryRow, int channel) {
+        return double(image.BitsPointer()[(size_t(memoryRow) * image.Width() + x) * 4 + channel]);
+    };
+    Bytes out(size_t(outWidth) * outHeight * 4, 0);
+    for (int y = 0; y < outHeight; ++y) {
+        const double fy = double(y) * ys + bottom;
+        const int iy = std::clamp(int(std::floor(fy)), bottom, top);
+        const bool rowAlone = iy == bottom;
+        const double wy = std::fabs(1 - (fy - iy));
+        const double wu = rowAlone ? 1 : 1 - std::fabs(0 - wy), wl = rowAlone ? 0 : 1 - std::fabs(1 - wy);
+        for (int x = 0; x < outWidth; ++x) {
+            const double px = double(x + ox) * xs + SrcX;
+            const int ix = std::clamp(int(std::floor(px)), SrcX, last);
+            const bool columnAlone = ix == last;
+            const double fx = px - ix;
+            const double w0 = columnAlone ? 1 : 1 - std::fabs(fx - 0), w1 = columnAlone ? 0 : 1 - std::fabs(fx - 1);
+            for (int c = 0; c < 4; ++c) {
+                double sum = byteAt(ix, iy, c) * w0 * wu;
+                if (!columnAlone)
+                    sum += byteAt(ix + 1, iy, c) * w1 * wu;
+                if (!rowAlone) {
+                    sum += byteAt(ix, iy - 1, c) * w0 * wl;
+                    if (!columnAlone)
+                        sum += byteAt(ix + 1, iy - 1, c) * w1 * wl;
+                }
+                out[(size_t(y) * outWidth + x) * 4 + c] = uint8_t(std::min(std::floor(sum), 255.0));
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ResampleImage, BilinearMatchesThePlainRulesOnRandomPictures)
+{
+    // Random premultiplied pictures, rectangles and sizes, shrunk and enlarged, partly left of and
+    // above the origin: rows wide enough for the pixels that are sampled side by side, with tails.
+    ScopedProfile profile;
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 40; ++round) {
+        const int width = 1 + int(random() % 90), height = 1 + int(random() % 40);
+        c32bppDIB image;
+        ASSERT_TRUE(image.InitializeDIB(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t a = uint8_t(random() % 3 == 0 ? 255 : random() % 256);
+                put(image, x, y, {uint8_t(random() % (a + 1)), uint8_t(random() % (a + 1)),
+                                  uint8_t(random() % (a + 1)), a});
+            }
+        image.HighQualityInterpolation(true);
+        const int srcWidth = 1 + int(random() % width), srcHeight = 1 + int(random() % height);
+        const int SrcX = int(random() % (width - srcWidth + 1)), SrcY = int(random() % (height - srcHeight + 1));
+        const int destWidth = 1 + int(random() % 120), destHeight = 1 + int(random() % 30);
+        const int destX = round % 3 == 0 ? -int(random() % destWidth) : 0;
+        const int destY = round % 4 == 0 ? -int(random() % destHeight) : 0;
+        int expectedWidth = 0, expectedHeight = 0;
+        const Bytes expected = plainBilinear(image, SrcX, SrcY, srcWidth, srcHeight, destX, destY, destWidth,
+                                             destHeight, expectedWidth, expectedHeight);
+        Bytes out, in;
+        int32_t w = destWidth, h = destHeight;
+        float light = 0;
+        ASSERT_TRUE(Access::resample(image, out, in, nullptr, SrcX, SrcY, srcWidth, srcHeight, destX, destY, w, h,
+                                     light))
+            << "round " << round;
+        ASSERT_EQ(w, expectedWidth) << "round " << round;
+        ASSERT_EQ(h, expectedHeight) << "round " << round;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(bufferPixel(out, w, x, y), bufferPixel(expected, w, x, y))
+                    << "round " << round << " at " << x << "," << y;
     }
 }
 

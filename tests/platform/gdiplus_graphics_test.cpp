@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
+#include <string>
 
 using namespace winstub;
 using namespace gdiplusfixtures;
@@ -99,7 +102,128 @@ int largestDifference(Surface& a, Surface& b, int width, int height)
     return largest;
 }
 
+// A photo over bottom-up memory with alpha that falls off towards the right, presented upright.
+struct UprightPhoto {
+    int width;
+    int height;
+    std::vector<uint8_t> memory;
+    GpBitmap bitmap = 0;
+    UprightPhoto(int w, int h)
+        : width(w), height(h), memory(size_t(w) * h * 4)
+    {
+        const QImage photo = smoothPhoto(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb rgb = photo.pixel(x, y);
+                const int alpha = 255 - 200 * x / w;
+                uint8_t* p = memory.data() + (size_t(h - 1 - y) * w + x) * 4;
+                p[0] = uint8_t(qBlue(rgb) * alpha / 255);
+                p[1] = uint8_t(qGreen(rgb) * alpha / 255);
+                p[2] = uint8_t(qRed(rgb) * alpha / 255);
+                p[3] = uint8_t(alpha);
+            }
+        GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppPARGB, memory.data(), &bitmap);
+        GdipImageRotateFlip(bitmap, Rotate180FlipX);
+    }
+    ~UprightPhoto() { GdipDisposeImage(bitmap); }
+    // The picture as it is presented, top row first.
+    QImage presented() const
+    {
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.scanLine(y), memory.data() + size_t(height - 1 - y) * width * 4, size_t(width) * 4);
+        return image;
+    }
+};
+
+// Keeps the calling thread on one CPU while it lives, so that a drawing's row bands run as one.
+class OnOneCpu {
+public:
+    OnOneCpu()
+    {
+        sched_getaffinity(0, sizeof(m_saved), &m_saved);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &m_saved)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~OnOneCpu() { sched_setaffinity(0, sizeof(m_saved), &m_saved); }
+    OnOneCpu(const OnOneCpu&) = delete;
+    OnOneCpu& operator=(const OnOneCpu&) = delete;
+
+private:
+    cpu_set_t m_saved;
+};
+
+// The first pixel of two surfaces that differs, or "".
+std::string firstDifference(Surface& a, Surface& b, int width, int height)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return std::to_string(x) + "," + std::to_string(y);
+    return "";
+}
+
 } // namespace
+
+TEST(GdiplusGraphics, LargeTurnedDrawIsTheSameInRowBandsAsFromOnePainter)
+{
+    // A photo-sized smooth turn is painted in bands of rows on several threads; with the process on
+    // one CPU it is one painter over the whole surface. Both give the same bytes, at small and
+    // large angles, scaled or not.
+    Session gdiplus;
+    UprightPhoto photo(1200, 900);
+    struct Row {
+        float angle;
+        int width, height;
+    };
+    for (const Row row : {Row{1, 1200, 900}, Row{-17, 1100, 800}, Row{33, 1300, 700}}) {
+        const auto turnOnto = [&](Surface& surface) {
+            surface.fill({40, 80, 120, 255});
+            Graphics graphics(surface.dc, InterpolationModeHighQualityBicubic);
+            ASSERT_EQ(GdipRotateWorldTransform(graphics.handle, row.angle + 180, MatrixOrderPrepend), Ok);
+            ASSERT_EQ(GdipTranslateWorldTransform(graphics.handle, 700, 700, MatrixOrderAppend), Ok);
+            ASSERT_EQ(GdipDrawImageRectRectI(graphics.handle, photo.bitmap, row.width / 2, row.height / 2, -row.width,
+                                             -row.height, 0, 0, 1200, 900, UnitPixel, 0, nullptr, nullptr),
+                      Ok);
+        };
+        Surface banded(1400, 1400), whole(1400, 1400);
+        turnOnto(banded);
+        {
+            OnOneCpu pinned;
+            turnOnto(whole);
+        }
+        EXPECT_EQ(firstDifference(banded, whole, 1400, 1400), "") << "angle " << row.angle;
+        EXPECT_EQ(whole.pixel(700, 700)[3], 255);
+    }
+}
+
+TEST(GdiplusGraphics, ShrunkUprightPictureLandsPixelForPixel)
+{
+    // A high-quality draw shrinks first, as Qt's smooth scaling does; the shrunk picture then lies
+    // one for one on the surface, though the upright view is the stored rows flipped.
+    Session gdiplus;
+    UprightPhoto photo(96, 64);
+    const QImage expected = photo.presented().scaled(24, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Surface surface(30, 20);
+    Graphics graphics(surface.dc, InterpolationModeHighQualityBicubic);
+    ASSERT_EQ(GdipDrawImageRectRectI(graphics.handle, photo.bitmap, 2, 3, 24, 16, 0, 0, 96, 64, UnitPixel, 0,
+                                     nullptr, nullptr),
+              Ok);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const QRgb want = expected.pixel(x, y);
+            ASSERT_EQ(surface.pixel(2 + x, 3 + y), (Pixel{qBlue(want), qGreen(want), qRed(want), qAlpha(want)}))
+                << x << "," << y;
+        }
+    EXPECT_EQ(surface.pixel(1, 3)[3], 0);
+    EXPECT_EQ(surface.pixel(2, 19)[3], 0);
+}
 
 TEST(GdiplusGraphics, OrientationAndNegativeSizesPlaceEveryPixel)
 {
