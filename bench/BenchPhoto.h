@@ -8,6 +8,7 @@
 // The platform's TRUE and FALSE constants come before libjpeg's macros of those names, which would
 // otherwise turn their declarations into numbers in any header read after this one.
 #include "platform/wintypes.h"
+#include "tools/support/jpeg_reference.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include <jpeglib.h>
 #include <png.h>
 
 namespace benchphoto {
@@ -146,29 +146,10 @@ inline std::vector<uint8_t> cameraPhoto(int width, int height)
 // A JPEG file of rows of red, green, blue, as libjpeg writes it by default (4:2:0) at a quality.
 inline std::vector<uint8_t> jpegFile(const std::vector<uint8_t>& rgb, int width, int height, int quality)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(rgb.data()) + size_t(info.next_scanline) * size_t(width) * 3;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> file(buffer, buffer + size);
-    std::free(buffer);
-    return file;
+    const size_t rowBytes = size_t(width) * 3;
+    return jpegreference::encode(width, height, 3, quality, false, [&](int y, uint8_t* row) {
+        std::memcpy(row, rgb.data() + size_t(y) * rowBytes, rowBytes);
+    });
 }
 
 // The older test picture: tightly packed rows of red, green, blue.

@@ -386,7 +386,8 @@ TEST_F(AppTest, SizeCheckRefusesMoreThanThePhoto)
     EXPECT_FLOAT_EQ(window->L->Width(), widthBefore);
 }
 
-// Decided: the save writes the output of the entry kind the crop was made with.
+// The output was cut for the entry chosen at the crop, so the save sizes it by that entry's kind
+// even when another row is chosen before saving.
 TEST_F(AppTest, SaveUsesTheKindRememberedAtCropTime)
 {
     writeFixtures(folderPath());
@@ -401,7 +402,8 @@ TEST_F(AppTest, SaveUsesTheKindRememberedAtCropTime)
     EXPECT_EQ(saved.height, 441);
 }
 
-// Decided: a new import does not re-point the shown photo.
+// A new import fills the thumbnails but leaves the shown photo as it was, so a turn still turns the
+// photo chosen before the import.
 TEST_F(AppTest, RotationAfterANewImportRedrawsTheSelectedPhoto)
 {
     writeFixtures(folderPath());
@@ -421,7 +423,8 @@ TEST_F(AppTest, RotationAfterANewImportRedrawsTheSelectedPhoto)
     EXPECT_EQ(window->rotateAngle(), 360);
 }
 
-// Decided: a frame covering less than one source pixel refuses the crop, nothing happens.
+// A frame covering less than one source pixel would cut an empty picture: the crop is refused and
+// nothing changes.
 TEST_F(AppTest, ZeroHeightFrameRefusesTheCrop)
 {
     writeFixtures(folderPath());
@@ -436,7 +439,7 @@ TEST_F(AppTest, ZeroHeightFrameRefusesTheCrop)
     EXPECT_FALSE(std::filesystem::exists(tmpPho("Ctmp")));
 }
 
-// Decided: a failed write never reports success.
+// A write that fails must never be reported as saved.
 TEST_F(AppTest, UnwritableTargetShowsNoSuccess)
 {
     writeFixtures(folderPath());
@@ -458,8 +461,8 @@ TEST_F(AppTest, UnwritableTargetShowsNoSuccess)
     EXPECT_THROW(SaveJPG::SavePictureJPG(window->Pout->imageHandle(), result.FileName, 80), SaveJPG::SaveError);
 }
 
-// Decided: a crop whose working copy cannot be written gives the view back as it was and says so
-// once; the save afterwards still writes the result the user sees.
+// A crop whose working copy cannot be written gives the view back as it was and says so once, so
+// the save afterwards still writes the result the user sees.
 TEST_F(AppTest, ACropThatCannotWriteItsWorkingCopyKeepsTheView)
 {
     ASSERT_TRUE(blockPhoto(600, 400).save(QString::fromStdString(photoPath("a.png")), "PNG"));
@@ -502,8 +505,8 @@ TEST_F(AppTest, ACropThatCannotWriteItsWorkingCopyKeepsTheView)
     EXPECT_EQ(messagesWithText(*services, " 导入文件时出现错误! "), 1);
 }
 
-// Decided: a thumbnail whose working copy can no longer be read shows the import error and no
-// photo, never the previous photo under the new one's size.
+// A thumbnail whose working copy can no longer be read shows the import error and no photo: the
+// previous photo under the new one's size would be cropped as if it were the new one.
 TEST_F(AppTest, ASelectedPhotoWhoseWorkingCopyCannotBeReadShowsNoPhoto)
 {
     ASSERT_TRUE(blockPhoto(600, 400).save(QString::fromStdString(photoPath("a.png")), "PNG"));

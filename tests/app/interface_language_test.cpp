@@ -72,7 +72,7 @@ TEST(InterfaceLanguage, FileDialogShowsSizesTypesAndDatesInChinese)
         auto* view = dialog->findChild<QTreeView*>();
         ASSERT_NE(view, nullptr);
         // The file system is read in the background; the rows come when it has been.
-        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }));
         const QAbstractItemModel& model = *view->model();
         for (int row = 0; row < model.rowCount(view->rootIndex()); ++row) {
             QStringList columns;

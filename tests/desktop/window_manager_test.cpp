@@ -70,7 +70,8 @@ bool managed(const QWidget& window)
 QPoint settledPlace(const QWidget& window)
 {
     QPoint place = placeOnScreen(window);
-    QTest::qWaitFor(
+    // A window still moving after the wait is taken where it is; the caller's checks judge it.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             QTest::qWait(100);
             const QPoint now = placeOnScreen(window);
@@ -78,7 +79,7 @@ QPoint settledPlace(const QWidget& window)
             place = now;
             return still;
         },
-        3000);
+        3000));
     return place;
 }
 

@@ -64,16 +64,18 @@ TEST(c32bppDIB, CapabilitiesFollowTheWindowsVersion)
         VersionProfile version;
         uint32_t startValue;
         bool alphaBlendAllowed;   // isAlphaBlendFriendly(True) takes effect
+        uint32_t withGDIplus;     // after the probe, GDI+ present and starting
     };
+    // Where capNoGDIplus (32) is not set the probe adds capGDIplusUsable (2).
     const Row rows[] = {
-        {"Windows 95", presets::windows95(), 32, false},
-        {"Windows 98", presets::windows98(), 16, true},
-        {"Windows ME", presets::windowsME(), 16, true},
-        {"NT 4 SP5", presets::nt4sp5(), 96, false},
-        {"NT 4 SP6", presets::nt4sp6(), 64, false},
-        {"Windows 2000", presets::windows2000(), 73, true},
-        {"Windows XP", presets::windowsXP(), 73, true},
-        {"current NT", presets::currentNT(), 73, true},
+        {"Windows 95", presets::windows95(), 32, false, 32},
+        {"Windows 98", presets::windows98(), 16, true, 18},
+        {"Windows ME", presets::windowsME(), 16, true, 18},
+        {"NT 4 SP5", presets::nt4sp5(), 96, false, 96},
+        {"NT 4 SP6", presets::nt4sp6(), 64, false, 66},
+        {"Windows 2000", presets::windows2000(), 73, true, 75},
+        {"Windows XP", presets::windowsXP(), 73, true, 75},
+        {"current NT", presets::currentNT(), 73, true, 75},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -91,13 +93,12 @@ TEST(c32bppDIB, CapabilitiesFollowTheWindowsVersion)
             EXPECT_EQ(image.isAlphaBlendFriendly(), row.alphaBlendAllowed);
         }
         {
-            // With GDI+ present the probe adds capGDIplusUsable wherever GDI+ may be used.
             ScopedProfile profile(row.version);
-            const bool probeSucceeds = (row.startValue & capNoGDIplus) == 0 && gdiplusStarts();
             c32bppDIB image;
-            EXPECT_EQ(capabilitiesOf(image), row.startValue | (probeSucceeds ? capGDIplusUsable : 0u));
-            EXPECT_EQ(image.isGDIplusEnabled(), probeSucceeds);
-            EXPECT_EQ(image.HighQualityInterpolation(), probeSucceeds);
+            const bool usable = row.withGDIplus != row.startValue;
+            EXPECT_EQ(capabilitiesOf(image), row.withGDIplus);
+            EXPECT_EQ(image.isGDIplusEnabled(), usable);
+            EXPECT_EQ(image.HighQualityInterpolation(), usable);
         }
     }
 }
@@ -124,8 +125,8 @@ TEST(c32bppDIB, GDIplusIsNeverEnabledWithoutIt)
 TEST(c32bppDIB, GDIplusProbeRunsOnlyOnAChange)
 {
     ScopedProfile profile(presets::windows2000());
-    if (!gdiplusStarts())
-        GTEST_SKIP() << "GDI+ does not start on this build";
+    // A start-up that fails here is a fault of the bridge, not a reason to skip.
+    ASSERT_TRUE(gdiplusStarts());
     c32bppDIB image;
     ASSERT_TRUE(image.isGDIplusEnabled());
     CallLog::reset();

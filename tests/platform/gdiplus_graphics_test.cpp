@@ -364,9 +364,9 @@ TEST(GdiplusGraphics, ColourMatrixWorksOnStraightColours)
         const ColorMatrix* matrix;
         Pixel expected;
     };
-    const int luminance = int(std::nearbyint((0.299f * 200 + 0.587f * 80 + 0.114f * 40) * 128 / 255));
     const Row rows[] = {
-        {"grey", &grey, {luminance, luminance, luminance, 128}},
+        // 0.299 x 200 + 0.587 x 80 + 0.114 x 40 = 111.32 straight; x 128 / 255 = 55.88 premultiplied.
+        {"grey", &grey, {56, 56, 56, 128}},
         // Alpha halves to 64; each straight colour gains half of full intensity, capped at 1.
         {"opacity and light", &halfAndLight, {42, 52, 64, 64}},
     };

@@ -21,6 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// No call sets this value: preset before a call whose error is checked, it makes a call that
+// leaves the last error alone fail the check instead of passing on an earlier call's error.
+constexpr DWORD untouchedError = 0xE000CAFE;
+
 class KernelFiles : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,6 +91,7 @@ TEST_F(KernelFiles, WritingCreatesAMissingFileAndTruncatesAnExistingOne)
     EXPECT_EQ(GetFileAttributesW(name), FILE_ATTRIBUTE_NORMAL);
 
     writeBytes(name, "0123456789");
+    SetLastError(untouchedError);
     file = openForWriting(name);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
@@ -103,8 +108,10 @@ TEST_F(KernelFiles, ReadOnlyFilesRefuseWritingAndDeletionUntilMadeNormal)
     ASSERT_EQ(SetFileAttributesW(name, FILE_ATTRIBUTE_READONLY), TRUE);
     EXPECT_EQ(GetFileAttributesW(name), FILE_ATTRIBUTE_READONLY);
 
+    SetLastError(untouchedError);
     EXPECT_EQ(openForWriting(name), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    SetLastError(untouchedError);
     EXPECT_EQ(DeleteFileW(name), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(readBytes(name), "keep");
@@ -117,6 +124,7 @@ TEST_F(KernelFiles, ReadOnlyFilesRefuseWritingAndDeletionUntilMadeNormal)
     ASSERT_EQ(SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL), TRUE);
     EXPECT_EQ(GetFileAttributesW(name), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(DeleteFileW(name), TRUE);
+    SetLastError(untouchedError);
     EXPECT_EQ(GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
@@ -132,8 +140,10 @@ TEST_F(KernelFiles, FoldersExistButNeitherOpenNorDelete)
     EXPECT_TRUE(fs::is_directory(folder));
 
     EXPECT_EQ(GetFileAttributesW(""), INVALID_FILE_ATTRIBUTES);
+    SetLastError(untouchedError);
     EXPECT_EQ(openForReading(path("missing")), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    SetLastError(untouchedError);
     EXPECT_EQ(openForReading(path("no-folder/missing")), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
@@ -187,10 +197,12 @@ TEST_F(KernelFiles, ShortReadsSucceedAndLeaveTheRestOfTheBuffer)
     EXPECT_EQ(ReadFile(file, buffer, 2, &read, nullptr), TRUE);
     EXPECT_EQ(std::string(buffer, 2), "45");
     EXPECT_EQ(SetFilePointer(file, -3, nullptr, FILE_END), 7u);
+    SetLastError(untouchedError);
     EXPECT_EQ(SetFilePointer(file, -8, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
     EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
 
     // A handle opened for reading does not write.
+    SetLastError(untouchedError);
     EXPECT_FALSE(writeText(file, "x"));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(CloseHandle(file), TRUE);
@@ -206,6 +218,7 @@ TEST_F(KernelFiles, ClosedAndForeignHandlesFail)
     char byte = 0;
     DWORD read = 7;
     for (FileHandle bad : {file, INVALID_HANDLE_VALUE, FileHandle(0), FileHandle(1) << 40}) {
+        SetLastError(untouchedError);
         EXPECT_EQ(ReadFile(bad, &byte, 1, &read, nullptr), FALSE);
         EXPECT_EQ(read, 0u);
         EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
@@ -222,14 +235,17 @@ TEST_F(KernelFiles, DispositionsFollowThePlatform)
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(writeText(file, "abc"));
     CloseHandle(file);
+    SetLastError(untouchedError);
     EXPECT_EQ(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, 0), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
 
+    SetLastError(untouchedError);
     file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, 0);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(GetFileSize(file, nullptr), 3u);
     CloseHandle(file);
+    SetLastError(untouchedError);
     EXPECT_EQ(CreateFileW(name, GENERIC_READ, 0, nullptr, 77, 0, 0), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
@@ -279,6 +295,7 @@ TEST_F(KernelFiles, AReplacementReachesItsTargetOnlyWhenCommitted)
     ::chmod(name.c_str(), 0604);
 
     // Closed without a commit: the target stays, the temporary goes.
+    SetLastError(untouchedError);
     file = CreateReplacementFileW(name);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_TRUE(writeText(file, "abandoned"));
@@ -289,6 +306,7 @@ TEST_F(KernelFiles, AReplacementReachesItsTargetOnlyWhenCommitted)
     EXPECT_EQ(WriteWholeFileW(name, "second", 6), TRUE);
     EXPECT_EQ(readBytes(name), "second");
     EXPECT_EQ(modeOf(name), mode_t(0604));
+    SetLastError(untouchedError);
     EXPECT_EQ(CommitReplacementFile(file), FALSE);   // already closed
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
@@ -315,6 +333,7 @@ TEST_F(KernelFiles, AReplacementFollowsLinksAndRefusesWhatCreateAlwaysRefuses)
         {"", ERROR_PATH_NOT_FOUND},
     };
     for (const auto& row : refused) {
+        SetLastError(untouchedError);
         EXPECT_EQ(CreateReplacementFileW(row.name), INVALID_HANDLE_VALUE) << row.name;
         EXPECT_EQ(GetLastError(), row.error) << row.name;
     }
@@ -323,6 +342,7 @@ TEST_F(KernelFiles, AReplacementFollowsLinksAndRefusesWhatCreateAlwaysRefuses)
 
     // A plain handle is no replacement: refused, and still open.
     const FileHandle plain = openForReading(real);
+    SetLastError(untouchedError);
     EXPECT_EQ(CommitReplacementFile(plain), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(CloseHandle(plain), TRUE);
@@ -430,6 +450,7 @@ TEST_F(KernelFiles, AFullDiskTakesPartOfAWriteAndThenNothing)
     const FileHandle file = CreateReplacementFileW(name);
     EXPECT_TRUE(writeText(file, "ok"));
     DWORD written = 7;
+    SetLastError(untouchedError);
     EXPECT_EQ(WriteFile(file, "abcdef", 6, &written, nullptr), FALSE);
     EXPECT_EQ(written, 3u);
     EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);

@@ -9,6 +9,10 @@ using namespace winstub;
 
 namespace {
 
+// No call sets this value: preset before a call whose error is checked, it makes a call that
+// leaves the last error alone fail the check instead of passing on an earlier call's error.
+constexpr DWORD untouchedError = 0xE000CAFE;
+
 int exportOne() { return 1; }
 int exportTwo() { return 2; }
 int exportSeven() { return 7; }
@@ -33,20 +37,28 @@ TEST(Modules, ZlibNamesOpenTheSystemZlib)
         EXPECT_NE(GetProcAddress(module, "uncompress"), nullptr);
         EXPECT_NE(GetProcAddress(module, "compress2"), nullptr);
         // Only the library's own exports, not those of the libraries it needs.
+        SetLastError(untouchedError);
         EXPECT_EQ(GetProcAddress(module, "malloc"), nullptr);
         EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+        // Export names are matched exactly.
+        SetLastError(untouchedError);
         EXPECT_EQ(GetProcAddress(module, "Crc32"), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
         EXPECT_EQ(FreeLibrary(module), TRUE);
     }
-    EXPECT_EQ(LoadLibraryA("libz.so.1"), 0u);
-    EXPECT_EQ(LoadLibraryA("nowhere.dll"), 0u);
-    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+    // Only the names the registry knows load, not the system's own file names.
+    for (const char* name : {"libz.so.1", "nowhere.dll"}) {
+        SetLastError(untouchedError);
+        EXPECT_EQ(LoadLibraryA(name), 0u) << name;
+        EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND) << name;
+    }
 }
 
 TEST(Modules, TheProfileHidesModules)
 {
     ScopedProfile profile;
     profile->hideModule("Zlib1.dll");
+    SetLastError(untouchedError);
     EXPECT_EQ(LoadLibraryA("zlib1.dll"), 0u);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
     const HMODULE other = LoadLibraryA("zlib.dll");
@@ -100,10 +112,13 @@ TEST(Modules, SharedLibrariesFromAPathMayCarryOrdinals)
     const HMODULE module = LoadLibraryA("PathZlib");
     ASSERT_NE(module, 0u);
     EXPECT_EQ(GetProcAddress(module, "#3"), GetProcAddress(module, "crc32"));
+    SetLastError(untouchedError);
     EXPECT_EQ(GetProcAddress(module, "#4"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
     FreeLibrary(module);
 
     registerSharedLibrary("broken.dll", "/nonexistent/libbroken.so");
+    SetLastError(untouchedError);
     EXPECT_EQ(LoadLibraryA("broken.dll"), 0u);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }

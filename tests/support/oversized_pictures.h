@@ -3,13 +3,13 @@
 // arithmetic coding or progressive scans let a tiny file declare a huge frame, and PNGs whose
 // ancillary chunk claims gigabytes it does not carry. Built by hand or by libjpeg, never committed.
 
+#include "tools/support/jpeg_reference.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <zlib.h>
 
 namespace oversizedpictures {
@@ -49,36 +49,15 @@ inline void declareSide(Bytes& jpeg, uint32_t side)
 // from next to nothing, so the file stays a few hundred bytes.
 inline Bytes encodedSquare(uint32_t side, int components, bool arithmetic, bool progressive)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 16;
-    info.image_height = 16;
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    info.arith_code = arithmetic ? TRUE : FALSE;
+    jpegreference::Coding coding;
+    coding.arithmetic = arithmetic;
+    coding.progressive = progressive;
     // Every component at full resolution, so each holds as many blocks as the frame has.
-    for (int i = 0; i < info.num_components; ++i)
-        info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(16 * components));
-    for (size_t i = 0; i < row.size(); ++i)
-        row[i] = uint8_t(components == 1 ? 90 : (i % 3 == 2 ? 160 : 90));
-    for (int y = 0; y < 16; ++y) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
+    coding.fullResolution = true;
+    Bytes out = jpegreference::encode(16, 16, components, coding, [components](int, uint8_t* row) {
+        for (int i = 0; i < 16 * components; ++i)
+            row[i] = uint8_t(components == 1 ? 90 : (i % 3 == 2 ? 160 : 90));
+    });
     declareSide(out, side);
     return out;
 }

@@ -15,8 +15,16 @@ namespace jpegreference {
 
 using Bytes = std::vector<uint8_t>;
 
+// How libjpeg is asked to code a picture; the defaults are libjpeg's own but for the quality.
+struct Coding {
+    int quality = 75;
+    bool progressive = false;
+    bool arithmetic = false;       // arithmetic coding in place of Huffman codes
+    bool fullResolution = false;   // every component sampled 1 x 1, not the chroma at 4:2:0
+};
+
 // fillRow(y, row) writes row y (top first) as width x components bytes: grey, or R, G, B.
-inline Bytes encode(int width, int height, int components, int quality, bool progressive,
+inline Bytes encode(int width, int height, int components, const Coding& coding,
                     const std::function<void(int, uint8_t*)>& fillRow)
 {
     jpeg_compress_struct info;
@@ -31,8 +39,13 @@ inline Bytes encode(int width, int height, int components, int quality, bool pro
     info.input_components = components;
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    if (progressive)
+    jpeg_set_quality(&info, coding.quality, TRUE);
+    info.arith_code = coding.arithmetic ? TRUE : FALSE;
+    if (coding.fullResolution) {
+        for (int i = 0; i < info.num_components; ++i)
+            info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    }
+    if (coding.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     Bytes row(size_t(width) * size_t(components));
@@ -46,6 +59,15 @@ inline Bytes encode(int width, int height, int components, int quality, bool pro
     Bytes out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+inline Bytes encode(int width, int height, int components, int quality, bool progressive,
+                    const std::function<void(int, uint8_t*)>& fillRow)
+{
+    Coding coding;
+    coding.quality = quality;
+    coding.progressive = progressive;
+    return encode(width, height, components, coding, fillRow);
 }
 
 // libjpeg's errors end the decode through a jump instead of ending the process.

@@ -125,8 +125,8 @@ TEST(TgaWriter, ExactFilesForSmallImages)
          concat({headerBytes({.colorMapType = 1, .imageType = 1, .mapLength = 3, .mapEntrySize = 24, .width = 3,
                               .depth = 8}),
                  {0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0x90, 0x80, 0x70}, {2, 0, 1}, footerBytes(0)})},
-        // Decided: an image without alpha is reduced by its colours alone; the fourth byte
-        // (left 0 by GDI drawing) does not make two entries of one colour.
+        // An image without alpha is reduced by its colours alone: the fourth byte, left 0 by GDI
+        // drawing, carries nothing and must not make two entries of one colour.
         {"fourth byte ignored without alpha", 3, 1, {0x00102030, 0xFF102030, 0x00405060}, false, true,
          concat({headerBytes({.colorMapType = 1, .imageType = 1, .mapLength = 2, .mapEntrySize = 24, .width = 3,
                               .depth = 8}),

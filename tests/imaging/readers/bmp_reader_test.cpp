@@ -377,19 +377,20 @@ TEST(BmpReader, IconBytesBecomeAnOpaqueIconPicture)
 
 TEST(BmpReader, EveryTruncationOfAFileFailsCleanly)
 {
-    const Bytes files[] = {
-        bmp32(3, 2, colourAt),
-        jpegFile(16, 16, 3, 80, false, [](int x, int y) { return uint32_t(x * 16) << 8 | uint32_t(y * 16); }),
-    };
-    for (const Bytes& file : files) {
-        for (size_t size = 0; size < file.size(); ++size) {
-            c32bppDIB host;
-            const bool taken = load(file, host, 0, int32_t(size));
-            // A cut JPEG may still decode (the decoder pads it); whatever comes must be whole.
-            if (taken) {
-                EXPECT_NE(host.Handle(), 0u) << size;
-                EXPECT_EQ(host.Width(), file[0] == 'B' ? 3 : 16) << size;
-            }
+    // A cut 32-bpp BMP is refused at every length, by the own path and the system loader alike.
+    const Bytes bmp = bmp32(3, 2, colourAt);
+    for (size_t size = 0; size < bmp.size(); ++size) {
+        c32bppDIB host;
+        EXPECT_FALSE(load(bmp, host, 0, int32_t(size))) << size;
+        EXPECT_EQ(host.Handle(), 0u) << size;
+    }
+    // A cut JPEG may still decode (the decoder pads it); whatever comes must be whole.
+    const Bytes jpeg = jpegFile(16, 16, 3, 80, false, [](int x, int y) { return uint32_t(x * 16) << 8 | uint32_t(y * 16); });
+    for (size_t size = 0; size < jpeg.size(); ++size) {
+        c32bppDIB host;
+        if (load(jpeg, host, 0, int32_t(size))) {
+            EXPECT_NE(host.Handle(), 0u) << size;
+            EXPECT_EQ(host.Width(), 16) << size;
         }
     }
 }

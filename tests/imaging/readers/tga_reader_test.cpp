@@ -305,39 +305,39 @@ TEST(TgaReader, GreyWithAlpha)
 
 TEST(TgaReader, ColourMaps)
 {
-    // Stored entries start at the first index: value 16 shows the first stored entry.
-    {
+    // Stored entries start at the first index, an index without a stored entry shows black, and
+    // an entry stored past index 255 is never reached (nor refused).
+    std::vector<uint8_t> sixteenEntries;
+    for (int i = 0; i < 16; ++i)
+        sixteenEntries.insert(sixteenEntries.end(), {uint8_t(i), uint8_t(100 + i), uint8_t(200 + i)});
+    struct MapRow {
+        const char* name;
+        int imageType;
+        int firstIndex;
+        std::vector<uint8_t> map;   // 24-bit entries
+        std::vector<uint8_t> pixels;
+        std::vector<std::array<int, 4>> expected;
+    };
+    const MapRow mapRows[] = {
+        {"first index 16", 1, 16, sixteenEntries, {16, 31, 3},
+         {{0, 100, 200, 255}, {15, 115, 215, 255}, {0, 0, 0, 255}}},
+        {"entry past 255, run-length", 9, 254, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {254, 255},
+         {{1, 2, 3, 255}, {4, 5, 6, 255}}},
+    };
+    for (const MapRow& row : mapRows) {
         TgaSpec spec;
-        spec.imageType = 1;
+        spec.imageType = row.imageType;
         spec.depth = 8;
         spec.mapType = 1;
-        spec.firstIndex = 16;
+        spec.firstIndex = row.firstIndex;
         spec.entrySize = 24;
-        for (int i = 0; i < 16; ++i)
-            spec.map.insert(spec.map.end(), {uint8_t(i), uint8_t(100 + i), uint8_t(200 + i)});
-        spec.width = 3;
-        spec.pixels = {16, 31, 3};   // index 3 has no entry: black
+        spec.map = row.map;
+        spec.width = int(row.pixels.size());
+        spec.pixels = row.pixels;
         c32bppDIB host;
-        ASSERT_TRUE(load(tgaFile(spec), host));
-        EXPECT_EQ(at(host, 0, 0), (std::array<int, 4>{0, 100, 200, 255}));
-        EXPECT_EQ(at(host, 1, 0), (std::array<int, 4>{15, 115, 215, 255}));
-        EXPECT_EQ(at(host, 2, 0), (std::array<int, 4>{0, 0, 0, 255}));
-    }
-    // Entries past index 255 are not used.
-    {
-        TgaSpec spec;
-        spec.imageType = 9;
-        spec.depth = 8;
-        spec.mapType = 1;
-        spec.firstIndex = 254;
-        spec.entrySize = 24;
-        spec.map = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-        spec.width = 2;
-        spec.pixels = {254, 255};
-        c32bppDIB host;
-        ASSERT_TRUE(load(tgaFile(spec), host));
-        EXPECT_EQ(at(host, 0, 0), (std::array<int, 4>{1, 2, 3, 255}));
-        EXPECT_EQ(at(host, 1, 0), (std::array<int, 4>{4, 5, 6, 255}));
+        ASSERT_TRUE(load(tgaFile(spec), host)) << row.name;
+        for (size_t x = 0; x < row.expected.size(); ++x)
+            EXPECT_EQ(at(host, int(x), 0), row.expected[x]) << row.name << ", x " << x;
     }
     // 32- and 16-bit entries carry alpha unless the extension area says it means nothing.
     struct Row {
