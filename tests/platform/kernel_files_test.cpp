@@ -406,9 +406,20 @@ Owner ownerOf(const std::string& name)
 // file this user may not write, and a file it may replace stays its owner's.
 TEST_F(KernelFiles, AReplacementRefusesAFileTheUserMayNotWriteAndKeepsItsOwner)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs to act as two users";
     fs::permissions(m_dir, fs::perms::all);
+    if (::geteuid() != 0) {
+        // Without a second user to act as: a file whose only write bit is its group's is not
+        // read-only, yet its owner may not write it.
+        const std::string groupOnly = path("group-only.jpg");
+        writeBytes(groupOnly, "kept");
+        ::chmod(groupOnly.c_str(), 0064);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(CreateReplacementFileW(groupOnly), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        ::chmod(groupOnly.c_str(), 0644);
+        EXPECT_EQ(readBytes(groupOnly), "kept");
+        return;
+    }
     const std::string others = path("others.jpg");
     const std::string shared = path("shared.jpg");
     writeBytes(others, "not yours");
