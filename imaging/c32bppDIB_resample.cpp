@@ -191,12 +191,6 @@ EIGHT_WIDE int32_t resampleRowEightWide(const BilinearColumnLanes& lanes, const 
     return x;
 }
 
-bool eightWideAvailable()
-{
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
-                               && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
-    return available;
-}
 #endif
 
 // Output pixels from..outWidth of a row by the one formula the lanes use.

@@ -542,12 +542,6 @@ bool fourWideAvailable()
     return available;
 }
 
-bool eightWideAvailable()
-{
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
-                               && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
-    return available;
-}
 #endif
 
 // The widest sampler of the turned rows that the processor and the profile allow for this source;

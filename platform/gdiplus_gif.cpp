@@ -2,10 +2,10 @@
 
 #include "platform/encoded_limits.h"
 #include "platform/environment.h"
+#include "platform/gif_input.h"
 #include "platform/gdiplus_pixels.h"
 #include "platform/image_memory.h"
 
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <array>
@@ -16,31 +16,6 @@
 namespace winstub {
 
 namespace {
-
-struct GifInput {
-    const uint8_t* data;
-    size_t size;
-    size_t position;
-};
-
-int gifRead(GifFileType* gif, GifByteType* buffer, int count)
-{
-    auto* input = static_cast<GifInput*>(gif->UserData);
-    if (count <= 0)
-        return 0;
-    const size_t taken = std::min(input->size - input->position, size_t(count));
-    std::memcpy(buffer, input->data + input->position, taken);
-    input->position += taken;
-    return int(taken);
-}
-
-struct GifCloser {
-    void operator()(GifFileType* gif) const
-    {
-        int error = 0;
-        DGifCloseFile(gif, &error);
-    }
-};
 
 constexpr uint32_t opaqueBlack = 0xFF000000u;
 

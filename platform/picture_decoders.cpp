@@ -5,6 +5,7 @@
 #include "platform/bmp_run_length.h"
 #include "platform/encoded_limits.h"
 #include "platform/environment.h"
+#include "platform/gif_input.h"
 #include "platform/gdi_objects.h"
 #include "platform/jpeg_decode.h"
 #include "platform/picture_objects.h"
@@ -15,7 +16,6 @@
 #include <QImage>
 #include <QImageReader>
 
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <climits>
@@ -56,32 +56,6 @@ bool pixelsAllowed(int64_t width, int64_t height, int64_t bytesPerPixel)
 }
 
 // ---- GIF -------------------------------------------------------------------------------------
-
-struct GifInput {
-    const uint8_t* data;
-    size_t size;
-    size_t position;
-};
-
-int gifRead(GifFileType* gif, GifByteType* buffer, int count)
-{
-    auto* input = static_cast<GifInput*>(gif->UserData);
-    if (count <= 0)
-        return 0;
-    const size_t available = input->size - input->position;
-    const size_t taken = std::min(available, size_t(count));
-    std::memcpy(buffer, input->data + input->position, taken);
-    input->position += taken;
-    return int(taken);
-}
-
-struct GifCloser {
-    void operator()(GifFileType* gif) const
-    {
-        int error = 0;
-        DGifCloseFile(gif, &error);
-    }
-};
 
 // The first frame as an 8-bpp DIB whose pixel values are the frame's palette indexes, with the
 // frame's colour table; the canvas is the logical screen, grown to hold the frame if needed.
