@@ -9,6 +9,8 @@
 #include "platform/picture_drawing.h"
 #include "platform/picture_objects.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -17,8 +19,10 @@ namespace winstub {
 
 LONG pixelsToHimetric(int32_t pixels)
 {
-    // 2540 HIMETRIC units make an inch of 96 screen pixels.
-    return LONG(std::nearbyint(double(pixels) * 2540.0 / 96.0));
+    // 2540 HIMETRIC units make an inch of 96 screen pixels. A picture over 81 million pixels wide
+    // has no HIMETRIC size; it reports the largest there is rather than a wrapped one.
+    const double himetric = std::nearbyint(double(pixels) * 2540.0 / 96.0);
+    return LONG(std::clamp(himetric, double(INT32_MIN), double(INT32_MAX)));
 }
 
 namespace {

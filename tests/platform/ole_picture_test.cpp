@@ -82,6 +82,11 @@ TEST(OlePicture, HimetricSizesSurviveTheRoundTrip)
     EXPECT_EQ(pixelsToHimetric(358), 9472);   // 358 x 2540 / 96 = 9472.08
     for (int pixels = 1; pixels <= 20000; ++pixels)
         ASSERT_EQ(himetricToPixels(pixelsToHimetric(pixels)), pixels) << pixels;
+    // A run-length file can declare a row too wide for any HIMETRIC size: 81,164,736 pixels
+    // (2,147,483,640 HIMETRIC) is the widest that has one.
+    EXPECT_EQ(pixelsToHimetric(81164736), 2147483640);
+    EXPECT_EQ(pixelsToHimetric(81164737), INT32_MAX);
+    EXPECT_EQ(pixelsToHimetric(90000000), INT32_MAX);
 }
 
 TEST(OlePicture, RenderFlipsWithPositiveSourceHeightAndStretches)
