@@ -79,8 +79,8 @@ void PSFor::connectHandlers()
     OPENcom->ClickHandler = guardedHandler([this] { OPENcom_Click(); });
     Lcom->ClickHandler = guardedHandler([this] { Lcom_Click(); });
     Rcom->ClickHandler = guardedHandler([this] { Rcom_Click(); });
-    for (const auto& [button, step] : {std::pair{RRcom, 90}, {RLcom, -90}, {RR1, 1}, {RL1, -1}})
-        button->ClickHandler = guardedHandler([this, button, step] { rotate(*button, step); });
+    for (const std::pair<CommandButton*, int32_t>& turn : {std::pair{RRcom, 90}, {RLcom, -90}, {RR1, 1}, {RL1, -1}})
+        turn.first->ClickHandler = guardedHandler([this, turn] { rotate(*turn.first, turn.second); });
     Cropcom->ClickHandler = guardedHandler([this] { Cropcom_Click(); });
     saveCom->ClickHandler = modalOpener<SaForm>(this);
     Selcom->ClickHandler = modalOpener<SleFor>(std::ref(*this));
