@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <system_error>
 
 namespace {
 
@@ -65,13 +64,12 @@ ThumbnailWorkers::ThumbnailWorkers(int count) : m_entries(size_t(std::max(count,
     m_atOnce = drawingsAtOnce(winstub::Environment::current().pixelMemoryCap, memoryProcessMayHold(),
                               winstub::usableProcessors());
     const int threads = std::min(m_atOnce, std::max(count, 0));
-    for (int i = 0; i < threads; ++i) {
-        try {
+    // Without a worker, or with fewer, the slots left are drawn where they are placed.
+    try {
+        m_threads.reserve(size_t(threads));
+        for (int i = 0; i < threads; ++i)
             m_threads.emplace_back(&ThumbnailWorkers::work, this);
-        } catch (const std::system_error&) {
-            // Without a worker the slot is drawn where it is placed, as it always could be.
-            break;
-        }
+    } catch (...) {
     }
 }
 
