@@ -344,10 +344,12 @@ TEST(PngReader, HeaderSizesAreCheckedAgainstTheCap)
 {
     OwnPathProfile profile;
     profile.profile->pixelMemoryCap = 1 << 20;
+    // Whole rows of data, so that only the header's size decides.
+    const auto zeroRows = [](size_t width, size_t height) { return std::vector<uint8_t>((width + 1) * height, 0); };
     c32bppDIB host;
-    EXPECT_TRUE(loadStream(PngBuilder().ihdr(1024, 1024, 8, 0).idat({0}).iend().bytes(), host));
+    EXPECT_TRUE(loadStream(PngBuilder().ihdr(1024, 1024, 8, 0).idat(zeroRows(1024, 1024)).iend().bytes(), host));
     EXPECT_EQ(host.Handle(), 0u);
-    EXPECT_TRUE(loadStream(PngBuilder().ihdr(300, 300, 8, 0).idat({0}).iend().bytes(), host));
+    EXPECT_TRUE(loadStream(PngBuilder().ihdr(300, 300, 8, 0).idat(zeroRows(300, 300)).iend().bytes(), host));
     EXPECT_NE(host.Handle(), 0u);
     // The largest header the format allows: its size check must not overflow on the way.
     c32bppDIB largest;
