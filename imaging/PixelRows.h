@@ -11,16 +11,6 @@
 #include <new>
 #include <vector>
 
-#if defined(__x86_64__)
-// Whether the processor runs the 512-bit lanes the turn and the resampler share.
-inline bool eightWideAvailable()
-{
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
-                               && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
-    return available;
-}
-#endif
-
 struct PixelRows {
     uint8_t* bits = nullptr;
     int32_t width = 0;

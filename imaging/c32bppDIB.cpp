@@ -114,12 +114,8 @@ void c32bppDIB::isGDIplusEnabled(bool Enabled)
     bool usable = false;
     try {
         uint32_t probeToken = 0;
-        if (m_KeptGDIplus) {
-            usable = m_KeptGDIplus->isGDIplusOk(probeToken, false);
-        } else {
-            cGDIPlus bridge;
-            usable = bridge.isGDIplusOk(probeToken, false);
-        }
+        std::unique_ptr<cGDIPlus> ownBridge;
+        usable = bridgeForCall(ownBridge, NewBridge::dropAfterCall).isGDIplusOk(probeToken, false);
     } catch (...) {
         usable = false;
     }
@@ -269,6 +265,18 @@ void c32bppDIB::EraseDIB()
 void c32bppDIB::releaseKeptGDIplus()
 {
     m_KeptGDIplus.reset();
+}
+
+cGDIPlus& c32bppDIB::bridgeForCall(std::unique_ptr<cGDIPlus>& own, NewBridge whenNew)
+{
+    if (m_KeptGDIplus)
+        return *m_KeptGDIplus;
+    if (whenNew == NewBridge::keepWhileActive && m_KeepGDIplusActive) {
+        m_KeptGDIplus = std::make_unique<cGDIPlus>();
+        return *m_KeptGDIplus;
+    }
+    own = std::make_unique<cGDIPlus>();
+    return *own;
 }
 
 HDC c32bppDIB::createScreenCompatibleDC() const

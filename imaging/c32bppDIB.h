@@ -278,6 +278,12 @@ private:
 
     // Releases the kept GDI+ bridge (its own token shut down, its cached bitmap disposed).
     void releaseKeptGDIplus();
+    // What a bridge made for one call becomes afterwards: dropped, or kept by the image while the
+    // caller keeps GDI+ active, so the next draw finds GDI+ started and its bitmap made.
+    enum class NewBridge { dropAfterCall, keepWhileActive };
+    // The GDI+ bridge for one call: the kept one, else a new one held in own unless the image
+    // keeps it.
+    cGDIPlus& bridgeForCall(std::unique_ptr<cGDIPlus>& own, NewBridge whenNew);
     winstub::HDC createScreenCompatibleDC() const;
 
     std::any m_Tag;

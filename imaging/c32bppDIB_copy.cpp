@@ -69,13 +69,9 @@ void c32bppDIB::CopyImageTo(std::shared_ptr<c32bppDIB>& cDIBclass, int32_t newWi
             std::memcpy(target.m_BitsPointer, m_BitsPointer, size_t(m_Width) * size_t(m_Height) * 4);
         } else if (isGDIplusEnabled() && !(isAlphaBlendFriendly() && !m_HighQualityInterpolation)) {
             std::unique_ptr<cGDIPlus> ownBridge;
-            cGDIPlus* bridge = m_KeptGDIplus.get();
-            if (!bridge) {
-                ownBridge = std::make_unique<cGDIPlus>();
-                bridge = ownBridge.get();
-            }
+            cGDIPlus& bridge = bridgeForCall(ownBridge, NewBridge::dropAfterCall);
             const winstub::HDC targetDC = target.LoadDIBinDC(true);
-            bridge->RenderGDIplus(*this, targetDC, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_Width, m_Height, true,
+            bridge.RenderGDIplus(*this, targetDC, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_Width, m_Height, true,
                                   -1, m_gdiToken, 0);
             target.LoadDIBinDC(false);
         } else if (newWidth < 0 || newHeight < 0) {

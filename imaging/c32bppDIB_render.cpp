@@ -177,18 +177,10 @@ bool c32bppDIB::DrawsWithAlphaBlend(const RenderRequest& request) const
 bool c32bppDIB::RenderWithGDIplus(const RenderRequest& request)
 {
     std::unique_ptr<cGDIPlus> ownBridge;
-    cGDIPlus* bridge = m_KeptGDIplus.get();
-    if (!bridge) {
-        ownBridge = std::make_unique<cGDIPlus>();
-        bridge = ownBridge.get();
-        if (m_KeepGDIplusActive) {
-            m_KeptGDIplus = std::move(ownBridge);
-            bridge = m_KeptGDIplus.get();
-        }
-    }
+    cGDIPlus& bridge = bridgeForCall(ownBridge, NewBridge::keepWhileActive);
     c32bppDIB* host = request.destHostDIB;
     const HDC target = host ? host->LoadDIBinDC(true) : request.destinationDC;
-    const bool drawn = bridge->RenderGDIplus(*this, target, 0, request.opacityPercent, request.destX, request.destY,
+    const bool drawn = bridge.RenderGDIplus(*this, target, 0, request.opacityPercent, request.destX, request.destY,
                                              request.destWidth, request.destHeight, request.SrcX, request.SrcY,
                                              request.srcWidth, request.srcHeight, m_HighQualityInterpolation,
                                              request.grayScale, m_gdiToken, request.LightAdjustment);

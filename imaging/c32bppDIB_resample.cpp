@@ -2,6 +2,7 @@
 // bilinear sampling, brightening or darkening premultiplied pixels, and mirrored copies. They
 // read pixel memory in place and write only their result.
 
+#include "imaging/EightWideLanes.h"
 #include "imaging/PixelRows.h"
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
@@ -12,10 +13,6 @@
 #include <cstring>
 #include <limits>
 #include <vector>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -114,38 +111,6 @@ struct BilinearRows {
 };
 
 #if defined(__x86_64__)
-#define EIGHT_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
-
-// One channel of eight gathered pairs of pixels, the left or the right pixel of each pair, each
-// byte widened to a double in its lane.
-template <int Channel, bool Right>
-EIGHT_WIDE inline __m512d channelAsDoubles(__m512i pairs)
-{
-    constexpr char c = char(Channel + (Right ? 4 : 0));
-    const __m512i pick = _mm512_set_epi8(-1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
-                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
-                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
-                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c);
-    return _mm512_maskz_cvtepi64_pd(0xFF, _mm512_shuffle_epi8(pairs, pick));
-}
-
-// One channel of eight output pixels: the plain sum's products and additions in its order, so
-// the same doubles; a weight of 0 adds exactly nothing, which lets one formula serve the pixels
-// that stand alone.
-template <int Channel>
-EIGHT_WIDE inline __m256i eightChannelBytes(__m512i upper, __m512i lower, __m512d weight0, __m512d weight1,
-                                            __m512d upperWeight, __m512d lowerWeight)
-{
-    __m512d sum = _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(upper), weight0), upperWeight);
-    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(upper), weight1), upperWeight));
-    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(lower), weight0), lowerWeight));
-    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(lower), weight1), lowerWeight));
-    // As the plain sum's byte: at most 255, and only its low eight bits kept.
-    const __m256i whole = _mm256_min_epi32(_mm512_maskz_cvttpd_epi32(0xFF, sum), _mm256_set1_epi32(255));
-    return Channel == 3 ? _mm256_slli_epi32(whole, 24)
-                        : _mm256_slli_epi32(_mm256_and_si256(whole, _mm256_set1_epi32(0xFF)), 8 * Channel);
-}
-
 // Each column's pixel with its right-hand neighbour, eight bytes a lane; a column that stands
 // alone weighs its neighbour 0, so any bytes in memory do there.
 EIGHT_WIDE inline __m512i pairsAt(const uint8_t* row, __m256i first)
@@ -160,14 +125,10 @@ EIGHT_WIDE inline __m256i eightResampledPixels(const BilinearColumnLanes& lanes,
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.first.data() + x));
     const __m512i upper = pairsAt(rows.upper, first);
     const __m512i lower = pairsAt(rows.lower, first);
-    const __m512d weight0 = _mm512_loadu_pd(lanes.weight0.data() + x);
-    const __m512d weight1 = _mm512_loadu_pd(lanes.weight1.data() + x);
-    const __m512d upperWeight = _mm512_set1_pd(rows.upperWeight);
-    const __m512d lowerWeight = _mm512_set1_pd(rows.lowerWeight);
-    __m256i pixels = eightChannelBytes<0>(upper, lower, weight0, weight1, upperWeight, lowerWeight);
-    pixels = _mm256_or_si256(pixels, eightChannelBytes<1>(upper, lower, weight0, weight1, upperWeight, lowerWeight));
-    pixels = _mm256_or_si256(pixels, eightChannelBytes<2>(upper, lower, weight0, weight1, upperWeight, lowerWeight));
-    return _mm256_or_si256(pixels, eightChannelBytes<3>(upper, lower, weight0, weight1, upperWeight, lowerWeight));
+    const eightwide::Weights weights{_mm512_loadu_pd(lanes.weight0.data() + x),
+                                     _mm512_loadu_pd(lanes.weight1.data() + x), _mm512_set1_pd(rows.upperWeight),
+                                     _mm512_set1_pd(rows.lowerWeight)};
+    return eightwide::pixels(upper, lower, weights);
 }
 
 // The cache lines of the two rows the next output row reads, asked for while this row is made:

@@ -2,6 +2,7 @@
 // own inverse mapping from the square that holds the turned picture back into the source, each
 // turned row blended onto the target as it is made.
 
+#include "imaging/EightWideLanes.h"
 #include "imaging/PixelRows.h"
 #include "imaging/RowBlend.h"
 #include "imaging/WholeNumbers.h"
@@ -397,48 +398,11 @@ FOUR_WIDE void sampleBilinearSpanFourWide(const TurnSource& source, const TurnMa
     sampleSpanPlainly<true>(source, mapping, uRow, tRow, bx, end, out);
 }
 
-#define EIGHT_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
-
 // What every block of eight pixels of a row shares, eight lanes wide.
 struct EightWideRow {
     __m512d left, right, top, bottomEdge, c2, s1, uBase, tBase, pointFive, zero, one, rowsAboveCorner;
     __m256i bottom, topRow, lastColumn, width, oneInt, lastPixel;
 };
-
-// One channel of eight gathered pairs of pixels, the left or the right pixel of each pair, each
-// byte widened to a double in its lane.
-template <int Channel, bool Right>
-EIGHT_WIDE inline __m512d channelAsDoubles(__m512i pairs)
-{
-    constexpr char c = char(Channel + (Right ? 4 : 0));
-    const __m512i pick = _mm512_set_epi8(-1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
-                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
-                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c,
-                                         -1, -1, -1, -1, -1, -1, -1, char(8 + c), -1, -1, -1, -1, -1, -1, -1, c);
-    return _mm512_maskz_cvtepi64_pd(0xFF, _mm512_shuffle_epi8(pairs, pick));
-}
-
-struct EightWeights {
-    __m512d weight0, weight1, upperWeight, lowerWeight;
-};
-
-// One channel of eight pixels summed in sampleBilinear's order, truncated, at most 255, and moved
-// to its place in the pixel.
-template <int Channel>
-EIGHT_WIDE inline __m256i eightChannelBytes(__m512i upper, __m512i lower, const EightWeights& w)
-{
-    __m512d sum = _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(upper), w.weight0), w.upperWeight);
-    sum = _mm512_add_pd(sum,
-                        _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(upper), w.weight1), w.upperWeight));
-    sum = _mm512_add_pd(sum,
-                        _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, false>(lower), w.weight0), w.lowerWeight));
-    sum = _mm512_add_pd(sum,
-                        _mm512_mul_pd(_mm512_mul_pd(channelAsDoubles<Channel, true>(lower), w.weight1), w.lowerWeight));
-    // As the plain sum's byte: at most 255, and only its low eight bits kept.
-    const __m256i whole = _mm256_min_epi32(_mm512_maskz_cvttpd_epi32(0xFF, sum), _mm256_set1_epi32(255));
-    return Channel == 3 ? _mm256_slli_epi32(whole, 24)
-                        : _mm256_slli_epi32(_mm256_and_si256(whole, _mm256_set1_epi32(0xFF)), 8 * Channel);
-}
 
 // The pixel at each index with its right-hand neighbour, eight bytes a lane. A pixel that stands
 // alone weighs its neighbour 0, so any bytes do there; only the very last pixel of the source has
@@ -481,7 +445,7 @@ EIGHT_WIDE inline __m256i eightTurnedPixels(const TurnSource& source, const Eigh
     const __m512d one = at.one, zero = at.zero;
     const __m512d fx = _mm512_sub_pd(cu, _mm512_maskz_cvtepi32_pd(0xFF, ix));
     const __m512d wy = _mm512_abs_pd(_mm512_sub_pd(one, _mm512_sub_pd(v, _mm512_maskz_cvtepi32_pd(0xFF, iy))));
-    EightWeights w;
+    eightwide::Weights w;
     w.weight0 = _mm512_mask_blend_pd(columnAlone, _mm512_sub_pd(one, _mm512_abs_pd(_mm512_sub_pd(fx, zero))), one);
     w.weight1 = _mm512_mask_blend_pd(columnAlone, _mm512_sub_pd(one, _mm512_abs_pd(_mm512_sub_pd(fx, one))), zero);
     w.upperWeight = _mm512_mask_blend_pd(rowAlone, _mm512_sub_pd(one, _mm512_abs_pd(_mm512_sub_pd(zero, wy))), one);
@@ -494,11 +458,7 @@ EIGHT_WIDE inline __m256i eightTurnedPixels(const TurnSource& source, const Eigh
     const __m256i step = _mm256_sub_epi32(partner, ix);
     const __m512i upper = pairsAt(source.bits, upperIndex, _mm256_add_epi32(upperIndex, step), lastPixelReached);
     const __m512i lower = pairsAt(source.bits, lowerIndex, _mm256_add_epi32(lowerIndex, step), lastPixelReached);
-    __m256i pixels = eightChannelBytes<0>(upper, lower, w);
-    pixels = _mm256_or_si256(pixels, eightChannelBytes<1>(upper, lower, w));
-    pixels = _mm256_or_si256(pixels, eightChannelBytes<2>(upper, lower, w));
-    pixels = _mm256_or_si256(pixels, eightChannelBytes<3>(upper, lower, w));
-    return _mm256_maskz_mov_epi32(inside, pixels);
+    return _mm256_maskz_mov_epi32(inside, eightwide::pixels(upper, lower, w));
 }
 
 // The bilinear formula eight pixels at a time. The column offsets from the turn point are carried
@@ -651,18 +611,8 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
     try {
         if (isGDIplusEnabled()) {
             std::unique_ptr<cGDIPlus> ownBridge;
-            cGDIPlus* bridge = m_KeptGDIplus.get();
-            if (!bridge) {
-                ownBridge = std::make_unique<cGDIPlus>();
-                bridge = ownBridge.get();
-                // As for an unturned draw: a caller who keeps GDI+ active keeps the bridge, and
-                // the next turn finds GDI+ started and the bitmap over the pixels made.
-                if (m_KeepGDIplusActive) {
-                    m_KeptGDIplus = std::move(ownBridge);
-                    bridge = m_KeptGDIplus.get();
-                }
-            }
-            if (bridge->RenderGDIplus(*this, destinationDC, angle, OpacityPercent, destX, destY, destWidth,
+            cGDIPlus& bridge = bridgeForCall(ownBridge, NewBridge::keepWhileActive);
+            if (bridge.RenderGDIplus(*this, destinationDC, angle, OpacityPercent, destX, destY, destWidth,
                                       destHeight, SrcX, SrcY, srcWidth, srcHeight, m_HighQualityInterpolation,
                                       grayScale, m_gdiToken, LightAdjustment))
                 return true;

@@ -293,10 +293,8 @@ bool c32bppDIB::DestroyGDIplusToken(uint32_t token)
     if (!token)
         return false;
     try {
-        if (m_KeptGDIplus)
-            return m_KeptGDIplus->InitializeGDIplus(token, true);
-        cGDIPlus bridge;
-        return bridge.InitializeGDIplus(token, true);
+        std::unique_ptr<cGDIPlus> ownBridge;
+        return bridgeForCall(ownBridge, NewBridge::dropAfterCall).InitializeGDIplus(token, true);
     } catch (...) {
         return false;
     }

@@ -109,14 +109,10 @@ bool c32bppDIB::Resize(int32_t newWidth, int32_t newHeight)
         if (isGDIplusEnabled() && m_HighQualityInterpolation) {
             const HDC target = resized.LoadDIBinDC(true);
             LoadDIBinDC(true);
-            if (m_KeptGDIplus) {
-                drawn = m_KeptGDIplus->RenderGDIplus(*this, target, 0, 100, 0, 0, newWidth, newHeight, 0, 0,
-                                                     m_Width, m_Height, true, -1, m_gdiToken, 0);
-            } else {
-                cGDIPlus bridge;
-                drawn = bridge.RenderGDIplus(*this, target, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_Width,
-                                             m_Height, true, -1, m_gdiToken, 0);
-            }
+            std::unique_ptr<cGDIPlus> ownBridge;
+            drawn = bridgeForCall(ownBridge, NewBridge::dropAfterCall)
+                        .RenderGDIplus(*this, target, 0, 100, 0, 0, newWidth, newHeight, 0, 0, m_Width, m_Height,
+                                       true, -1, m_gdiToken, 0);
             resized.LoadDIBinDC(false);
         } else if (mirrored && sameMagnitude) {
             int32_t srcX = 0, srcY = 0, destWidth = newWidth, destHeight = newHeight;

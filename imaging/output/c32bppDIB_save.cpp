@@ -29,16 +29,6 @@ constexpr size_t bmpHeaderBytes = 54;
 constexpr size_t infoHeaderBytes = 40;
 constexpr uint16_t bmpSignature = 19778;   // "BM"
 
-// The bridge a save uses: the kept one while the image keeps GDI+ active, else one made for this
-// call and held in own.
-cGDIPlus& bridgeForCall(const std::unique_ptr<cGDIPlus>& kept, std::unique_ptr<cGDIPlus>& own)
-{
-    if (kept)
-        return *kept;
-    own = std::make_unique<cGDIPlus>();
-    return *own;
-}
-
 struct BmpLayout {
     uint16_t bitCount = 0;
     int32_t imageBytes = 0;   // ScanlineBytes(bitCount, width) x height
@@ -205,7 +195,7 @@ bool c32bppDIB::SaveToFile_PNG(const std::string& filename, bool PromptOverwrite
         const ReadOnlyLift readOnly(filename);
         Bytes discarded;
         std::unique_ptr<cGDIPlus> ownBridge;
-        cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
+        cGDIPlus& bridge = bridgeForCall(ownBridge, NewBridge::dropAfterCall);
         if (m_PngProperties) {
             return m_PngProperties->SavePNG(*this, filename, discarded)
                 || bridge.SaveToPNG(filename, discarded, *this, m_gdiToken);
@@ -223,7 +213,7 @@ bool c32bppDIB::SaveToStream_PNG(Bytes& outStream)
         return false;
     try {
         std::unique_ptr<cGDIPlus> ownBridge;
-        cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
+        cGDIPlus& bridge = bridgeForCall(ownBridge, NewBridge::dropAfterCall);
         if (m_PngProperties) {
             if (m_PngProperties->SavePNG(*this, std::string(), outStream))
                 return true;
@@ -248,7 +238,7 @@ bool c32bppDIB::SaveToFile_JPG(const std::string& filename, int32_t Quality, boo
         const ReadOnlyLift readOnly(filename);
         Bytes discarded;
         std::unique_ptr<cGDIPlus> ownBridge;
-        cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
+        cGDIPlus& bridge = bridgeForCall(ownBridge, NewBridge::dropAfterCall);
         return bridge.SaveToJPG(filename, discarded, *this, Quality, m_gdiToken);
     } catch (...) {
         return false;
@@ -261,7 +251,7 @@ bool c32bppDIB::SaveToStream_JPG(Bytes& outStream, int32_t Quality)
         return false;
     try {
         std::unique_ptr<cGDIPlus> ownBridge;
-        cGDIPlus& bridge = bridgeForCall(m_KeptGDIplus, ownBridge);
+        cGDIPlus& bridge = bridgeForCall(ownBridge, NewBridge::dropAfterCall);
         return bridge.SaveToJPG(std::string(), outStream, *this, Quality, m_gdiToken);
     } catch (...) {
         outStream.clear();
