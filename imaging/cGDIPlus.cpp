@@ -507,8 +507,10 @@ bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, std::span<const uin
         int32_t alphaKind = 0;
         ValidateAlphaChannel(pixels, false, hasAlpha, alphaKind);
         // An image without alpha is drawn by every path as opaque, so its alpha bytes must say so
-        // (a fully transparent picture is classified as opaque).
-        if (!hasAlpha)
+        // (a fully transparent picture is classified as opaque). Classified so, its alpha bytes
+        // are either all 255 or all 0, and the first one tells which: a photo is not read again.
+        const uint8_t* firstAlpha = pixels.at(3);
+        if (!hasAlpha && firstAlpha && *firstAlpha != 255)
             FixAlphaChannel(pixels, alphaKind);
         target.Alpha(hasAlpha);
         c32bppDIBInternals::ImageType(target, itcPng);
