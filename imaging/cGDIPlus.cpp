@@ -5,6 +5,7 @@
 #include "imaging/c32bppDIBInternals.h"
 #include "imaging/modParsers.h"
 #include "platform/environment.h"
+#include "platform/gdi_bitmap.h"
 #include "platform/gdiplus_attributes.h"
 #include "platform/gdiplus_codec.h"
 #include "platform/gdiplus_graphics.h"
@@ -478,6 +479,8 @@ bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, std::span<const uin
         if (GdipGetImageBounds(image, &bounds, &unit) == Ok) {
             const auto width = int32_t(std::nearbyint(bounds.Width));
             const auto height = int32_t(std::nearbyint(bounds.Height));
+            // The draw covers the new image pixel for pixel, so its memory is written once.
+            const DibSectionsFilledByDraw filledByDraw;
             if (target.InitializeDIB(width, height)) {
                 const HDC dc = target.LoadDIBinDC(true);
                 if (dc && GdipCreateFromHDC(dc, &graphics) == Ok && graphics) {
@@ -492,6 +495,10 @@ bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, std::span<const uin
                 }
                 target.LoadDIBinDC(false);
             }
+            // Gone before the scope ends, a picture's image that was never drawn is never cleared:
+            // a huge one's pages stay untouched.
+            if (!transferred)
+                target.DestroyDIB();
         }
         GdipDisposeImage(image);
         image = 0;
