@@ -82,6 +82,15 @@ void CropModel::exactSize(double widthPixels, double heightPixels)
     m_frame.Height(float(heightPixels / m_viewScale * forms::twipsPerPixel));
 }
 
+std::optional<std::string> CropModel::applyTypedSize()
+{
+    const std::optional<TypedSize> typed = takeTypedSize();
+    if (!typed)
+        return std::nullopt;
+    exactSize(NumberFormat::leadingNumber(typed->width), NumberFormat::leadingNumber(typed->height));
+    return typed->width + " x " + typed->height;
+}
+
 bool CropModel::deselectFrame()
 {
     if (!m_handlesShown)

@@ -74,6 +74,8 @@ public:
     };
     void typeExactSize(TypedSize size) { m_typedSize = std::move(size); }
     std::optional<TypedSize> takeTypedSize() { return std::exchange(m_typedSize, std::nullopt); }
+    // The size typed, once handed over, set as the frame's; the panel's pixel text for it.
+    std::optional<std::string> applyTypedSize();
 
     // Selected: the handles are shown. Deselecting answers whether the frame was selected.
     bool HandlesShown() const { return m_handlesShown; }

@@ -47,24 +47,24 @@ bool startAndAttach(forms::PictureBox& target)
     return true;
 }
 
-void pictureSize(double& W, double& H)
+void pictureSize(HANDLE32 image, double& W, double& H)
 {
     W = H = 0;
     RectF bounds;
     int32_t unit = 0;
-    if (GdipImage && GdipGetImageBounds(GdipImage, &bounds, &unit) == Ok) {
+    if (image && GdipGetImageBounds(image, &bounds, &unit) == Ok) {
         W = bounds.Width;
         H = bounds.Height;
     }
 }
 
-GpStatus drawFitted(double W, double H, int32_t boxWidth, int32_t boxHeight)
+GpStatus drawFitted(HANDLE32 graphics, HANDLE32 image, double W, double H, int32_t boxWidth, int32_t boxHeight)
 {
     FittedRectangle fitted;
     if (!fitPictureInBox(W, H, boxWidth, boxHeight, fitted))
         return InvalidParameter;
-    return GdipDrawImageRectRectI(GdipGraphics, GdipImage, fitted.X, fitted.Y, fitted.w, fitted.h, 0, 0,
-                                  int32_t(W), int32_t(H), UnitPixel, 0, nullptr, nullptr);
+    return GdipDrawImageRectRectI(graphics, image, fitted.X, fitted.Y, fitted.w, fitted.h, 0, 0, int32_t(W),
+                                  int32_t(H), UnitPixel, 0, nullptr, nullptr);
 }
 
 } // namespace
@@ -132,10 +132,10 @@ void DrawImageFileEx(forms::PictureBox& target, const std::string& path, int32_t
     GdipImage = 0;
     GdipLoadImageFromFile(path, &GdipImage);
     double W = 0, H = 0;
-    pictureSize(W, H);
+    pictureSize(GdipImage, W, H);
     widthLabel.Caption(std::to_string(int64_t(W)));
     heightLabel.Caption(std::to_string(int64_t(H)));
-    if (drawFitted(W, H, boxWidth, boxHeight) != Ok)
+    if (drawFitted(GdipGraphics, GdipImage, W, H, boxWidth, boxHeight) != Ok)
         showImportError();
     StopGDIPlus();
 }
@@ -148,12 +148,41 @@ bool DrawImageFile(forms::PictureBox& target, const std::string& path, int32_t b
     bool drawn = GdipLoadImageFromFile(path, &GdipImage) == Ok;
     double W = 0, H = 0;
     if (drawn)
-        pictureSize(W, H);
+        pictureSize(GdipImage, W, H);
     // Nothing loaded means nothing to fit: the failure goes to the caller instead of a division
     // by zero.
-    drawn = drawn && drawFitted(W, H, boxWidth, boxHeight) == Ok;
+    drawn = drawn && drawFitted(GdipGraphics, GdipImage, W, H, boxWidth, boxHeight) == Ok;
     StopGDIPlus();
     return drawn;
+}
+
+DrawingAway drawImageFileAway(HDC target, const std::string& path, int32_t boxWidth, int32_t boxHeight)
+{
+    DrawingAway drawing;
+    GdiplusStartupInput input;
+    input.GdiplusVersion = 1;
+    uint32_t token = 0;
+    if (GdiplusStartup(&token, &input, nullptr) != Ok || token == 0)
+        return drawing;
+    drawing.started = true;
+    HANDLE32 graphics = 0;
+    if (GdipCreateFromHDC(target, &graphics) != Ok) {
+        GdiplusShutdown(token);
+        return drawing;
+    }
+    drawing.attached = true;
+    HANDLE32 image = 0;
+    GdipLoadImageFromFile(path, &image);
+    double W = 0, H = 0;
+    pictureSize(image, W, H);
+    drawing.W = int64_t(W);
+    drawing.H = int64_t(H);
+    drawing.drawn = drawFitted(graphics, image, W, H, boxWidth, boxHeight) == Ok;
+    if (image)
+        GdipDisposeImage(image);
+    GdipDeleteGraphics(graphics);
+    GdiplusShutdown(token);
+    return drawing;
 }
 
 } // namespace Module1

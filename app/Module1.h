@@ -43,4 +43,18 @@ void DrawImageFileEx(forms::PictureBox& target, const std::string& path, int32_t
 // The same without labels; False at the first failing step, which its caller ends on.
 bool DrawImageFile(forms::PictureBox& target, const std::string& path, int32_t boxWidth, int32_t boxHeight);
 
+// What a drawing made away from the window came to: whether GDI+ started and took the device
+// context, the picture's size (0 when none was read) and whether it was drawn.
+struct DrawingAway {
+    bool started = false;
+    bool attached = false;
+    int64_t W = 0;
+    int64_t H = 0;
+    bool drawn = false;
+};
+// The steps of DrawImageFileEx on a device context of the caller's, with handles of its own
+// instead of the module-wide ones, so any thread may run it; it shows nothing and ends nothing,
+// and a drawing that neither started nor attached is left to DrawImageFileEx.
+DrawingAway drawImageFileAway(winstub::HDC target, const std::string& path, int32_t boxWidth, int32_t boxHeight);
+
 } // namespace Module1

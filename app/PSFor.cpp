@@ -3,72 +3,44 @@
 #include "app/CropCommand.h"
 #include "app/CropOutput.h"
 #include "app/FrameCatalogue.h"
+#include "app/GuardedHandler.h"
 #include "app/Hform.h"
 #include "app/IDfor.h"
 #include "app/Module1.h"
 #include "app/NumberFormat.h"
 #include "app/PSForLayout.h"
+#include "app/PhotoDisplay.h"
 #include "app/ProgramFolder.h"
 #include "app/SaForm.h"
 #include "app/SaveJPG.h"
 #include "app/SleFor.h"
 #include "app/TFor.h"
 #include "app/WorkingFolder.h"
-#include "assets/ApplicationIcon.h"
 #include "assets/FramePictures.h"
 #include "assets/PointerPictures.h"
-#include "imaging/WholeNumbers.h"
-#include "imaging/c32bppDIB.h"
 
 #include <QApplication>
 #include <QPixmap>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
 constexpr float pageHeight = 9000;
-constexpr float stripHeight = 27405;
-constexpr float slotPitch = 1500;
-constexpr float slotTop = 150;
-constexpr float slotLeft = 300;
-constexpr float slotLabelLeft = 700;
-// A slot's size label starts this far below its picture.
-constexpr float slotLabelGap = 50;
-// The window's outer size, and the side of the hidden holder of the frame pictures.
-constexpr float windowWidth = 15240;
-constexpr float windowHeight = 11010;
-constexpr float framePictureSide = 240;
 // The selection mark sits this far left of and above its thumbnail and is this much larger.
 constexpr float markLeftOffset = 15;
 constexpr float markTopOffset = 10;
 constexpr float markGrowth = 40;
 
-
-using forms::twipsPerPixel;
-
-using wholeNumbers::roundHalfEven;
-
-// No failure of a handler may leave the event handler; the failing command just ends.
-template <class Action>
-void guarded(Action&& action)
-{
-    try {
-        action();
-    } catch (...) {
-    }
-}
-
 // Every window a button opens is modal: made when the button is pressed, gone when it closes.
 template <class Window, class Owner>
 std::function<void()> modalOpener(Owner owner)
 {
-    return [owner] {
-        guarded([&owner] {
-            Window window(owner);
-            window.Show(true);
-        });
-    };
+    return guardedHandler([owner] {
+        Window window(owner);
+        window.Show(true);
+    });
 }
 
 QCursor busyCursor()
@@ -84,10 +56,10 @@ PSFor::PSFor(QWidget* parent)
       photoImport(*workingCopies)
 {
     setObjectName("PSFor");
-    buildLayout();
+    PSForLayout::build(*this);
     connectHandlers();
-    Load = [this] { guarded([this] { formLoad(); }); };
-    QueryUnload = [this](int16_t&, int16_t) { guarded([this] { formQueryUnload(); }); };
+    Load = guardedHandler([this] { formLoad(); });
+    QueryUnload = guardedHandler([this](int16_t&, int16_t) { formQueryUnload(); });
 }
 
 PSFor::~PSFor() = default;
@@ -97,142 +69,82 @@ std::string PSFor::workingFolder() const
     return workingCopies->path();
 }
 
-void PSFor::buildLayout()
+const c32bppDIB& PSFor::photo() const
 {
-    Caption("Fotorra - 证照Snipwell");
-    BackColor(PSForLayout::windowColour);
-    Icon(QIcon(QPixmap::fromImage(ApplicationIcon::picture(32))));
-    Move(0, 0, windowWidth, windowHeight);
-    MinButton(true);
-    MaxButton(false);
-    BorderStyle(forms::vbSizable);
-    Moveable(false);
-
-    for (const PSForLayout::Row& row : PSForLayout::rows())
-        PSForLayout::place(*this, row);
-
-    // What a row does not say: the loading label's own font, and the frame pictures' controls.
-    forms::StdFont loadingFont = forms::interfaceFont();
-    loadingFont.Name = "幼圆";
-    loadingFont.Size = 14.25;
-    Lop->Font(loadingFont);
-    Lop->Caption("正在载入图像 ...");
-    L->Stretch(true);
-    Im.push_back(nullptr);
-    for (int n = 1; n <= FramePictures::count; ++n) {
-        auto* image = new forms::Image(Frame1);
-        image->Stretch(true);
-        image->Move(0, 0, framePictureSide, framePictureSide);
-        Im.push_back(image);
-    }
+    return photoDisplay->picture();
 }
 
 void PSFor::connectHandlers()
 {
-    OPENcom->ClickHandler = [this] { guarded([this] { OPENcom_Click(); }); };
-    Lcom->ClickHandler = [this] { guarded([this] { Lcom_Click(); }); };
-    Rcom->ClickHandler = [this] { guarded([this] { Rcom_Click(); }); };
-    RRcom->ClickHandler = [this] { guarded([this] { rotate(*RRcom, 90); }); };
-    RLcom->ClickHandler = [this] { guarded([this] { rotate(*RLcom, -90); }); };
-    RR1->ClickHandler = [this] { guarded([this] { rotate(*RR1, 1); }); };
-    RL1->ClickHandler = [this] { guarded([this] { rotate(*RL1, -1); }); };
-    Cropcom->ClickHandler = [this] { guarded([this] { Cropcom_Click(); }); };
+    OPENcom->ClickHandler = guardedHandler([this] { OPENcom_Click(); });
+    Lcom->ClickHandler = guardedHandler([this] { Lcom_Click(); });
+    Rcom->ClickHandler = guardedHandler([this] { Rcom_Click(); });
+    for (const std::pair<CommandButton*, int32_t>& turn : {std::pair{RRcom, 90}, {RLcom, -90}, {RR1, 1}, {RL1, -1}})
+        turn.first->ClickHandler = guardedHandler([this, turn] { rotate(*turn.first, turn.second); });
+    Cropcom->ClickHandler = guardedHandler([this] { Cropcom_Click(); });
     saveCom->ClickHandler = modalOpener<SaForm>(this);
     Selcom->ClickHandler = modalOpener<SleFor>(std::ref(*this));
     Command1->ClickHandler = modalOpener<Hform>(this);
     StylerButton3->ClickHandler = modalOpener<IDfor>(this);
     Printcom->ClickHandler = modalOpener<TFor>(this);
-    List1->Click = [this] { guarded([this] { List1_Click(); }); };
+    List1->Click = guardedHandler([this] { List1_Click(); });
 
-    const auto deselect = [this] { guarded([this] { deselectFrame(); }); };
+    const auto deselect = guardedHandler([this] { deselectFrame(); });
     const auto defaultPointer = [this](int16_t, int16_t, float, float) { MousePointer(forms::vbDefault); };
     Click = deselect;
     MouseMove = defaultPointer;
     Pic1->Click = deselect;
     Pic->Click = deselect;
     Pic->MouseMove = defaultPointer;
-    Pic->DragOver = [this](forms::Control* Source, float X, float Y, int16_t) {
-        guarded([&] {
-            if (Source)
-                ResizeFrameByHandle(Source->Index, X, Y);
-            PlaceHandles();
-        });
-    };
-    Pic->DragDrop = [this](forms::Control*, float, float) { guarded([this] { PlaceHandles(); }); };
-
-    L->MouseDown = [this](int16_t, int16_t, float X, float Y) { model.pressFrame(X, Y); };
-    L->MouseMove = [this](int16_t, int16_t, float X, float Y) {
-        guarded([&] {
-            MousePointer(forms::vbSizeAll);
-            if (!model.dragFrame(X, Y))
-                return;
-            showFrame();
-            HideHandles();
-        });
-    };
-    L->MouseUp = [this](int16_t, int16_t, float, float) {
-        guarded([this] {
-            model.releaseFrame();
-            // The release that follows a crop by double click meets a frame that is gone.
-            if (!L->Visible())
-                return;
-            PlaceHandles();
-            keepFrameInBounds();
-        });
-    };
-    L->Click = [this] {
-        guarded([this] {
-            Cropcom->Enabled(true);
-            model.selectFrame();
-            PlaceHandles();
-            KeepFrameRatio();
-        });
-    };
-    L->DblClick = [this] {
-        guarded([this] {
-            if (Cropcom->Enabled())
-                Cropcom_Click();
-        });
-    };
-    L->DragOver = [this](forms::Control* Source, float X, float Y, int16_t) {
-        guarded([&] {
-            if (Source)
-                resizeFrameRelative(Source->Index, X, Y);
-            KeepFrameRatio();
-        });
-    };
-    L->DragDrop = [this](forms::Control*, float, float) { guarded([this] { PlaceHandles(); }); };
+    Pic->DragOver = guardedHandler([this](forms::Control* Source, float X, float Y, int16_t) {
+        if (Source)
+            ResizeFrameByHandle(Source->Index, X, Y);
+        PlaceHandles();
+    });
+    Pic->DragDrop = guardedHandler([this](forms::Control*, float, float) { PlaceHandles(); });
+    connectFrameHandlers();
 }
 
-void PSFor::formLoad()
+void PSFor::connectFrameHandlers()
 {
-    Picload->Height(stripHeight);
-    ThumbPage = 1;
-    for (int i = 1; i <= slotCount; ++i) {
-        auto* slot = new forms::PictureBox(Picload);
-        slot->copyDesignFrom(*Picv[0]);
-        slot->Index = int16_t(i);
-        slot->forms::Control::Move(slotLeft, slotTop + float(i - 1) * slotPitch);
-        slot->Visible(true);
-        slot->Click = [this, i] { guarded([this, i] { Picv_Click(i); }); };
-        Picv.push_back(slot);
-        auto* label = new forms::Label(Picload);
-        label->copyDesignFrom(*Lwh[0]);
-        label->Index = int16_t(i);
-        label->Move(slotLabelLeft, slot->Top() + slot->Height() + slotLabelGap);
-        label->Visible(true);
-        Lwh.push_back(label);
-    }
-    for (const FrameCatalogue::Row& row : FrameCatalogue::rows())
-        List1->AddItem(row.listText);
-    if (Node.size() == 1) {
-        for (int i = 1; i <= 7; ++i) {
-            auto* handle = new forms::Label(Pic);
-            handle->copyDesignFrom(*Node[0]);
-            handle->Index = int16_t(i);
-            Node.push_back(handle);
-        }
-    }
+    L->MouseDown = [this](int16_t, int16_t, float X, float Y) { model.pressFrame(X, Y); };
+    L->MouseMove = guardedHandler([this](int16_t, int16_t, float X, float Y) {
+        MousePointer(forms::vbSizeAll);
+        if (!model.dragFrame(X, Y))
+            return;
+        showFrame();
+        HideHandles();
+    });
+    L->MouseUp = guardedHandler([this](int16_t, int16_t, float, float) {
+        model.releaseFrame();
+        // The release that follows a crop by double click meets a frame that is gone.
+        if (!L->Visible())
+            return;
+        PlaceHandles();
+        keepFrameInBounds();
+    });
+    L->Click = guardedHandler([this] {
+        Cropcom->Enabled(true);
+        model.selectFrame();
+        PlaceHandles();
+        KeepFrameRatio();
+    });
+    L->DblClick = guardedHandler([this] {
+        if (Cropcom->Enabled())
+            Cropcom_Click();
+    });
+    L->DragOver = guardedHandler([this](forms::Control* Source, float X, float Y, int16_t) {
+        if (Source)
+            resizeFrameRelative(Source->Index, X, Y);
+        KeepFrameRatio();
+    });
+    L->DragDrop = guardedHandler([this](forms::Control*, float, float) { PlaceHandles(); });
+}
+
+void PSFor::connectControlArrays()
+{
+    for (size_t i = 1; i < Picv.size(); ++i)
+        Picv[i]->Click = guardedHandler([this, i] { Picv_Click(int(i)); });
     static const std::array<int, 8> pointers = {forms::vbSizeNWSE, forms::vbSizeWE,  forms::vbSizeNESW,
                                                  forms::vbSizeNS,   forms::vbSizeNS,  forms::vbSizeNESW,
                                                  forms::vbSizeWE,   forms::vbSizeNWSE};
@@ -243,11 +155,19 @@ void PSFor::formLoad()
                 handle->MousePointer(pointers[size_t(handle->Index)]);
         };
     }
+}
+
+void PSFor::formLoad()
+{
+    ThumbPage = 1;
+    PSForLayout::loadControlArrays(*this);
+    connectControlArrays();
+    for (const FrameCatalogue::Row& row : FrameCatalogue::rows())
+        List1->AddItem(row.listText);
     model.setHandlesShown(false);
     workingCopies->removeAbandoned();
     workingCopies->hold();
-    PhotoDIB = std::make_unique<c32bppDIB>();
-    PhotoDIB->isGDIplusEnabled(true);
+    photoDisplay = std::make_unique<PhotoDisplay>(model);
     SaveJPG::JpgQuality = 80;
 }
 
@@ -331,39 +251,14 @@ void PSFor::LoadSelectedPhoto()
     centreFrame();
 }
 
-void PSFor::drawPhotoInto(forms::PictureBox& canvas, float angle)
-{
-    CropModel::Placement& placement = model.placement();
-    PhotoDIB->ScaleImage(roundHalfEven(double(canvas.Width()) / twipsPerPixel),
-                         roundHalfEven(double(canvas.Height()) / twipsPerPixel), placement.fitWidth,
-                         placement.fitHeight, smFit);
-    model.centreFitted(canvas.Width(), canvas.Height());
-    canvas.Cls();
-    // The whole photo, scaled to its fitted size, turned about its centre in the canvas.
-    const int32_t centreX = roundHalfEven(placement.fitWidth / 2.0 + placement.offsetX);
-    const int32_t centreY = roundHalfEven(placement.fitHeight / 2.0 + placement.offsetY);
-    const int32_t wholeSource = 0;
-    const int32_t fullOpacity = 100;
-    const bool blend = true;
-    const bool halftone = true;
-    c32bppDIB* const noHostDIB = nullptr;
-    const int32_t noGrayScale = -1;
-    const float noLightAdjustment = 0;
-    const bool centreOnDestination = true;
-    PhotoDIB->Render(canvas.hDC(), centreX, centreY, placement.fitWidth, placement.fitHeight, wholeSource, wholeSource,
-                     wholeSource, wholeSource, fullOpacity, blend, halftone, noHostDIB, noGrayScale, noLightAdjustment,
-                     angle, centreOnDestination);
-    canvas.Refresh();
-}
-
 bool PSFor::DrawRotatedPhoto()
 {
     QApplication::processEvents();
     setCursor(busyCursor());
-    const bool loaded = PhotoDIB->LoadPicture_File(model.photo().path, 256, 256, false, 32) && PhotoDIB->Handle() != 0;
+    const bool loaded = photoDisplay->load(model.photo().path);
     if (loaded) {
-        drawPhotoInto(*Picll, float(model.RotateAngle()));
-        drawPhotoInto(*Pic, float(model.RotateAngle()));
+        photoDisplay->drawInto(*Picll, float(model.RotateAngle()));
+        photoDisplay->drawInto(*Pic, float(model.RotateAngle()));
     }
     QApplication::processEvents();
     MousePointer(forms::vbDefault);
@@ -581,9 +476,9 @@ void PSFor::showCropResult(const std::string& cropFile, double W, double H)
     const CropOutput::Size box = model.showCropResult(W, H);
     Pic->Move(Pic->Left(), Pic->Top(), box.width, box.height);
     Pic->forms::Control::Move((Pic1->Width() - Pic->Width()) / 2, (Pic1->Height() - Pic->Height()) / 2);
-    PhotoDIB->LoadPicture_File(cropFile, 256, 256, false, 32);
-    drawPhotoInto(*Pic, 0);
-    drawPhotoInto(*Picll, 0);
+    photoDisplay->load(cropFile);
+    photoDisplay->drawInto(*Pic, 0);
+    photoDisplay->drawInto(*Picll, 0);
     Pic->Visible(true);
     saveCom->Enabled(true);
     Printcom->Enabled(true);
@@ -599,12 +494,11 @@ void PSFor::SaveSy()
 
 void PSFor::Selin()
 {
-    const std::optional<CropModel::TypedSize> typed = model.takeTypedSize();
-    if (!typed)
+    const std::optional<std::string> pixels = model.applyTypedSize();
+    if (!pixels)
         return;
-    model.exactSize(NumberFormat::leadingNumber(typed->width), NumberFormat::leadingNumber(typed->height));
     Cropcom->Enabled(false);
     HideHandles();
-    Values[2]->Caption(typed->width + " x " + typed->height);
+    Values[2]->Caption(*pixels);
     centreFrame();
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class PhotoDisplay;
 class c32bppDIB;
 class SleFor;
 class WorkingFolder;
@@ -102,7 +103,7 @@ public:
     float viewScale() const { return model.ViewScale(); }
     float resultRatio() const { return model.ResultRatio(); }
     int32_t rotateAngle() const { return model.RotateAngle(); }
-    const c32bppDIB& photo() const { return *PhotoDIB; }
+    const c32bppDIB& photo() const;
     // What the window shows of the crop; the exact-size window works on it too.
     CropModel& cropModel() { return model; }
     // This tool's own folder of working copies inside TmpPho; empty when none is held.
@@ -116,11 +117,10 @@ private:
     std::unique_ptr<WorkingFolder> workingCopies;
     PhotoImport photoImport;
     CropModel model;
-    std::unique_ptr<c32bppDIB> PhotoDIB;
+    std::unique_ptr<PhotoDisplay> photoDisplay;
 
     struct ViewBeforeCrop;
 
-    void buildLayout();
     // Im[number], its picture drawn into it on first use.
     const forms::Image& framePicture(int number);
     void deselectFrame();
@@ -132,6 +132,8 @@ private:
     // The frame control drawn where the model has the frame.
     void showFrame();
     void connectHandlers();
+    void connectFrameHandlers();
+    void connectControlArrays();
     void formLoad();
     void formQueryUnload();
     void LoadSelectedPhoto();
@@ -142,6 +144,5 @@ private:
     void showCropResult(const std::string& cropFile, double W, double H);
     void ShowThumbMark(int index);
     void centreFrame();
-    void drawPhotoInto(forms::PictureBox& canvas, float angle);
     void setRotationButtons(bool enabled);
 };

@@ -1,5 +1,7 @@
 #include "app/PSForLayout.h"
 
+#include "assets/ApplicationIcon.h"
+#include "assets/FramePictures.h"
 #include "forms/Frame.h"
 #include "forms/Image.h"
 #include "forms/Label.h"
@@ -8,6 +10,8 @@
 #include "forms/PictureBox.h"
 #include "forms/ProgressBar.h"
 #include "forms/Shape.h"
+
+#include <QPixmap>
 
 #include <type_traits>
 
@@ -32,6 +36,21 @@ constexpr COLORREF blueDisabled = 0xC8B69A;
 constexpr COLORREF sandDisabled = 0xBAC7C9;
 
 constexpr const char* copyrightText = "© Snipwell 照片工坊";
+
+// The window's outer size, and the side of the hidden holder of each frame picture.
+constexpr float windowWidth = 15240;
+constexpr float windowHeight = 11010;
+constexpr float framePictureSide = 240;
+// The strip holds three pages of slots, one slot per pitch down from the first.
+constexpr float stripHeight = 27405;
+constexpr float slotPitch = 1500;
+constexpr float slotTop = 150;
+constexpr float slotLeft = 300;
+constexpr float slotLabelLeft = 700;
+// A slot's size label starts this far below its picture.
+constexpr float slotLabelGap = 50;
+// The handle template Node(0) and the seven loaded from it make the frame's eight handles.
+constexpr int16_t loadedHandles = 7;
 
 constexpr std::monostate none;
 constexpr std::monostate window;
@@ -239,6 +258,62 @@ void place(PSFor& owner, const Row& row)
     }
     control->widget()->setObjectName(QString::fromUtf8(row.name));
     keep(owner, row.member, control);
+}
+
+void build(PSFor& owner)
+{
+    owner.Caption("Fotorra - 证照Snipwell");
+    owner.BackColor(windowColour);
+    owner.Icon(QIcon(QPixmap::fromImage(ApplicationIcon::picture(32))));
+    owner.Move(0, 0, windowWidth, windowHeight);
+    owner.MinButton(true);
+    owner.MaxButton(false);
+    owner.BorderStyle(forms::vbSizable);
+    owner.Moveable(false);
+
+    for (const Row& row : rows())
+        place(owner, row);
+
+    forms::StdFont loadingFont = forms::interfaceFont();
+    loadingFont.Name = "幼圆";
+    loadingFont.Size = 14.25;
+    owner.Lop->Font(loadingFont);
+    owner.Lop->Caption("正在载入图像 ...");
+    owner.L->Stretch(true);
+    owner.Im.push_back(nullptr);
+    for (int n = 1; n <= FramePictures::count; ++n) {
+        auto* image = new forms::Image(owner.Frame1);
+        image->Stretch(true);
+        image->Move(0, 0, framePictureSide, framePictureSide);
+        owner.Im.push_back(image);
+    }
+}
+
+void loadControlArrays(PSFor& owner)
+{
+    owner.Picload->Height(stripHeight);
+    for (int i = 1; i <= PSFor::slotCount; ++i) {
+        auto* slot = new forms::PictureBox(owner.Picload);
+        slot->copyDesignFrom(*owner.Picv[0]);
+        slot->Index = int16_t(i);
+        slot->forms::Control::Move(slotLeft, slotTop + float(i - 1) * slotPitch);
+        slot->Visible(true);
+        owner.Picv.push_back(slot);
+        auto* label = new forms::Label(owner.Picload);
+        label->copyDesignFrom(*owner.Lwh[0]);
+        label->Index = int16_t(i);
+        label->Move(slotLabelLeft, slot->Top() + slot->Height() + slotLabelGap);
+        label->Visible(true);
+        owner.Lwh.push_back(label);
+    }
+    if (owner.Node.size() != 1)
+        return;
+    for (int16_t i = 1; i <= loadedHandles; ++i) {
+        auto* handle = new forms::Label(owner.Pic);
+        handle->copyDesignFrom(*owner.Node[0]);
+        handle->Index = i;
+        owner.Node.push_back(handle);
+    }
 }
 
 } // namespace PSForLayout

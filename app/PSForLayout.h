@@ -56,5 +56,12 @@ const std::vector<Row>& rows();
 // Makes the row's control in the window, where the window keeps it; a control array's row is
 // the array's template, index 0.
 void place(PSFor& window, const Row& row);
+// The window as its designer made it: its own properties, every row placed, and what no row
+// says (the loading label's own font, the frame's stretching, the frame pictures' holders).
+void build(PSFor& window);
+// The control arrays the window loads at start from their templates: the strip grown to its
+// three pages with the slots Picv(1..n) and their size labels Lwh(1..n), and the handles
+// Node(1..7), made once. The window wires them.
+void loadControlArrays(PSFor& window);
 
 } // namespace PSForLayout

@@ -3,6 +3,7 @@
 #include "app/ModDlgSelectFileInfo.h"
 #include "app/Module1.h"
 #include "app/NumberFormat.h"
+#include "app/ThumbnailWorkers.h"
 #include "app/WorkingFolder.h"
 #include "forms/FileCopy.h"
 #include "forms/Label.h"
@@ -42,17 +43,20 @@ void PhotoImport::run(const Strip& strip)
     strip.progress.Min(0);
     strip.progress.Max(count);
     strip.progress.Visible(true);
+    // Each copy is drawn ahead as soon as it exists, while the next ones are copied.
+    ThumbnailWorkers ahead(count);
     for (int i = 1; i <= count; ++i) {
         const std::string copy = copyName(i);
         if (copy.empty() || !forms::FileCopy(folder + names[size_t(i - 1)], copy))
             return;
+        ahead.draw(i, slotLike(strip, i, copy));
         strip.progress.Value(i);
         QApplication::processEvents();
     }
     strip.progress.Visible(false);
     for (int k = 1; k <= count; ++k) {
         QApplication::processEvents();
-        drawThumbnail(strip, k);
+        drawThumbnail(strip, k, ahead);
     }
     strip.count.Caption("当前已导入" + std::to_string(m_loadedCount) + "张原图");
 }
@@ -99,15 +103,49 @@ std::string PhotoImport::copyName(int slot) const
     return m_workingCopies.file(std::to_string(m_importBatch) + "-" + std::to_string(slot));
 }
 
+ThumbnailWorkers::Slot PhotoImport::slotLike(const Strip& strip, int slot, const std::string& path)
+{
+    forms::PictureBox& picture = *strip.pictures[size_t(slot)];
+    const forms::DrawingSurface& surface = picture.surface();
+    return {path,
+            surface.width(),
+            surface.height(),
+            surface.BackColor(),
+            forms::twipsToPixels(picture.ScaleWidth()),
+            forms::twipsToPixels(picture.ScaleHeight())};
+}
+
+// The drawing made ahead stands in for DrawImageFileEx only when it was made for the slot as it
+// is now (the same working copy, the same box) and GDI+ took its surface; otherwise, and for the
+// failures that end the application, the slot is drawn here.
+void PhotoImport::placeOrDraw(const Strip& strip, int slot, std::unique_ptr<ThumbnailWorkers::Thumbnail> ahead)
+{
+    forms::PictureBox& picture = *strip.pictures[size_t(slot)];
+    const std::string& path = m_slotPath[size_t(slot)];
+    const ThumbnailWorkers::Slot like = slotLike(strip, slot, path);
+    if (!ahead || !(ahead->slot == like) || !ahead->drawing.attached) {
+        Module1::DrawImageFileEx(picture, path, like.boxWidth, like.boxHeight, strip.measuredWidth,
+                                 strip.measuredHeight);
+        return;
+    }
+    strip.measuredWidth.Caption(std::to_string(ahead->drawing.W));
+    strip.measuredHeight.Caption(std::to_string(ahead->drawing.H));
+    if (!ahead->drawing.drawn) {
+        Module1::showImportError();
+        return;
+    }
+    forms::DrawingSurface& surface = picture.surface();
+    std::copy_n(ahead->surface->bits(), size_t(surface.stride()) * size_t(surface.height()), surface.bits());
+}
+
 // A slot whose picture GDI+ cannot read stays empty; its message has been shown by the drawing.
-void PhotoImport::drawThumbnail(const Strip& strip, int slot)
+void PhotoImport::drawThumbnail(const Strip& strip, int slot, ThumbnailWorkers& ahead)
 {
     forms::PictureBox& picture = *strip.pictures[size_t(slot)];
     std::string& path = m_slotPath[size_t(slot)];
     path = copyName(slot);
     picture.Picture(QImage());
-    Module1::DrawImageFileEx(picture, path, forms::twipsToPixels(picture.ScaleWidth()),
-                             forms::twipsToPixels(picture.ScaleHeight()), strip.measuredWidth, strip.measuredHeight);
+    placeOrDraw(strip, slot, ahead.take(slot));
     const std::string& width = strip.measuredWidth.Caption();
     const std::string& height = strip.measuredHeight.Caption();
     if (NumberFormat::leadingNumber(width) == 0) {

@@ -3,9 +3,12 @@
 // byte copies in the tool's working folder, and each slot's thumbnail and picture size as GDI+
 // reads them. It keeps what the slots hold; the window's strip shows it.
 
+#include "app/ThumbnailWorkers.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,7 +52,9 @@ private:
     bool chooseFiles(const Strip& strip, std::string& folder, std::vector<std::string>& names) const;
     void emptySlots(const Strip& strip);
     std::string copyName(int slot) const;
-    void drawThumbnail(const Strip& strip, int slot);
+    static ThumbnailWorkers::Slot slotLike(const Strip& strip, int slot, const std::string& path);
+    void placeOrDraw(const Strip& strip, int slot, std::unique_ptr<ThumbnailWorkers::Thumbnail> ahead);
+    void drawThumbnail(const Strip& strip, int slot, ThumbnailWorkers& ahead);
 
     WorkingFolder& m_workingCopies;
     int32_t m_importBatch = 0;

@@ -1,5 +1,6 @@
 #include "app/SaForm.h"
 
+#include "app/GuardedHandler.h"
 #include "app/NumberFormat.h"
 #include "app/PSFor.h"
 #include "app/SaveJPG.h"
@@ -55,14 +56,11 @@ SaForm::SaForm(PSFor* owner) : forms::Form(owner), m_owner(owner)
         Lh->Caption(std::to_string(SQ1->Value()));
         SaveJPG::JpgQuality = int32_t(NumberFormat::leadingNumber(Lh->Caption()));
     };
-    Sok->ClickHandler = [this] {
-        try {
-            Unload();
-            if (m_owner)
-                m_owner->SaveSy();
-        } catch (...) {
-        }
-    };
+    Sok->ClickHandler = guardedHandler([this] {
+        Unload();
+        if (m_owner)
+            m_owner->SaveSy();
+    });
     StylerButton1->ClickHandler = [this] { Unload(); };
     centreOnScreen();
 }

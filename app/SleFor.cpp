@@ -2,6 +2,7 @@
 
 #include "app/CropModel.h"
 #include "app/FrameCatalogue.h"
+#include "app/GuardedHandler.h"
 #include "app/NumberFormat.h"
 #include "app/PSFor.h"
 #include "app/SaveJPG.h"
@@ -57,12 +58,7 @@ SleFor::SleFor(PSFor& owner) : forms::Form(&owner), m_owner(owner), m_model(owne
     Thh->KeyPress = [this](int16_t& KeyAscii) { SaveJPG::DigitsOnlyKeyPress(KeyAscii, *Thh); };
     Tww->Change = [this] { Tww_Change(); };
     Thh->Change = [this] { Thh_Change(); };
-    Sok->ClickHandler = [this] {
-        try {
-            Sok_Click();
-        } catch (...) {
-        }
-    };
+    Sok->ClickHandler = guardedHandler([this] { Sok_Click(); });
     Scl->ClickHandler = [this] { Unload(); };
     Load = [this] {
         // The four fixed ratios give the height from the width; the free ratio takes both.

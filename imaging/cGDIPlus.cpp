@@ -4,12 +4,14 @@
 #include "imaging/c32bppDIB.h"
 #include "imaging/c32bppDIBInternals.h"
 #include "imaging/modParsers.h"
+#include "platform/environment.h"
 #include "platform/gdiplus_attributes.h"
 #include "platform/gdiplus_codec.h"
 #include "platform/gdiplus_graphics.h"
 #include "platform/gdiplus_image.h"
 #include "platform/gdiplus_startup.h"
 #include "platform/global_memory.h"
+#include "platform/image_memory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -251,7 +253,7 @@ cGDIPlus::StreamPointer cGDIPlus::ArrayToStream(std::span<const uint8_t> bytes, 
 
 bool cGDIPlus::saveEncoded(const std::string& filename, std::vector<uint8_t>& outStream,
                            c32bppDIB& cHost, const char* mimeType, const int32_t* quality,
-                           uint32_t GlobalToken)
+                           uint32_t GlobalToken, SavedAlpha alpha)
 {
     if (!cHost.Handle())
         return false;
@@ -277,14 +279,52 @@ bool cGDIPlus::saveEncoded(const std::string& filename, std::vector<uint8_t>& ou
 
     // The image's rows are bottom-up; the encoder must see the picture upright.
     SetRotateFlip(Rotate180FlipX);
+    if (alpha == SavedAlpha::opaque)
+        return saveOpaqueCopy(cHost, filename, outStream, clsid);
+    return saveBitmap(m_CachedBitmap, filename, outStream, clsid, parameterBlock);
+}
+
+// The bytes of an image without alpha may hold anything in their fourth place (GDI writes leave
+// it 0): the encoder is given a copy whose alpha is 255 throughout and whose colours are the
+// stored ones, which is what the own PNG writer saves for such an image.
+bool cGDIPlus::saveOpaqueCopy(c32bppDIB& cHost, const std::string& filename,
+                              std::vector<uint8_t>& outStream, const GUID& clsid)
+{
+    const size_t rowBytes = size_t(cHost.scanWidth());
+    const size_t bytes = rowBytes * size_t(cHost.Height());
+    if (!cHost.BitsPointer() || rowBytes < size_t(cHost.Width()) * 4 || !pixelMemoryAllowed(bytes))
+        return false;
+    ImageMemory copy = ImageMemory::allocate(bytes, ImageMemory::Uninitialized);
+    if (!copy)
+        return false;
+    std::memcpy(copy.data(), cHost.BitsPointer(), bytes);
+    for (size_t row = 0; row < size_t(cHost.Height()); ++row) {
+        uint8_t* pixel = copy.data() + row * rowBytes;
+        for (int32_t x = 0; x < cHost.Width(); ++x, pixel += 4)
+            pixel[3] = 255;
+    }
+    GpBitmap bitmap = 0;
+    if (GdipCreateBitmapFromScan0(cHost.Width(), cHost.Height(), cHost.scanWidth(), PixelFormat32bppPARGB,
+                                  copy.data(), &bitmap) != Ok
+        || !bitmap)
+        return false;
+    const bool saved = GdipImageRotateFlip(bitmap, Rotate180FlipX) == Ok
+                       && saveBitmap(bitmap, filename, outStream, clsid, nullptr);
+    GdipDisposeImage(bitmap);
+    return saved;
+}
+
+bool cGDIPlus::saveBitmap(uint32_t bitmap, const std::string& filename, std::vector<uint8_t>& outStream,
+                          const GUID& clsid, const EncoderParameters* parameterBlock)
+{
     if (!filename.empty())
-        return GdipSaveImageToFile(m_CachedBitmap, filename, &clsid, parameterBlock) == Ok;
+        return GdipSaveImageToFile(bitmap, filename, &clsid, parameterBlock) == Ok;
 
     outStream.clear();
     const StreamPointer stream = ArrayToStream(outStream, 0);
     if (!stream)
         return false;
-    if (GdipSaveImageToStream(m_CachedBitmap, stream.get(), &clsid, parameterBlock) != Ok)
+    if (GdipSaveImageToStream(bitmap, stream.get(), &clsid, parameterBlock) != Ok)
         return false;
     if (!StreamToArray(stream.get(), outStream)) {
         outStream.clear();
@@ -297,7 +337,8 @@ bool cGDIPlus::SaveToPNG(const std::string& filename, std::vector<uint8_t>& outS
                          c32bppDIB& cHost, uint32_t GlobalToken)
 {
     try {
-        return saveEncoded(filename, outStream, cHost, "image/png", nullptr, GlobalToken);
+        return saveEncoded(filename, outStream, cHost, "image/png", nullptr, GlobalToken,
+                           cHost.Alpha() ? SavedAlpha::asStored : SavedAlpha::opaque);
     } catch (const std::bad_alloc&) {
         outStream.clear();
         return false;
@@ -308,7 +349,7 @@ bool cGDIPlus::SaveToJPG(const std::string& filename, std::vector<uint8_t>& outS
                          c32bppDIB& cHost, int32_t Quality, uint32_t GlobalToken)
 {
     try {
-        return saveEncoded(filename, outStream, cHost, "image/jpeg", &Quality, GlobalToken);
+        return saveEncoded(filename, outStream, cHost, "image/jpeg", &Quality, GlobalToken, SavedAlpha::asStored);
     } catch (const std::bad_alloc&) {
         outStream.clear();
         return false;

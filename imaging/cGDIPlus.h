@@ -4,6 +4,7 @@
 // rotation and a colour matrix. For drawing and encoding it keeps one GDI+ bitmap laid over the
 // pixels of the image it serves.
 
+#include "platform/gdiplus_types.h"
 #include "platform/wintypes.h"
 
 #include <cstdint>
@@ -73,8 +74,15 @@ private:
 
     bool obtainGDIplus(uint32_t token, bool checkLibrary);
     bool makeCachedBitmap(c32bppDIB& image);
+    // What the encoder sees: the image's pixels as they are, or a copy of them made opaque.
+    enum class SavedAlpha { asStored, opaque };
     bool saveEncoded(const std::string& filename, std::vector<uint8_t>& outStream, c32bppDIB& cHost,
-                     const char* mimeType, const int32_t* quality, uint32_t GlobalToken);
+                     const char* mimeType, const int32_t* quality, uint32_t GlobalToken,
+                     SavedAlpha alpha);
+    static bool saveOpaqueCopy(c32bppDIB& cHost, const std::string& filename,
+                               std::vector<uint8_t>& outStream, const winstub::GUID& clsid);
+    static bool saveBitmap(uint32_t bitmap, const std::string& filename, std::vector<uint8_t>& outStream,
+                           const winstub::GUID& clsid, const winstub::EncoderParameters* parameterBlock);
 
     uint32_t m_CachedBitmap = 0;
     uint32_t m_OwnToken = 0;

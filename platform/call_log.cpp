@@ -10,7 +10,12 @@ CallLog& CallLog::current()
 
 void CallLog::reset()
 {
-    current() = CallLog{};
+    CallLog& log = current();
+    for (std::atomic<int>* counter : {&log.alphaBlend, &log.gdipDrawImage, &log.gdiplusStartup, &log.gdiplusShutdown,
+                                      &log.bitBlt, &log.setDIBitsToDevice, &log.stretchBlt, &log.gdiFlush,
+                                      &log.gradientFill})
+        counter->store(0);
+    log.lastJpegQuality = -1;
 }
 
 } // namespace winstub

@@ -12,6 +12,13 @@ namespace {
 // Rounded up from 258 bytes for 2 bits, so that no stream deflate can make is refused.
 constexpr uint64_t largestDeflateGrowth = 1033;
 
+// Deflated data of encodedBytes that cannot inflate to inflatedBytes: no deflate stream grows more
+// than 1032-fold, its longest match of 258 bytes taking at least two bits.
+bool deflatedDataMissing(uint64_t inflatedBytes, uint64_t encodedBytes)
+{
+    return inflatedBytes / largestDeflateGrowth > encodedBytes;
+}
+
 uint32_t littleWord(const uint8_t* at)
 {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8;
@@ -65,6 +72,94 @@ int64_t frameBlocks(const uint8_t* frame, size_t length)
         blocks += columns * rows;
     }
     return blocks;
+}
+
+constexpr uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr size_t pngChunkFrame = 12;   // length, type, CRC
+
+bool hasPngSignature(const uint8_t* data, size_t size)
+{
+    return data && size >= sizeof pngSignature && std::equal(pngSignature, pngSignature + sizeof pngSignature, data);
+}
+
+uint64_t bigDword(const uint8_t* at)
+{
+    return uint64_t(bigWord(at)) << 16 | bigWord(at + 2);
+}
+
+// Start row, start column, row step and column step of the seven Adam7 passes.
+struct Adam7Pass {
+    uint64_t startRow, startColumn, rowStep, columnStep;
+};
+constexpr Adam7Pass adam7Passes[] = {
+    {0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4}, {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1},
+};
+
+uint64_t pngChannels(uint8_t colorType)
+{
+    switch (colorType) {
+    case 0: return 1;
+    case 2: return 3;
+    case 3: return 1;
+    case 4: return 2;
+    case 6: return 4;
+    default: return 0;
+    }
+}
+
+// Each row a filter byte and its packed samples; a pass without columns or rows has none. The
+// count saturates rather than wrap for sides the format cannot have.
+uint64_t pngFilteredBytes(uint64_t width, uint64_t height, uint64_t bitsPerPixel, bool interlaced)
+{
+    const auto rowsOf = [bitsPerPixel](uint64_t columns, uint64_t rows) -> uint64_t {
+        if (columns == 0 || rows == 0)
+            return 0;
+        const uint64_t rowBytes = (columns * bitsPerPixel + 7) / 8 + 1;   // 32-bit sides, 64-bit pixels
+        return rowBytes > UINT64_MAX / rows ? UINT64_MAX : rows * rowBytes;
+    };
+    if (!interlaced)
+        return rowsOf(width, height);
+    uint64_t total = 0;
+    for (const Adam7Pass& pass : adam7Passes) {
+        const uint64_t columns = width > pass.startColumn ? (width - pass.startColumn + pass.columnStep - 1) / pass.columnStep : 0;
+        const uint64_t rows = height > pass.startRow ? (height - pass.startRow + pass.rowStep - 1) / pass.rowStep : 0;
+        total += std::min(rowsOf(columns, rows), UINT64_MAX - total);
+    }
+    return total;
+}
+
+// The bytes of the image data chunks up to IEND or to a chunk that runs past the end.
+uint64_t pngImageDataBytes(const uint8_t* data, size_t size)
+{
+    uint64_t total = 0;
+    for (size_t at = sizeof pngSignature; size - at >= pngChunkFrame;) {
+        const uint64_t length = bigDword(data + at);
+        if (length > size - at - pngChunkFrame || std::equal(data + at + 4, data + at + 8, "IEND"))
+            break;
+        if (std::equal(data + at + 4, data + at + 8, "IDAT"))
+            total += length;
+        at += pngChunkFrame + size_t(length);
+    }
+    return total;
+}
+
+// Each PNG entry of an icon or cursor directory, cut at the end of the file.
+template <typename Judge>
+bool anyIconPngEntry(const uint8_t* data, size_t size, Judge judge)
+{
+    constexpr size_t directoryStart = 6;
+    constexpr size_t entryBytes = 16;
+    if (!data || size < directoryStart)
+        return false;
+    const size_t count = littleWord(data + 4);
+    for (size_t i = 0; i < count && directoryStart + entryBytes * (i + 1) <= size; ++i) {
+        const uint8_t* entry = data + directoryStart + entryBytes * i;
+        const size_t length = littleWord(entry + 8) | size_t(littleWord(entry + 10)) << 16;
+        const size_t offset = littleWord(entry + 12) | size_t(littleWord(entry + 14)) << 16;
+        if (offset < size && judge(data + offset, std::min(length, size - offset)))
+            return true;
+    }
+    return false;
 }
 
 constexpr int64_t gifShortestCodeBits = 3;
@@ -123,44 +218,47 @@ bool gifFrameDataMissing(int64_t width, int64_t height, size_t bytesLeft)
 
 bool pngChunkRunsPastEnd(const uint8_t* data, size_t size)
 {
-    static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    constexpr size_t chunkFrame = 12;   // length, type, CRC
-    if (!data || size < sizeof signature || !std::equal(signature, signature + sizeof signature, data))
+    if (!hasPngSignature(data, size))
         return false;
-    size_t at = sizeof signature;
+    size_t at = sizeof pngSignature;
     while (at < size) {
-        if (size - at < chunkFrame)
+        if (size - at < pngChunkFrame)
             return true;
-        const uint64_t length = uint64_t(bigWord(data + at)) << 16 | bigWord(data + at + 2);
-        if (length > size - at - chunkFrame)
+        const uint64_t length = bigDword(data + at);
+        if (length > size - at - pngChunkFrame)
             return true;
         if (std::equal(data + at + 4, data + at + 8, "IEND"))
             return false;
-        at += chunkFrame + size_t(length);
+        at += pngChunkFrame + size_t(length);
     }
     return false;
 }
 
 bool iconPngEntryRunsPastEnd(const uint8_t* data, size_t size)
 {
-    constexpr size_t directoryStart = 6;
-    constexpr size_t entryBytes = 16;
-    if (!data || size < directoryStart)
-        return false;
-    const size_t count = littleWord(data + 4);
-    for (size_t i = 0; i < count && directoryStart + entryBytes * (i + 1) <= size; ++i) {
-        const uint8_t* entry = data + directoryStart + entryBytes * i;
-        const size_t length = littleWord(entry + 8) | size_t(littleWord(entry + 10)) << 16;
-        const size_t offset = littleWord(entry + 12) | size_t(littleWord(entry + 14)) << 16;
-        if (offset < size && pngChunkRunsPastEnd(data + offset, std::min(length, size - offset)))
-            return true;
-    }
-    return false;
+    return anyIconPngEntry(data, size, pngChunkRunsPastEnd);
 }
 
-bool deflatedDataMissing(uint64_t inflatedBytes, size_t encodedBytes)
+bool pngImageDataMissing(const uint8_t* data, size_t size)
 {
-    return inflatedBytes / largestDeflateGrowth > uint64_t(encodedBytes);
+    constexpr size_t headerBytes = 13;
+    const size_t header = sizeof pngSignature + 8;
+    if (!hasPngSignature(data, size) || size < header + headerBytes || bigDword(data + sizeof pngSignature) < headerBytes
+        || !std::equal(data + sizeof pngSignature + 4, data + header, "IHDR"))
+        return false;
+    const uint64_t width = bigDword(data + header);
+    const uint64_t height = bigDword(data + header + 4);
+    const uint64_t depth = data[header + 8];
+    const uint64_t channels = pngChannels(data[header + 9]);
+    const bool interlaced = data[header + 12] == 1;
+    if (width == 0 || height == 0 || channels == 0 || depth == 0 || depth > 16)
+        return false;
+    return deflatedDataMissing(pngFilteredBytes(width, height, channels * depth, interlaced), pngImageDataBytes(data, size));
+}
+
+bool iconPngEntryDataMissing(const uint8_t* data, size_t size)
+{
+    return anyIconPngEntry(data, size, pngImageDataMissing);
 }
 
 } // namespace winstub

@@ -33,8 +33,14 @@ bool pngChunkRunsPastEnd(const uint8_t* data, size_t size);
 // directory entry gives it (cut at the end of the file).
 bool iconPngEntryRunsPastEnd(const uint8_t* data, size_t size);
 
-// Deflated data of encodedBytes that cannot inflate to inflatedBytes: no deflate stream grows more
-// than 1032-fold, its longest match of 258 bytes taking at least two bits.
-bool deflatedDataMissing(uint64_t inflatedBytes, size_t encodedBytes);
+// PNG bytes whose image data (the IDAT chunks up to IEND, all together) cannot inflate to the
+// filtered rows their header declares, for any colour type, depth and interlace: a decoder would
+// make the picture before the data show they cannot fill it. Bytes without the PNG signature or
+// without a readable IHDR as their first chunk are not judged.
+bool pngImageDataMissing(const uint8_t* data, size_t size);
+
+// An icon or cursor file one of whose PNG entries fails pngImageDataMissing within the bytes its
+// directory entry gives it (cut at the end of the file).
+bool iconPngEntryDataMissing(const uint8_t* data, size_t size);
 
 } // namespace winstub

@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace winstub {
@@ -95,6 +96,13 @@ HGDIOBJ (&stockHandles())[stockSlots]
     return handles;
 }
 
+// Memory DCs are made on any thread, and each takes the stock objects.
+std::mutex& stockMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 std::unique_ptr<StandInObject> makeStock(const StockEntry& entry)
 {
     if (entry.kind == ObjectKind::Brush) {
@@ -126,6 +134,7 @@ HGDIOBJ stockObject(int index)
     for (const StockEntry& entry : stockEntries) {
         if (entry.index != index)
             continue;
+        const std::lock_guard lock(stockMutex());
         HGDIOBJ& handle = stockHandles()[index];
         if (!HandleTable::instance().find(handle, entry.kind))
             handle = HandleTable::instance().add(entry.kind, makeStock(entry));
@@ -138,6 +147,7 @@ bool isStockObject(HGDIOBJ object)
 {
     if (object == 0)
         return false;
+    const std::lock_guard lock(stockMutex());
     for (HGDIOBJ handle : stockHandles())
         if (handle == object)
             return true;

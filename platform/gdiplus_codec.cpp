@@ -119,9 +119,10 @@ bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
         return bmpRowsMissing(data, size);
     if (std::strcmp(format, "jpeg") == 0)
         return jpegBlocksMissing(data, size);
-    // Qt reads an icon's PNG entries with a libpng that allocates whatever a chunk claims.
+    // Qt reads an icon's PNG entries with a libpng that allocates whatever a chunk claims, and
+    // makes each entry's picture before its data are read.
     if (std::strcmp(format, "ico") == 0)
-        return iconPngEntryRunsPastEnd(data, size);
+        return iconPngEntryRunsPastEnd(data, size) || iconPngEntryDataMissing(data, size);
     return false;
 }
 

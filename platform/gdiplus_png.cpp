@@ -68,7 +68,7 @@ void requestBgraRows(png_structp png)
 // Nothing here owns memory of its own after the jump is set: libpng's long jump skips
 // destructors, so every object that outlives an error lives in the caller. The rows go to image
 // memory as non-premultiplied ARGB, width * 4 bytes each.
-GpStatus readPicture(png_structp png, png_infop info, size_t encodedBytes, ImageMemory& rows, QSize& size)
+GpStatus readPicture(png_structp png, png_infop info, ImageMemory& rows, QSize& size)
 {
     if (setjmp(png_jmpbuf(png)))
         return OutOfMemory;
@@ -76,10 +76,7 @@ GpStatus readPicture(png_structp png, png_infop info, size_t encodedBytes, Image
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
-    // The samples alone, without the filter bytes and padding the rows add.
-    const uint64_t sampleBytes = uint64_t(width) * uint64_t(height) * png_get_channels(png, info)
-                                 * png_get_bit_depth(png, info) / 8;
-    if (!pixelMemoryAllowed(bytes) || deflatedDataMissing(sampleBytes, encodedBytes))
+    if (!pixelMemoryAllowed(bytes))
         return OutOfMemory;
     requestBgraRows(png);
     const int passes = png_set_interlace_handling(png);
@@ -113,11 +110,16 @@ GpStatus decodePngPicture(const QByteArray& bytes, QImage& result)
         return OutOfMemory;
     }
     Source source{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), 0};
+    // The rows are made before their data are read: data that cannot fill them are refused first.
+    if (pngImageDataMissing(source.data, source.size)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return OutOfMemory;
+    }
     png_set_read_fn(png, &source, readSource);
     limitLibpngMemory(png, source.size);
     ImageMemory rows;
     QSize size;
-    const GpStatus status = readPicture(png, info, source.size, rows, size);
+    const GpStatus status = readPicture(png, info, rows, size);
     png_destroy_read_struct(&png, &info, nullptr);
     if (status != Ok)
         return status;

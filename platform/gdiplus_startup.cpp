@@ -4,19 +4,33 @@
 #include "platform/environment.h"
 #include "platform/gdiplus_objects.h"
 
+#include <mutex>
 #include <set>
 
 namespace winstub {
 
-static std::set<uint32_t>& liveTokens()
+namespace {
+
+// Any thread may start and shut down GDI+ with a token of its own.
+struct LiveTokens {
+    std::mutex mutex;
+    std::set<uint32_t> tokens;
+    uint32_t next = 1;
+};
+
+LiveTokens& liveTokens()
 {
-    static std::set<uint32_t> tokens;
-    return tokens;
+    static LiveTokens live;
+    return live;
 }
+
+} // namespace
 
 bool gdiplusRunning()
 {
-    return !liveTokens().empty();
+    LiveTokens& live = liveTokens();
+    const std::lock_guard lock(live.mutex);
+    return !live.tokens.empty();
 }
 
 GpStatus GdiplusStartup(uint32_t* token, const GdiplusStartupInput* input, void* output)
@@ -31,16 +45,25 @@ GpStatus GdiplusStartup(uint32_t* token, const GdiplusStartupInput* input, void*
     const Environment& environment = Environment::current();
     if (!environment.gdiplusPresent || environment.gdiplusStartupFails)
         return GenericError;
-    static uint32_t nextToken = 1;
-    *token = nextToken++;
-    liveTokens().insert(*token);
+    LiveTokens& live = liveTokens();
+    {
+        const std::lock_guard lock(live.mutex);
+        *token = live.next++;
+        live.tokens.insert(*token);
+    }
     ++CallLog::current().gdiplusStartup;
     return Ok;
 }
 
 void GdiplusShutdown(uint32_t token)
 {
-    if (liveTokens().erase(token))
+    LiveTokens& live = liveTokens();
+    bool erased = false;
+    {
+        const std::lock_guard lock(live.mutex);
+        erased = live.tokens.erase(token) != 0;
+    }
+    if (erased)
         ++CallLog::current().gdiplusShutdown;
 }
 

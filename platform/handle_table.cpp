@@ -12,6 +12,7 @@ HANDLE32 HandleTable::add(ObjectKind kind, std::unique_ptr<StandInObject> object
 {
     if (!object || kind == ObjectKind::None)
         return 0;
+    const std::lock_guard lock(m_mutex);
     // Steps of 4 keep the low bits free, as real handles do; 0 and -1 never come out.
     HANDLE32 handle = m_next;
     m_next += 4;
@@ -23,6 +24,7 @@ HANDLE32 HandleTable::add(ObjectKind kind, std::unique_ptr<StandInObject> object
 
 StandInObject* HandleTable::find(HANDLE32 handle, ObjectKind kind) const
 {
+    const std::lock_guard lock(m_mutex);
     auto it = m_entries.find(handle);
     if (it == m_entries.end() || it->second.kind != kind)
         return nullptr;
@@ -31,24 +33,31 @@ StandInObject* HandleTable::find(HANDLE32 handle, ObjectKind kind) const
 
 ObjectKind HandleTable::kindOf(HANDLE32 handle) const
 {
+    const std::lock_guard lock(m_mutex);
     auto it = m_entries.find(handle);
     return it == m_entries.end() ? ObjectKind::None : it->second.kind;
 }
 
 bool HandleTable::remove(HANDLE32 handle, ObjectKind kind)
 {
-    auto it = m_entries.find(handle);
-    if (it == m_entries.end() || it->second.kind != kind)
-        return false;
-    // The object may release handles of its own while it dies, so take it out first.
-    std::unique_ptr<StandInObject> dying = std::move(it->second.object);
-    m_entries.erase(it);
+    // The object may release handles of its own while it dies, so it is taken out first and dies
+    // outside the lock.
+    std::unique_ptr<StandInObject> dying;
+    {
+        const std::lock_guard lock(m_mutex);
+        auto it = m_entries.find(handle);
+        if (it == m_entries.end() || it->second.kind != kind)
+            return false;
+        dying = std::move(it->second.object);
+        m_entries.erase(it);
+    }
     dying.reset();
     return true;
 }
 
 size_t HandleTable::liveCount(ObjectKind kind) const
 {
+    const std::lock_guard lock(m_mutex);
     size_t count = 0;
     for (const auto& [handle, entry] : m_entries)
         count += entry.kind == kind ? 1 : 0;

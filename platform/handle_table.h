@@ -1,10 +1,12 @@
 #pragma once
 // One process-wide table of typed 32-bit handles. Ids are never reused, so a stale handle fails
-// the way the platform fails instead of reaching a newer object.
+// the way the platform fails instead of reaching a newer object. As on the platform, any thread
+// may make, look up and delete handles at once; an object itself is used by one thread at a time.
 
 #include "platform/wintypes.h"
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace winstub {
@@ -58,6 +60,7 @@ private:
         ObjectKind kind;
         std::unique_ptr<StandInObject> object;
     };
+    mutable std::mutex m_mutex;
     std::unordered_map<HANDLE32, Entry> m_entries;
     HANDLE32 m_next = 0x00010000;
 };

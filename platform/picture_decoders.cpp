@@ -223,8 +223,9 @@ int chooseIconEntry(const ByteSource& source)
 
 HICON decodeIcon(const ByteSource& source)
 {
-    // Qt reads a PNG entry with a libpng that allocates whatever a chunk claims.
-    if (iconPngEntryRunsPastEnd(source.data, source.size))
+    // Qt reads a PNG entry with a libpng that allocates whatever a chunk claims, and makes the
+    // entry's picture before its data are read.
+    if (iconPngEntryRunsPastEnd(source.data, source.size) || iconPngEntryDataMissing(source.data, source.size))
         return 0;
     const bool isIcon = source.readWord(2) == 1;
     const int entry = chooseIconEntry(source);

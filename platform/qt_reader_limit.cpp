@@ -8,21 +8,47 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <mutex>
+#include <set>
 
 namespace winstub {
 
-QtReadersLimitedToLoad::QtReadersLimitedToLoad() : m_previous(QImageReader::allocationLimit())
+namespace {
+
+struct ActiveLimits {
+    std::mutex mutex;
+    std::multiset<int> megabytes;
+    int before = 0;   // the limit in force before the first of them
+};
+
+ActiveLimits& activeLimits()
+{
+    static ActiveLimits active;
+    return active;
+}
+
+} // namespace
+
+QtReadersLimitedToLoad::QtReadersLimitedToLoad()
 {
     const uint64_t cap = Environment::current().pixelMemoryCap;
     const uint64_t held = PixelLoad::heldByCurrentLoad();
-    const uint64_t megabytes = (held < cap ? cap - held : 0) >> 20;
     // Qt reads a limit of 0 as no limit at all.
-    QImageReader::setAllocationLimit(int(std::clamp<uint64_t>(megabytes, 1, INT_MAX)));
+    m_megabytes = int(std::clamp<uint64_t>((held < cap ? cap - held : 0) >> 20, 1, INT_MAX));
+    ActiveLimits& active = activeLimits();
+    const std::lock_guard lock(active.mutex);
+    if (active.megabytes.empty())
+        active.before = QImageReader::allocationLimit();
+    active.megabytes.insert(m_megabytes);
+    QImageReader::setAllocationLimit(*active.megabytes.rbegin());
 }
 
 QtReadersLimitedToLoad::~QtReadersLimitedToLoad()
 {
-    QImageReader::setAllocationLimit(m_previous);
+    ActiveLimits& active = activeLimits();
+    const std::lock_guard lock(active.mutex);
+    active.megabytes.erase(active.megabytes.find(m_megabytes));
+    QImageReader::setAllocationLimit(active.megabytes.empty() ? active.before : *active.megabytes.rbegin());
 }
 
 } // namespace winstub

@@ -7,7 +7,10 @@ namespace winstub {
 
 // While one lives, Qt's reader allocation limit (one for the whole process) is the running load's
 // room under the cap, as it stands when the guard is made: made right before a read, once what the
-// load already holds is counted. The limit before it comes back afterwards.
+// load already holds is counted. The limit before the first guard comes back after the last.
+//
+// Loads on several threads share the one limit: it is then the largest room among them, so a
+// picture that fits its own load is never refused for another's, and none goes past the cap.
 class QtReadersLimitedToLoad {
 public:
     QtReadersLimitedToLoad();
@@ -16,7 +19,7 @@ public:
     QtReadersLimitedToLoad& operator=(const QtReadersLimitedToLoad&) = delete;
 
 private:
-    int m_previous;
+    int m_megabytes;
 };
 
 } // namespace winstub

@@ -145,6 +145,15 @@ int32_t cPNGwriter::RowByteCount(int32_t pixels, int32_t bitsPerPixel)
     return int32_t((int64_t(bitsPerPixel) * pixels + 7) / 8);
 }
 
+// The distinct colours of a palette image, ascending as signed 32-bit values, their alphas, and
+// the palette index each one is given.
+struct cPNGwriter::ColourTable {
+    std::array<int32_t, maximumPaletteEntries> values{};
+    std::array<uint8_t, maximumPaletteEntries> alphas{};
+    std::array<uint8_t, maximumPaletteEntries> paletteIndex{};
+    int32_t count = 0;
+};
+
 bool cPNGwriter::BuildPaletteImage(c32bppDIB& cHost, bool hasAlpha)
 {
     const int32_t width = cHost.Width();
@@ -153,8 +162,28 @@ bool cPNGwriter::BuildPaletteImage(c32bppDIB& cHost, bool hasAlpha)
     // there), so such pixels neither split colours nor turn transparent.
     const uint32_t forcedAlpha = hasAlpha ? 0 : opaqueAlpha;
 
-    std::array<int32_t, maximumPaletteEntries> table{};
-    int32_t count = 0;
+    ColourTable colours;
+    if (!collectColours(width, height, forcedAlpha, colours))
+        return false;
+    chooseTransparencyKey(colours);
+    chooseGreyForm(colours, hasAlpha);
+
+    const int64_t rowBytes = width;
+    if (!allowedBuffer(rowBytes * height))
+        return false;
+    m_RowData.assign(size_t(rowBytes * height), 0);
+    if (m_ColorType == colorTypeGrey)
+        return writeGreyRows(width, height, hasAlpha);
+
+    orderPalette(colours);
+    if (!writePaletteRows(colours, width, height, forcedAlpha))
+        return false;
+    buildPaletteChunks(colours);
+    return true;
+}
+
+bool cPNGwriter::collectColours(int32_t width, int32_t height, uint32_t forcedAlpha, ColourTable& colours) const
+{
     bool found = false;
     int32_t position = 0;
     int32_t previous = 0;
@@ -167,134 +196,150 @@ bool cPNGwriter::BuildPaletteImage(c32bppDIB& cHost, bool hasAlpha)
                 continue;
             previous = value;
             havePrevious = true;
-            FindSortedColor(table, value, count, found, position);
+            FindSortedColor(colours.values, value, colours.count, found, position);
             if (found)
                 continue;
-            if (count == maximumPaletteEntries)
+            if (colours.count == maximumPaletteEntries)
                 return false;
-            std::copy_backward(table.begin() + (position - 1), table.begin() + count, table.begin() + count + 1);
-            table[size_t(position - 1)] = value;
-            ++count;
+            std::copy_backward(colours.values.begin() + (position - 1), colours.values.begin() + colours.count,
+                               colours.values.begin() + colours.count + 1);
+            colours.values[size_t(position - 1)] = value;
+            ++colours.count;
         }
     }
+    for (int32_t k = 0; k < colours.count; ++k)
+        colours.alphas[size_t(k)] = uint8_t(uint32_t(colours.values[size_t(k)]) >> 24);
+    return true;
+}
 
-    std::array<uint8_t, maximumPaletteEntries> alphas{};
+void cPNGwriter::chooseTransparencyKey(const ColourTable& colours)
+{
     int32_t nonOpaqueCount = 0;
     int32_t lastNonOpaque = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        alphas[size_t(k)] = uint8_t(uint32_t(table[size_t(k)]) >> 24);
-        if (alphas[size_t(k)] != 255) {
+    for (int32_t k = 0; k < colours.count; ++k) {
+        if (colours.alphas[size_t(k)] != 255) {
             ++nonOpaqueCount;
             lastNonOpaque = k + 1;
         }
     }
     m_TransKey = nonOpaqueCount == 0 ? -1 : nonOpaqueCount == 1 ? lastNonOpaque : 0;
     m_ColorType = colorTypePalette;
+}
 
+void cPNGwriter::chooseGreyForm(const ColourTable& colours, bool hasAlpha)
+{
     // Grey holds one transparent level at most, and only a fully transparent one: a partly
     // transparent grey would come out opaque, so that image stays a palette with its alphas.
-    const bool greyCanHoldTransparency = m_TransKey == -1 || (m_TransKey > 0 && alphas[size_t(m_TransKey - 1)] == 0);
-    if (greyCanHoldTransparency) {
-        const bool allGrey = std::all_of(table.begin(), table.begin() + count, [](int32_t value) {
-            const uint32_t v = uint32_t(value);
-            return (v & 0xFF) == ((v >> 8) & 0xFF) && (v & 0xFF) == ((v >> 16) & 0xFF);
-        });
-        if (allGrey) {
-            m_ColorType = colorTypeGrey;
-            if (hasAlpha) {
-                std::array<bool, 256> used{};
-                for (int32_t k = 0; k < count; ++k) {
-                    const uint32_t v = uint32_t(table[size_t(k)]);
-                    if ((v & 0xFFFFFF) != 0)
-                        used[v & 0xFF] = true;
-                    else if (alphas[size_t(k)] != 0)
-                        used[0] = true;
-                }
-                if (!used[0]) {
-                    m_TransKey = 0;
-                } else {
-                    for (int32_t level = 1; level < count; ++level) {
-                        if (!used[size_t(level)]) {
-                            m_TransKey = level;
-                            break;
-                        }
-                    }
-                }
-            }
+    const bool greyCanHoldTransparency =
+        m_TransKey == -1 || (m_TransKey > 0 && colours.alphas[size_t(m_TransKey - 1)] == 0);
+    if (!greyCanHoldTransparency)
+        return;
+    const bool allGrey = std::all_of(colours.values.begin(), colours.values.begin() + colours.count, [](int32_t value) {
+        const uint32_t v = uint32_t(value);
+        return (v & 0xFF) == ((v >> 8) & 0xFF) && (v & 0xFF) == ((v >> 16) & 0xFF);
+    });
+    if (!allGrey)
+        return;
+    m_ColorType = colorTypeGrey;
+    if (!hasAlpha)
+        return;
+    // The key is the lowest grey level no visible pixel uses.
+    std::array<bool, 256> used{};
+    for (int32_t k = 0; k < colours.count; ++k) {
+        const uint32_t v = uint32_t(colours.values[size_t(k)]);
+        if ((v & 0xFFFFFF) != 0)
+            used[v & 0xFF] = true;
+        else if (colours.alphas[size_t(k)] != 0)
+            used[0] = true;
+    }
+    if (!used[0]) {
+        m_TransKey = 0;
+        return;
+    }
+    for (int32_t level = 1; level < colours.count; ++level) {
+        if (!used[size_t(level)]) {
+            m_TransKey = level;
+            return;
         }
     }
+}
 
-    const int64_t rowBytes = width;
-    if (!allowedBuffer(rowBytes * height))
-        return false;
-    m_RowData.assign(size_t(rowBytes * height), 0);
-
-    if (m_ColorType == colorTypeGrey) {
-        for (int32_t row = 0; row < height; ++row) {
-            const uint8_t* pixel = m_DibView.at(0, size_t(row));
-            uint8_t* out = m_RowData.data() + size_t(row) * size_t(rowBytes);
-            for (int32_t x = 0; x < width; ++x, pixel += 4) {
-                if (hasAlpha && pixel[3] == 0) {
-                    if (m_TransKey == -1)
-                        return false;
-                    out[x] = uint8_t(m_TransKey);
-                } else {
-                    out[x] = pixel[0];
-                }
-            }
-        }
-        return true;
-    }
-
-    // Palette order: the non-opaque entries first (ascending), then the opaque ones from the last
-    // table entry down, so that tRNS covers only the leading entries.
-    std::array<uint8_t, maximumPaletteEntries> paletteIndex{};
-    if (m_TransKey == -1) {
-        for (int32_t k = 0; k < count; ++k)
-            paletteIndex[size_t(k)] = uint8_t(k);
-        m_TransparencyData.clear();
-    } else {
-        int32_t next = 0;
-        for (int32_t k = 0; k < count; ++k) {
-            if (alphas[size_t(k)] != 255)
-                paletteIndex[size_t(k)] = uint8_t(next++);
-        }
-        for (int32_t k = count - 1; k >= 0; --k) {
-            if (alphas[size_t(k)] == 255)
-                paletteIndex[size_t(k)] = uint8_t(next++);
-        }
-    }
-
+bool cPNGwriter::writeGreyRows(int32_t width, int32_t height, bool hasAlpha)
+{
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* pixel = m_DibView.at(0, size_t(row));
-        uint8_t* out = m_RowData.data() + size_t(row) * size_t(rowBytes);
+        uint8_t* out = m_RowData.data() + size_t(row) * size_t(width);
+        for (int32_t x = 0; x < width; ++x, pixel += 4) {
+            if (hasAlpha && pixel[3] == 0) {
+                if (m_TransKey == -1)
+                    return false;
+                out[x] = uint8_t(m_TransKey);
+            } else {
+                out[x] = pixel[0];
+            }
+        }
+    }
+    return true;
+}
+
+void cPNGwriter::orderPalette(ColourTable& colours) const
+{
+    // The non-opaque entries first (ascending), then the opaque ones from the last table entry
+    // down, so that tRNS covers only the leading entries.
+    if (m_TransKey == -1) {
+        for (int32_t k = 0; k < colours.count; ++k)
+            colours.paletteIndex[size_t(k)] = uint8_t(k);
+        return;
+    }
+    int32_t next = 0;
+    for (int32_t k = 0; k < colours.count; ++k) {
+        if (colours.alphas[size_t(k)] != 255)
+            colours.paletteIndex[size_t(k)] = uint8_t(next++);
+    }
+    for (int32_t k = colours.count - 1; k >= 0; --k) {
+        if (colours.alphas[size_t(k)] == 255)
+            colours.paletteIndex[size_t(k)] = uint8_t(next++);
+    }
+}
+
+bool cPNGwriter::writePaletteRows(const ColourTable& colours, int32_t width, int32_t height, uint32_t forcedAlpha)
+{
+    bool found = false;
+    int32_t position = 0;
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* pixel = m_DibView.at(0, size_t(row));
+        uint8_t* out = m_RowData.data() + size_t(row) * size_t(width);
         int32_t previousValue = 0;
         uint8_t previousIndex = 0;
         bool havePreviousValue = false;
         for (int32_t x = 0; x < width; ++x, pixel += 4) {
             const int32_t value = int32_t(uint32_t(pixelValue(pixel)) | forcedAlpha);
             if (!havePreviousValue || value != previousValue) {
-                FindSortedColor(table, value, count, found, position);
+                FindSortedColor(colours.values, value, colours.count, found, position);
                 if (!found)
                     return false;
                 previousValue = value;
-                previousIndex = paletteIndex[size_t(position - 1)];
+                previousIndex = colours.paletteIndex[size_t(position - 1)];
                 havePreviousValue = true;
             }
             out[x] = previousIndex;
         }
     }
+    return true;
+}
 
+void cPNGwriter::buildPaletteChunks(const ColourTable& colours)
+{
     m_PaletteData = chunkStart("PLTE");
-    m_PaletteData.resize(4 + size_t(count) * 3, 0);
-    int32_t leadingNonOpaque = 0;
+    m_PaletteData.resize(4 + size_t(colours.count) * 3, 0);
     std::array<uint8_t, maximumPaletteEntries> paletteAlpha{};
-    for (int32_t k = 0; k < count; ++k) {
-        const uint32_t v = uint32_t(table[size_t(k)]);
+    for (int32_t k = 0; k < colours.count; ++k) {
+        const uint32_t v = uint32_t(colours.values[size_t(k)]);
         const uint32_t blue = v & 0xFF, green = (v >> 8) & 0xFF, red = (v >> 16) & 0xFF;
-        const uint8_t alpha = alphas[size_t(k)];
-        uint8_t* entry = m_PaletteData.data() + 4 + size_t(paletteIndex[size_t(k)]) * 3;
-        paletteAlpha[paletteIndex[size_t(k)]] = alpha;
+        const uint8_t alpha = colours.alphas[size_t(k)];
+        const uint8_t index = colours.paletteIndex[size_t(k)];
+        uint8_t* entry = m_PaletteData.data() + 4 + size_t(index) * 3;
+        paletteAlpha[index] = alpha;
         if (alpha == 255) {
             entry[0] = uint8_t(red);
             entry[1] = uint8_t(green);
@@ -305,14 +350,15 @@ bool cPNGwriter::BuildPaletteImage(c32bppDIB& cHost, bool hasAlpha)
             entry[2] = straightChannel(blue, alpha);
         }
     }
-    if (m_TransKey != -1) {
-        while (leadingNonOpaque < count && paletteAlpha[size_t(leadingNonOpaque)] != 255)
-            ++leadingNonOpaque;
-        m_TransparencyData = chunkStart("tRNS");
-        m_TransparencyData.insert(m_TransparencyData.end(), paletteAlpha.begin(),
-                                  paletteAlpha.begin() + leadingNonOpaque);
+    if (m_TransKey == -1) {
+        m_TransparencyData.clear();
+        return;
     }
-    return true;
+    int32_t leadingNonOpaque = 0;
+    while (leadingNonOpaque < colours.count && paletteAlpha[size_t(leadingNonOpaque)] != 255)
+        ++leadingNonOpaque;
+    m_TransparencyData = chunkStart("tRNS");
+    m_TransparencyData.insert(m_TransparencyData.end(), paletteAlpha.begin(), paletteAlpha.begin() + leadingNonOpaque);
 }
 
 void cPNGwriter::BuildTrueColorImage(c32bppDIB& cHost, bool hasAlpha)

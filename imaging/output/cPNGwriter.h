@@ -78,7 +78,17 @@ private:
     static bool IsValidPropertyID(int32_t PropertyID);
 
     // Colour analysis.
+    struct ColourTable;
     bool BuildPaletteImage(c32bppDIB& cHost, bool hasAlpha);
+    // The steps of BuildPaletteImage, in their order. False from a step: no palette image.
+    bool collectColours(int32_t width, int32_t height, uint32_t forcedAlpha, ColourTable& colours) const;
+    void chooseTransparencyKey(const ColourTable& colours);
+    void chooseGreyForm(const ColourTable& colours, bool hasAlpha);
+    bool writeGreyRows(int32_t width, int32_t height, bool hasAlpha);
+    void orderPalette(ColourTable& colours) const;
+    bool writePaletteRows(const ColourTable& colours, int32_t width, int32_t height, uint32_t forcedAlpha);
+    // PLTE, and tRNS for the leading non-opaque entries when the palette has any.
+    void buildPaletteChunks(const ColourTable& colours);
     void BuildTrueColorImage(c32bppDIB& cHost, bool hasAlpha);
 
     // Chunk stream; file 0 writes to outStream.

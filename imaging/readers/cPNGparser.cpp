@@ -77,6 +77,21 @@ int64_t cPNGparser::InflatedSize()
     return size > std::numeric_limits<int32_t>::max() ? 0 : size;
 }
 
+int64_t cPNGparser::FilteredRowBytes() const
+{
+    if (m_Width < 1 || m_Height < 1)
+        return 0;   // no header was read, so there is nothing to fill
+    const PassRange passes = Passes();
+    const int32_t bits = PixelLayout().sourceBits;
+    int64_t size = 0;
+    for (int32_t pass = passes.first; pass <= passes.last; ++pass) {
+        const PassGeometry geometry = GeometryOfPass(pass);
+        if (geometry.width >= 1 && geometry.height >= 1)
+            size += int64_t(geometry.height) * (RowByteCount(geometry.width, bits) + 1);
+    }
+    return size;
+}
+
 void cPNGparser::BuildDefaultPalette()
 {
     if ((m_ColorType != 0 && m_ColorType != 3) || !m_Palette.empty())
@@ -217,7 +232,11 @@ void cPNGparser::ReadOwnPath(winstub::FileHandle FileHandle, bool fileMode, int6
         m_FileBuffer.clear();
         m_FileBuffer.shrink_to_fit();
     }
-    if (complete && gathered.count > 0)
+    // Data that no deflate stream could make into the rows the header declares would leave all
+    // but a sliver of the picture blank; they are refused before the host is made, so that a few
+    // bytes cannot make the reader allocate and convert a picture-sized canvas.
+    if (complete && gathered.count > 0 &&
+        detail::Inflater::LargestOutput(gathered.count) >= FilteredRowBytes())
         DecodeImageData(std::span<const uint8_t>(gathered.buffer.data(), size_t(gathered.count)), expectedSize);
 }
 

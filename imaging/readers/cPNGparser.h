@@ -38,6 +38,11 @@ public:
     // Hands at most limit bytes to the sink, a window at a time, keeping only the history that
     // back-references can reach. False also when the sink refused bytes.
     bool Inflate(std::span<const uint8_t> in, int64_t limit, InflateSink& sink);
+    // The most a zlib stream of inputBytes can give out, with either this decoder or zlib's: a
+    // match of 258 bytes takes two bits at the least (one for its length code, one for its
+    // distance). Header, Adler value and block headers give nothing and are counted as matches
+    // all the same, as are the two bytes a last code may read past the end as zeros.
+    static int64_t LargestOutput(int64_t inputBytes);
 
 private:
     // Codes are looked up by the next bits in stream order: a primary level indexed by the first
@@ -175,6 +180,8 @@ private:
     int64_t ImageDataBytes(int64_t length) const;
     int64_t FileImageDataBytes(winstub::FileHandle FileHandle, int64_t length);
     int64_t InflatedSize();
+    // The filtered rows as the decoder walks them: passes without columns or rows carry none.
+    int64_t FilteredRowBytes() const;
     void BuildPassTables();
     int ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, uint32_t storedCrc);
     int ReadPLTE(int64_t L, int64_t typeIndex, uint32_t storedCrc);

@@ -131,6 +131,14 @@ TEST(CropModel, TheFrameFollowsThePointerOnlyWhilePressedAndTakesAnExactSize)
     model.typeExactSize({"400", "300"});
     EXPECT_EQ(model.takeTypedSize()->width, "400");
     EXPECT_FALSE(model.takeTypedSize().has_value());
+    // Applied, it sets the frame (200 and 150 pixels at 6.43: 466.56 x 349.92 twips) and gives the
+    // panel its text as typed, once.
+    model.typeExactSize({"200", "150"});
+    EXPECT_EQ(model.applyTypedSize(), std::optional<std::string>("200 x 150"));
+    EXPECT_NEAR(model.frame().Width(), 466.56, 0.01);
+    EXPECT_NEAR(model.frame().Height(), 349.92, 0.01);
+    EXPECT_EQ(model.applyTypedSize(), std::nullopt);
+    EXPECT_NEAR(model.frame().Width(), 466.56, 0.01);
 
     EXPECT_FALSE(model.deselectFrame());
     model.selectFrame();

@@ -176,6 +176,7 @@ TEST(cGDIPlus, SaveToPNGGivesTheUprightPictureWithStraightAlpha)
     numbered(image);
     pixelOf(image, 2, 1)[0] = 50;   // premultiplied blue 50 at alpha 100
     pixelOf(image, 2, 1)[3] = 100;
+    image.Alpha(true);
     const Bytes before = imageBytes(image);
     cGDIPlus bridge;
     Bytes out{1, 2, 3};

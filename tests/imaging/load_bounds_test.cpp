@@ -5,10 +5,12 @@
 
 #include "imaging/ByteArray.h"
 #include "imaging/c32bppDIB.h"
+#include "imaging/readers/PngFixture.h"
 #include "platform/environment.h"
 #include "platform/image_memory.h"
 #include "support/oversized_pictures.h"
 #include "support/peak_memory.h"
+#include "support/pixel_compare.h"
 
 #include <QTemporaryDir>
 
@@ -75,6 +77,125 @@ TEST(LoadBounds, SmallFilesHoldNoMoreThanTheCapOnBothRoads)
                 EXPECT_LT(heldPeak, residentSlack) << road << ": " << heldPeak / mebibyte << " MiB";
                 EXPECT_LT(residentPeak, residentSlack) << road << ": " << residentPeak / mebibyte << " MiB";
             }
+        }
+    }
+}
+
+struct Road {
+    const char* name;
+    bool gdiplus;
+    bool zlib;
+};
+// GDI+ first (its libpng, then the own reader after it), the own reader through zlib, and the own
+// reader with its own decoder.
+constexpr Road pngRoads[] = {{"GDI+", true, true}, {"own reader, zlib", false, true}, {"own reader alone", false, false}};
+
+void enterRoad(ScopedProfile& profile, const Road& road)
+{
+    profile->gdiplusPresent = road.gdiplus;
+    if (!road.zlib) {
+        profile->hideModule("zlib1.dll");
+        profile->hideModule("zlib.dll");
+    }
+}
+
+void writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The bytes of a file's IDAT chunks together.
+size_t imageDataBytes(const Bytes& file)
+{
+    size_t total = 0;
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const size_t length = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
+        if (std::equal(file.begin() + long(at + 4), file.begin() + long(at + 8), "IDAT"))
+            total += length;
+        at += length + 12;
+    }
+    return total;
+}
+
+// Every canvas here fits under the cap; only its data, a run of zeros some 50 bytes long once
+// deflated, cannot fill it. Refused before the canvas: the load holds about what the file is.
+TEST(LoadBounds, PngDataThatCannotFillTheirRowsAreRefusedBeforeTheCanvas)
+{
+    struct Row {
+        const char* name;
+        PngHeader header;
+    };
+    const Row rows[] = {
+        {"4-bit paletted, interlaced, 262150 x 241", {262150, 241, 4, 3, 1}},
+        {"1-bit grey, 16000 x 4000", {16000, 4000, 1, 0, 0}},
+        {"8-bit RGB, interlaced, 8000 x 8000", {8000, 8000, 8, 2, 1}},
+        {"16-bit RGBA, 4000 x 4000", {4000, 4000, 16, 6, 0}},
+        {"8-bit grey and alpha, interlaced, 1 x 60000000", {1, 60000000, 8, 4, 1}},
+    };
+    constexpr uint64_t tiny = 64 * 1024;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("picture.png").toStdString();
+    for (const Row& row : rows) {
+        const Bytes png = pngOfZeroRows(row.header, 32768);
+        writeFile(path, png);
+        for (const Road& road : pngRoads) {
+            ScopedProfile profile;
+            enterRoad(profile, road);
+            const std::string where = std::string(row.name) + ", " + road.name;
+            ByteArray stream(png);
+            ByteArray icon(iconHoldingPng(png));
+            c32bppDIB fromFile, fromStream, fromIcon;
+            const uint64_t heldBefore = imageMemoryCounters().heldBytes;
+            const peakmemory::Peaks peaks = peakmemory::measure([&] {
+                EXPECT_FALSE(fromFile.LoadPicture_File(path, 0, 0, false, 32)) << where;
+                EXPECT_FALSE(fromStream.LoadPicture_Stream(stream)) << where;
+                EXPECT_FALSE(fromIcon.LoadPicture_Stream(icon)) << where;
+            });
+            EXPECT_EQ(fromFile.Handle(), 0u) << where;
+            EXPECT_EQ(fromStream.Handle(), 0u) << where;
+            EXPECT_EQ(fromIcon.Handle(), 0u) << where;
+            EXPECT_LT(peaks.imageMemoryBytes - heldBefore, tiny) << where << ": " << peaks.imageMemoryBytes - heldBefore << " bytes";
+        }
+    }
+}
+
+// Flat pictures that libpng deflates as tightly as zlib can, close to deflate's largest growth,
+// the narrow interlaced one with passes that hold no columns: each loads on every road as libpng
+// reads it.
+TEST(LoadBounds, FlatPngAtZlibsTightestStillLoadsAsLibpngReadsIt)
+{
+    // Paletted, every pixel index 0 of a one-colour palette: the rows are zero bytes throughout.
+    const PngSpec specs[] = {
+        {2000, 2000, 3, 8, 0, false, 9},
+        {1, 400000, 3, 8, 1, false, 9},
+    };
+    for (const PngSpec& spec : specs) {
+        const size_t rowBytes = size_t(spec.width);
+        std::vector<uint8_t> indexes(rowBytes * size_t(spec.height), 0);
+        std::vector<uint8_t> palette = {0x80, 0x40, 0x20}, alphas;
+        png_color_16 key{};
+        std::vector<uint8_t> file;
+        pngfixture::writeWithLibpng(file, spec, indexes, rowBytes, palette, alphas, key);
+        ASSERT_FALSE(file.empty());
+        // Within a few percent of the most deflate can grow: each row is a filter byte and one
+        // byte a pixel, and the interlaced picture one column wide fills passes 1, 3, 5 and 7.
+        const double rowsBytes = double(spec.width + 1) * spec.height;
+        EXPECT_GT(rowsBytes / double(imageDataBytes(file)), 1000.0) << pngfixture::describe(spec);
+        int width = 0, height = 0;
+        const std::vector<uint8_t> rgba = pngfixture::decodeWithLibpng(file, width, height);
+        const std::vector<uint8_t> expected = pngfixture::toHostPixels(rgba, width, height);
+        for (const Road& road : pngRoads) {
+            ScopedProfile profile;
+            enterRoad(profile, road);
+            c32bppDIB image;
+            ByteArray stream(file);
+            ASSERT_TRUE(image.LoadPicture_Stream(stream)) << pngfixture::describe(spec) << ", " << road.name;
+            ASSERT_EQ(image.Width(), width);
+            ASSERT_EQ(image.Height(), height);
+            EXPECT_TRUE(pixelcompare::samePixels(expected, {image.BitsPointer(), expected.size()}, width))
+                << pngfixture::describe(spec) << ", " << road.name;
         }
     }
 }

@@ -129,6 +129,44 @@ inline Bytes pngWithClaimingChunk(const char* type, uint32_t claimedLength)
     return out;
 }
 
+struct PngHeader {
+    uint32_t width;
+    uint32_t height;
+    uint8_t depth;
+    uint8_t colorType;
+    uint8_t interlace;
+};
+
+// A PNG whose image data are zlib's best compression of inflatedBytes zero bytes (rows of filter
+// type 0 and zero samples), however many bytes its header declares; a paletted one carries a
+// palette of two entries.
+inline Bytes pngOfZeroRows(const PngHeader& header, size_t inflatedBytes)
+{
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes fields;
+    putBigDword(fields, header.width);
+    putBigDword(fields, header.height);
+    fields.insert(fields.end(), {header.depth, header.colorType, 0, 0, header.interlace});
+    putPngChunk(out, "IHDR", fields, uint32_t(fields.size()));
+    if (header.colorType == 3)
+        putPngChunk(out, "PLTE", {10, 20, 30, 200, 210, 220}, 6);
+    const Bytes rows(inflatedBytes, 0);
+    Bytes deflated(compressBound(uLong(rows.size())));
+    uLongf length = uLongf(deflated.size());
+    compress2(deflated.data(), &length, rows.data(), uLong(rows.size()), 9);
+    deflated.resize(length);
+    putPngChunk(out, "IDAT", deflated, uint32_t(deflated.size()));
+    putPngChunk(out, "IEND", {}, 0);
+    return out;
+}
+
+// A 4-bit paletted, interlaced PNG of 127 bytes declaring 262150 x 241 (a canvas of 253 MB) with
+// some 50 bytes of image data, which no deflate stream can make into 32 MB of rows.
+inline Bytes pngWithTooLittleData()
+{
+    return pngOfZeroRows({262150, 241, 4, 3, 1}, 32768);
+}
+
 // An icon file whose one 16 x 16 entry is the PNG given.
 inline Bytes iconHoldingPng(const Bytes& png)
 {
@@ -162,6 +200,8 @@ inline std::vector<NamedFile> filesBeyondTheCap()
         {"PNG whose deflated profile claims 2 GiB", pngWithClaimingChunk("iCCP", 0)},
         {"icon whose PNG entry has a tEXt claiming 2 GiB", iconHoldingPng(pngWithClaimingChunk("tEXt", 0x7FFFFFF0))},
         {"icon whose PNG entry has an iCCP claiming 1 GiB", iconHoldingPng(pngWithClaimingChunk("iCCP", 0x40000000))},
+        {"PNG whose 50 bytes of data cannot fill 262150 x 241", pngWithTooLittleData()},
+        {"icon whose PNG entry's data cannot fill 262150 x 241", iconHoldingPng(pngWithTooLittleData())},
     };
 }
 

@@ -251,6 +251,42 @@ TEST_F(SaveFolder, PngWriterOrder)
     EXPECT_EQ(out, Bytes{5});
 }
 
+// A fresh 6 x 4 image given a 3 x 2 rectangle at (1, 1) whose colour bytes carry alpha 0: the
+// image is still one without alpha, and both writers save it opaque with the stored colours.
+TEST_F(SaveFolder, BothPngWritersSaveAnImageWithoutAlphaOpaque)
+{
+    c32bppDIB image;
+    ASSERT_TRUE(image.InitializeDIB(6, 4));
+    // Rows of the rectangle's width, as many as the image has.
+    Bytes rectangle;
+    for (int i = 0; i < 3 * 4; ++i)
+        rectangle.insert(rectangle.end(), {200, 100, 50, 0});   // blue, green, red, alpha
+    ASSERT_TRUE(image.SetDIBbits(ByteArray(rectangle), true, true, true, true, 1, 1, 3, 2));
+    ASSERT_FALSE(image.Alpha());
+
+    Bytes throughGdiplus, throughOwnWriter;
+    ASSERT_TRUE(image.SaveToStream_PNG(throughGdiplus));
+    {
+        winstub::ScopedProfile noGdiplus;
+        noGdiplus->gdiplusPresent = false;
+        ASSERT_TRUE(image.SaveToStream_PNG(throughOwnWriter));
+    }
+    ASSERT_NE(throughGdiplus, throughOwnWriter) << "the two writers wrote the same bytes: one was not reached";
+    for (const Bytes* png : {&throughGdiplus, &throughOwnWriter}) {
+        const DecodedPng decoded = decodePng(*png);
+        ASSERT_TRUE(decoded.ok);
+        ASSERT_EQ(decoded.rgba.size(), 24u);
+        const char* writer = png == &throughGdiplus ? "GDI+" : "own writer";
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
+                // Bytes R, G, B, A: the rectangle's colour or the black around it, opaque.
+                const uint32_t expected = inside ? 0xFFC86432u : 0xFF000000u;
+                EXPECT_EQ(decoded.rgba[size_t(y * 6 + x)], expected) << writer << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(SaveFolder, JpegThroughGdiplusWithQuality)
 {
     auto image = gradient(64, 48);

@@ -4,6 +4,7 @@
 
 #include "support/png_reference.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -287,6 +288,53 @@ inline std::vector<std::pair<int, int>> allowedTypeDepths()
 {
     return {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
             {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+}
+
+// One form of PNG rows: a colour type, a bit depth and an interlace method.
+struct PngForm {
+    int colorType;
+    int depth;
+    int interlace;
+};
+
+// Every form the format allows: the parameters of the tests that compare a decoding road with
+// libpng, one case each.
+inline std::vector<PngForm> everyForm()
+{
+    std::vector<PngForm> forms;
+    for (const auto& [colorType, depth] : allowedTypeDepths())
+        for (int interlace : {0, 1})
+            forms.push_back({colorType, depth, interlace});
+    return forms;
+}
+
+// The form's case name, e.g. "paletted_4bit_interlaced".
+inline std::string formName(const ::testing::TestParamInfo<PngForm>& info)
+{
+    static const char* const types[] = {"grey", "", "rgb", "paletted", "grey_alpha", "", "rgba"};
+    const PngForm& form = info.param;
+    return std::string(types[form.colorType]) + "_" + std::to_string(form.depth) + "bit" +
+           (form.interlace ? "_interlaced" : "");
+}
+
+// The seed of one case of a matrix over every form (in everyForm's order), sizeCount sizes and
+// transparency off and on (on only for the forms without an alpha channel): base and counting up
+// case by case, so that every case keeps one fixture of its own from run to run.
+inline uint32_t seedFor(const PngForm& form, int sizeIndex, bool transparency, int sizeCount, uint32_t base)
+{
+    const auto casesPerSize = [](const PngForm& f) { return f.colorType >= 4 ? 1 : 2; };
+    uint32_t seed = base;
+    for (const PngForm& earlier : everyForm()) {
+        if (earlier.colorType == form.colorType && earlier.depth == form.depth && earlier.interlace == form.interlace)
+            break;
+        seed += uint32_t(sizeCount * casesPerSize(earlier));
+    }
+    return seed + uint32_t(sizeIndex * casesPerSize(form) + (transparency ? 1 : 0));
+}
+
+inline void PrintTo(const PngForm& form, std::ostream* out)
+{
+    *out << "colour type " << form.colorType << ", depth " << form.depth << (form.interlace ? ", interlaced" : "");
 }
 
 } // namespace pngfixture

@@ -9,6 +9,7 @@
 #include "imaging/readers/cPNGparser.h"
 #include "platform/call_log.h"
 #include "platform/environment.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -16,8 +17,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,27 +135,6 @@ std::vector<uint8_t> sixteenBitKeyedPng()
     return png;
 }
 
-// Empty when every channel of got lies within tolerance of expected; else the first pixel that
-// does not, named by its image coordinates.
-std::string firstDifference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& got,
-                            int width, int height, int tolerance)
-{
-    if (expected.size() != got.size())
-        return "size " + std::to_string(got.size()) + ", expected " + std::to_string(expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        if (std::abs(int(expected[i]) - int(got[i])) <= tolerance)
-            continue;
-        const size_t pixel = i / 4;
-        const int x = int(pixel % size_t(width));
-        const int y = height - 1 - int(pixel / size_t(width));
-        std::ostringstream where;
-        where << "(" << x << ", " << y << ") channel " << i % 4 << ": expected " << int(expected[i])
-              << ", got " << int(got[i]);
-        return where.str();
-    }
-    return {};
-}
-
 std::vector<uint8_t> zlibStream(const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> stream(compressBound(uLong(data.size())));
@@ -179,25 +159,29 @@ std::vector<uint8_t> pixelsOf(const c32bppDIB& host)
 
 } // namespace
 
-TEST(PngBridges, ZlibDecodingMatchesLibpngForEveryTypeAndDepth)
+class PngBridgesOnEveryForm : public ::testing::TestWithParam<pngfixture::PngForm> {};
+
+TEST_P(PngBridgesOnEveryForm, ZlibDecodingMatchesLibpng)
 {
+    const pngfixture::PngForm form = GetParam();
+    // The larger size spans many fills of the reader's rolling rows.
+    const std::pair<int, int> sizes[] = {{13, 9}, {301, 203}};
     for (Zlib zlib : {Zlib::both, Zlib::onlySecondName}) {
         SwitchedProfile profile({false, zlib});
-        uint32_t seed = 500;
-        for (const auto& [colorType, depth] : pngfixture::allowedTypeDepths())
-            for (int interlace : {0, 1})
-                // The larger size spans many fills of the reader's rolling rows.
-                for (const auto& [width, height] : {std::pair{13, 9}, std::pair{301, 203}})
-                    for (bool transparency : {false, true}) {
-                        if (transparency && colorType >= 4)
-                            continue;
-                        const PngSpec spec{width, height, colorType, depth, interlace, transparency, seed++};
-                        const PngFixture fixture = pngfixture::make(spec);
-                        c32bppDIB host;
-                        ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
-                        EXPECT_EQ(host.ImageType(), itcPng);
-                        EXPECT_TRUE(pixelsOf(host) == fixture.expected) << pngfixture::describe(spec);
-                    }
+        for (int size = 0; size < int(std::size(sizes)); ++size)
+            for (bool transparency : {false, true}) {
+                if (transparency && form.colorType >= 4)
+                    continue;
+                const auto [width, height] = sizes[size];
+                const PngSpec spec{width, height, form.colorType, form.depth, form.interlace, transparency,
+                                   pngfixture::seedFor(form, size, transparency, int(std::size(sizes)), 500)};
+                const PngFixture fixture = pngfixture::make(spec);
+                c32bppDIB host;
+                ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
+                EXPECT_EQ(host.ImageType(), itcPng);
+                EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixelsOf(host), width))
+                    << pngfixture::describe(spec) << (zlib == Zlib::both ? "" : ", zlib by its second name");
+            }
     }
 }
 
@@ -306,50 +290,55 @@ TEST(PngBridges, GdiplusDecodesFirstWhateverTheHostSays)
         EXPECT_EQ(host.ImageType(), itcPng);
         EXPECT_FALSE(host.Alpha());
         // Opaque 8-bit colour decodes the same on both roads.
-        EXPECT_TRUE(pixelsOf(host) == fixture.expected) << gdiplus;
+        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixelsOf(host), 5)) << gdiplus;
     }
 }
 
 // The default road: GDI+ decodes every form the format allows as libpng does, 16-bit samples to
 // their nearest 8-bit level (within one level) and keys compared on whole samples, premultiplied
 // with rounding.
-TEST(PngBridges, GdiplusDecodingMatchesLibpngForEveryTypeDepthAndTransparency)
+TEST_P(PngBridgesOnEveryForm, GdiplusDecodingMatchesLibpng)
 {
     SwitchedProfile profile({true, Zlib::both});
+    const pngfixture::PngForm form = GetParam();
     const std::pair<int, int> sizes[] = {{1, 1}, {13, 9}, {33, 17}};
-    uint32_t seed = 900;
-    for (const auto& [colorType, depth] : pngfixture::allowedTypeDepths())
-        for (int interlace : {0, 1})
-            for (const auto& [width, height] : sizes)
-                for (bool transparency : {false, true}) {
-                    if (transparency && colorType >= 4)
-                        continue;
-                    const PngSpec spec{width, height, colorType, depth, interlace, transparency, seed++};
-                    const PngFixture fixture = pngfixture::make(spec);
-                    int libpngWidth = 0, libpngHeight = 0;
-                    const std::vector<uint8_t> rgba = pngfixture::decodeWithLibpng(
-                        fixture.file, libpngWidth, libpngHeight, pngfixture::SixteenBits::nearest);
-                    std::vector<uint8_t> expected = pngfixture::toHostPixels(
-                        rgba, libpngWidth, libpngHeight, pngfixture::Premultiply::round);
-                    // The bridge takes a picture without one visible pixel as opaque.
-                    bool anyVisible = false, anyTranslucent = false;
-                    for (size_t i = 3; i < expected.size(); i += 4) {
-                        anyVisible |= expected[i] != 0;
-                        anyTranslucent |= expected[i] != 255;
-                    }
-                    if (!anyVisible)
-                        for (size_t i = 3; i < expected.size(); i += 4)
-                            expected[i] = 255;
-                    winstub::CallLog::reset();
-                    c32bppDIB host;
-                    ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
-                    EXPECT_GT(winstub::CallLog::current().gdipDrawImage, 0) << pngfixture::describe(spec);
-                    EXPECT_EQ(host.ImageType(), itcPng);
-                    EXPECT_EQ(host.Alpha(), anyVisible && anyTranslucent) << pngfixture::describe(spec);
-                    EXPECT_EQ(firstDifference(expected, pixelsOf(host), width, height, depth == 16 ? 1 : 0), "")
-                        << pngfixture::describe(spec);
-                }
+    for (int size = 0; size < int(std::size(sizes)); ++size)
+        for (bool transparency : {false, true}) {
+            if (transparency && form.colorType >= 4)
+                continue;
+            const auto [width, height] = sizes[size];
+            const PngSpec spec{width, height, form.colorType, form.depth, form.interlace, transparency,
+                               pngfixture::seedFor(form, size, transparency, int(std::size(sizes)), 900)};
+            const PngFixture fixture = pngfixture::make(spec);
+            int libpngWidth = 0, libpngHeight = 0;
+            const std::vector<uint8_t> rgba = pngfixture::decodeWithLibpng(
+                fixture.file, libpngWidth, libpngHeight, pngfixture::SixteenBits::nearest);
+            std::vector<uint8_t> expected =
+                pngfixture::toHostPixels(rgba, libpngWidth, libpngHeight, pngfixture::Premultiply::round);
+            // The bridge takes a picture without one visible pixel as opaque.
+            bool anyVisible = false, anyTranslucent = false;
+            for (size_t i = 3; i < expected.size(); i += 4) {
+                anyVisible |= expected[i] != 0;
+                anyTranslucent |= expected[i] != 255;
+            }
+            if (!anyVisible)
+                for (size_t i = 3; i < expected.size(); i += 4)
+                    expected[i] = 255;
+            winstub::CallLog::reset();
+            c32bppDIB host;
+            ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
+            EXPECT_GT(winstub::CallLog::current().gdipDrawImage, 0) << pngfixture::describe(spec);
+            EXPECT_EQ(host.ImageType(), itcPng);
+            EXPECT_EQ(host.Alpha(), anyVisible && anyTranslucent) << pngfixture::describe(spec);
+            // 16-bit samples may round to the other neighbouring level.
+            EXPECT_TRUE(pixelcompare::samePixels(expected, pixelsOf(host), width, pixelcompare::Rows::bottomUp,
+                                                 form.depth == 16 ? 1 : 0))
+                << pngfixture::describe(spec);
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, PngBridgesOnEveryForm, ::testing::ValuesIn(pngfixture::everyForm()),
+                         pngfixture::formName);
 
 TEST(PngBridges, SixteenBitKeysMatchWholeSamplesThroughGdiplusAndHighBytesOnTheOwnRoad)
 {
@@ -409,6 +398,7 @@ TEST(PngBridges, WhatZlibRefusesTheOwnDecoderDecides)
     for (const Row& row : cases) {
         c32bppDIB host;
         EXPECT_TRUE(load(greyPng(row.stream, side, side), host)) << row.name;
-        EXPECT_EQ(pixelsOf(host), row.image ? expected : std::vector<uint8_t>{}) << row.name;
+        EXPECT_TRUE(pixelcompare::samePixels(row.image ? expected : std::vector<uint8_t>{}, pixelsOf(host), side))
+            << row.name;
     }
 }

@@ -8,6 +8,7 @@
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
 #include "platform/kernel_files.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -162,35 +164,38 @@ bool loadFile(const std::vector<uint8_t>& bytes, c32bppDIB& host)
 
 } // namespace
 
-TEST(PngReader, OwnPathMatchesLibpngForEveryTypeAndDepth)
+class PngReaderOnEveryForm : public ::testing::TestWithParam<pngfixture::PngForm> {};
+
+TEST_P(PngReaderOnEveryForm, OwnPathMatchesLibpng)
 {
     OwnPathProfile profile;
+    const pngfixture::PngForm form = GetParam();
     // The largest spans many fills of the reader's rolling rows and of its decoder's window.
     const std::pair<int, int> sizes[] = {{1, 1}, {7, 7}, {33, 17}, {301, 203}};
-    uint32_t seed = 100;
-    for (const auto& [colorType, depth] : pngfixture::allowedTypeDepths())
-        for (int interlace : {0, 1})
-            for (const auto& [width, height] : sizes)
-                for (bool transparency : {false, true}) {
-                    if (transparency && (colorType == 4 || colorType == 6))
-                        continue;
-                    const PngSpec spec{width, height, colorType, depth, interlace, transparency,
-                                       seed++};
-                    const PngFixture fixture = pngfixture::make(spec);
-                    for (bool fromFile : {false, true}) {
-                        c32bppDIB host;
-                        const bool result = fromFile ? loadFile(fixture.file, host)
-                                                     : loadStream(fixture.file, host);
-                        ASSERT_TRUE(result) << pngfixture::describe(spec);
-                        ASSERT_NE(host.Handle(), 0u) << pngfixture::describe(spec);
-                        EXPECT_EQ(host.ImageType(), itcPng);
-                        const bool alpha = colorType >= 4 || transparency;
-                        EXPECT_EQ(host.Alpha(), alpha) << pngfixture::describe(spec);
-                        EXPECT_TRUE(hostPixels(host) == fixture.expected)
-                            << pngfixture::describe(spec) << (fromFile ? " file" : " stream");
-                    }
-                }
+    for (int size = 0; size < int(std::size(sizes)); ++size)
+        for (bool transparency : {false, true}) {
+            if (transparency && (form.colorType == 4 || form.colorType == 6))
+                continue;
+            const auto [width, height] = sizes[size];
+            const PngSpec spec{width, height, form.colorType, form.depth, form.interlace, transparency,
+                               pngfixture::seedFor(form, size, transparency, int(std::size(sizes)), 100)};
+            const PngFixture fixture = pngfixture::make(spec);
+            for (bool fromFile : {false, true}) {
+                c32bppDIB host;
+                const bool result = fromFile ? loadFile(fixture.file, host) : loadStream(fixture.file, host);
+                ASSERT_TRUE(result) << pngfixture::describe(spec);
+                ASSERT_NE(host.Handle(), 0u) << pngfixture::describe(spec);
+                EXPECT_EQ(host.ImageType(), itcPng);
+                const bool alpha = form.colorType >= 4 || transparency;
+                EXPECT_EQ(host.Alpha(), alpha) << pngfixture::describe(spec);
+                EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), width))
+                    << pngfixture::describe(spec) << (fromFile ? " file" : " stream");
+            }
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, PngReaderOnEveryForm, ::testing::ValuesIn(pngfixture::everyForm()),
+                         pngfixture::formName);
 
 TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
 {
@@ -206,7 +211,7 @@ TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
         c32bppDIB host;
         ASSERT_TRUE(cPNGparserTestAccess::loadStream(splitImageData(fixture.file, piece), host,
                                                      gatheredCapacity));
-        EXPECT_TRUE(hostPixels(host) == fixture.expected) << piece;
+        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), 40)) << piece;
         EXPECT_EQ(gatheredCapacity, int64_t(dataBytes)) << piece;
     }
     // Through zlib the joined pieces decode the same.
@@ -216,7 +221,7 @@ TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
         c32bppDIB host;
         ASSERT_TRUE(cPNGparserTestAccess::loadStream(splitImageData(fixture.file, piece), host,
                                                      gatheredCapacity));
-        EXPECT_TRUE(hostPixels(host) == fixture.expected) << piece << " with zlib";
+        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), 40)) << piece << " with zlib";
     }
 }
 
@@ -344,10 +349,12 @@ TEST(PngReader, HeaderSizesAreCheckedAgainstTheCap)
 {
     OwnPathProfile profile;
     profile.profile->pixelMemoryCap = 1 << 20;
+    // Whole rows of data, so that only the header's size decides.
+    const auto zeroRows = [](size_t width, size_t height) { return std::vector<uint8_t>((width + 1) * height, 0); };
     c32bppDIB host;
-    EXPECT_TRUE(loadStream(PngBuilder().ihdr(1024, 1024, 8, 0).idat({0}).iend().bytes(), host));
+    EXPECT_TRUE(loadStream(PngBuilder().ihdr(1024, 1024, 8, 0).idat(zeroRows(1024, 1024)).iend().bytes(), host));
     EXPECT_EQ(host.Handle(), 0u);
-    EXPECT_TRUE(loadStream(PngBuilder().ihdr(300, 300, 8, 0).idat({0}).iend().bytes(), host));
+    EXPECT_TRUE(loadStream(PngBuilder().ihdr(300, 300, 8, 0).idat(zeroRows(300, 300)).iend().bytes(), host));
     EXPECT_NE(host.Handle(), 0u);
     // The largest header the format allows: its size check must not overflow on the way.
     c32bppDIB largest;

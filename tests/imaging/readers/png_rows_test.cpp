@@ -5,10 +5,12 @@
 #include "imaging/readers/PaethPredictor.h"
 #include "imaging/readers/PngFixture.h"
 #include "imaging/readers/PngParserAccess.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <random>
 
 namespace {
@@ -31,56 +33,34 @@ void applyTransparency(Access::Image& image, const std::vector<uint8_t>& trns)
     }
 }
 
-struct PixelMismatch {
-    bool any = false;
-    std::string text;
-};
-
-PixelMismatch compare(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& got,
-                      int width)
-{
-    for (size_t i = 0; i < expected.size(); i += 4)
-        if (std::memcmp(expected.data() + i, got.data() + i, 4) != 0) {
-            const size_t pixel = i / 4;
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "memory row %zu x %zu: expected %d %d %d %d, got %d %d %d %d",
-                          pixel / size_t(width), pixel % size_t(width), expected[i],
-                          expected[i + 1], expected[i + 2], expected[i + 3], got[i], got[i + 1],
-                          got[i + 2], got[i + 3]);
-            return {true, text};
-        }
-    return {};
-}
-
 } // namespace
 
-TEST(PngRows, EveryTypeDepthAndInterlaceMatchesLibpng)
+class PngRowsOfEveryForm : public ::testing::TestWithParam<pngfixture::PngForm> {};
+
+TEST_P(PngRowsOfEveryForm, MatchLibpng)
 {
+    const pngfixture::PngForm form = GetParam();
     const std::pair<int, int> sizes[] = {{1, 1}, {2, 3}, {7, 7}, {33, 17}};
-    uint32_t seed = 1;
-    for (const auto& [colorType, depth] : pngfixture::allowedTypeDepths())
-        for (int interlace : {0, 1})
-            for (const auto& [width, height] : sizes)
-                for (bool transparency : {false, true}) {
-                    if (transparency && (colorType == 4 || colorType == 6))
-                        continue;
-                    const PngSpec spec{width, height, colorType, depth, interlace, transparency,
-                                       seed++};
-                    const PngFixture fixture = pngfixture::make(spec);
-                    ASSERT_FALSE(fixture.expected.empty()) << pngfixture::describe(spec);
-                    Access::Image image{width, height, colorType, depth, interlace,
-                                        fixture.palette, {}, -1};
-                    applyTransparency(image, fixture.transparency);
-                    std::vector<uint8_t> pixels;
-                    ASSERT_TRUE(Access::decode(image, pngfixture::inflatedImageData(fixture.file),
-                                               pixels))
-                        << pngfixture::describe(spec);
-                    const PixelMismatch mismatch = compare(fixture.expected, pixels, width);
-                    EXPECT_FALSE(mismatch.any)
-                        << pngfixture::describe(spec) << ": " << mismatch.text;
-                }
+    for (int size = 0; size < int(std::size(sizes)); ++size)
+        for (bool transparency : {false, true}) {
+            if (transparency && (form.colorType == 4 || form.colorType == 6))
+                continue;
+            const auto [width, height] = sizes[size];
+            const PngSpec spec{width, height, form.colorType, form.depth, form.interlace, transparency,
+                               pngfixture::seedFor(form, size, transparency, int(std::size(sizes)), 1)};
+            const PngFixture fixture = pngfixture::make(spec);
+            ASSERT_FALSE(fixture.expected.empty()) << pngfixture::describe(spec);
+            Access::Image image{width, height, form.colorType, form.depth, form.interlace, fixture.palette, {}, -1};
+            applyTransparency(image, fixture.transparency);
+            std::vector<uint8_t> pixels;
+            ASSERT_TRUE(Access::decode(image, pngfixture::inflatedImageData(fixture.file), pixels))
+                << pngfixture::describe(spec);
+            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixels, width)) << pngfixture::describe(spec);
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, PngRowsOfEveryForm, ::testing::ValuesIn(pngfixture::everyForm()),
+                         pngfixture::formName);
 
 // The one rule both the reader and the writer use; worked by hand.
 TEST(PaethPredictor, NearestOfLeftUpAndUpperLeft)

@@ -1,0 +1,57 @@
+#include "app/PhotoDisplay.h"
+
+#include "app/CropModel.h"
+#include "forms/PictureBox.h"
+#include "forms/Twips.h"
+#include "imaging/WholeNumbers.h"
+#include "imaging/c32bppDIB.h"
+
+namespace {
+
+// From an icon file with several pictures the largest, at full colour; the file's bytes are not
+// kept, as the photo is never saved in its own format.
+constexpr int32_t iconSide = 256;
+constexpr int32_t iconBitDepth = 32;
+constexpr bool keepFileBytes = false;
+
+} // namespace
+
+PhotoDisplay::PhotoDisplay(CropModel& model) : m_model(model), m_picture(std::make_unique<c32bppDIB>())
+{
+    m_picture->isGDIplusEnabled(true);
+}
+
+PhotoDisplay::~PhotoDisplay() = default;
+
+bool PhotoDisplay::load(const std::string& path)
+{
+    return m_picture->LoadPicture_File(path, iconSide, iconSide, keepFileBytes, iconBitDepth)
+        && m_picture->Handle() != 0;
+}
+
+void PhotoDisplay::drawInto(forms::PictureBox& canvas, float angle)
+{
+    using forms::twipsPerPixel;
+    using wholeNumbers::roundHalfEven;
+
+    CropModel::Placement& placement = m_model.placement();
+    m_picture->ScaleImage(roundHalfEven(double(canvas.Width()) / twipsPerPixel),
+                          roundHalfEven(double(canvas.Height()) / twipsPerPixel), placement.fitWidth,
+                          placement.fitHeight, smFit);
+    m_model.centreFitted(canvas.Width(), canvas.Height());
+    canvas.Cls();
+    const int32_t centreX = roundHalfEven(placement.fitWidth / 2.0 + placement.offsetX);
+    const int32_t centreY = roundHalfEven(placement.fitHeight / 2.0 + placement.offsetY);
+    const int32_t wholeSource = 0;
+    const int32_t fullOpacity = 100;
+    const bool blend = true;
+    const bool halftone = true;
+    c32bppDIB* const noHostDIB = nullptr;
+    const int32_t noGrayScale = -1;
+    const float noLightAdjustment = 0;
+    const bool centreOnDestination = true;
+    m_picture->Render(canvas.hDC(), centreX, centreY, placement.fitWidth, placement.fitHeight, wholeSource,
+                      wholeSource, wholeSource, wholeSource, fullOpacity, blend, halftone, noHostDIB, noGrayScale,
+                      noLightAdjustment, angle, centreOnDestination);
+    canvas.Refresh();
+}
