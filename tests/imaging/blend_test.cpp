@@ -6,6 +6,7 @@
 #include "imaging/c32bppDIB.h"
 #include "platform/call_log.h"
 #include "platform/environment.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -356,6 +357,7 @@ TEST(SoftwareAlphaBlend, PhotoSizedBlendEqualsTheBlendInSmallStrips)
         ASSERT_TRUE(Access::blend(image, 0, none, 0, top, 0, top, width, strip, 127, &strips, 0));
         ASSERT_TRUE(Access::blend(image, stripCanvas.dc, none, 0, top, 0, top, width, strip, 127, nullptr, 0));
     }
-    EXPECT_EQ(0, std::memcmp(whole.BitsPointer(), strips.BitsPointer(), size_t(width) * height * 4));
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    EXPECT_TRUE(pixelcompare::samePixels({whole.BitsPointer(), bytes}, {strips.BitsPointer(), bytes}, width));
     EXPECT_EQ(wholeCanvas.bytes(), stripCanvas.bytes());
 }
