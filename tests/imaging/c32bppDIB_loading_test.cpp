@@ -19,6 +19,7 @@
 #include "platform/user32_clipboard.h"
 #include "platform/user32_icon.h"
 #include "support/fuzz_seeds.h"
+#include "support/pixel_compare.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -741,7 +742,7 @@ TEST(LoaderFormats, PngLoadsAsPngAndKeepsItsExactBytes)
         EXPECT_EQ(image.Height(), 5);
         EXPECT_EQ(kept(image), fixture.file);
         if (!gdiplus) {
-            EXPECT_EQ(pixelsOf(image), fixture.expected);
+            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixelsOf(image), 9));
         }
 
         // The same picture inside a larger array keeps the whole array.
@@ -778,7 +779,7 @@ TEST(LoaderFormats, TiffLoadsOnlyThroughGdiplusAndKeepsAPngEncoding)
         const std::vector<uint8_t> rgba = pngfixture::decodeWithLibpng(png, width, height);
         ASSERT_EQ(width, 6);
         ASSERT_EQ(height, 4);
-        EXPECT_EQ(pngfixture::toHostPixels(rgba, width, height), pixelsOf(image));
+        EXPECT_TRUE(pixelcompare::samePixels(pngfixture::toHostPixels(rgba, width, height), pixelsOf(image), width));
         // Reloading the kept bytes reads a PNG.
         ASSERT_TRUE(image.LoadPicture_FromOrignalFormat());
         EXPECT_EQ(image.Width(), 6);

@@ -6,6 +6,7 @@
 #include "imaging/c32bppDIB.h"
 #include "platform/call_log.h"
 #include "platform/environment.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(CopyImageTo, NewTargetAtTheSameSizeIsABlockCopy)
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->Width(), 5);
     ASSERT_EQ(copy->Height(), 3);
-    EXPECT_EQ(0, std::memcmp(copy->BitsPointer(), image.BitsPointer(), 5 * 3 * 4));
+    EXPECT_TRUE(pixelcompare::samePixels({image.BitsPointer(), 5 * 3 * 4}, {copy->BitsPointer(), 5 * 3 * 4}, 5));
     EXPECT_EQ(copy->gdiToken(), 77u);
     EXPECT_FALSE(copy->HighQualityInterpolation());
     EXPECT_EQ(copy->isGDIplusEnabled(), image.isGDIplusEnabled());

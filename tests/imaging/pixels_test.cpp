@@ -1,6 +1,7 @@
 #include "imaging/c32bppDIB.h"
 #include "imaging/c32bppDIBTestAccess.h"
 #include "platform/environment.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,9 @@ TEST(Pixels, EveryLayoutOfGetAndSetDIBbits)
         c32bppDIB copy;
         ASSERT_TRUE(copy.InitializeDIB(int(width), int(height)));
         ASSERT_TRUE(copy.SetDIBbits(array, bgr, fourBytes, aligned, bottomUp)) << name;
-        EXPECT_EQ(std::memcmp(copy.BitsPointer(), source.BitsPointer(), width * height * 4), 0) << name;
+        EXPECT_TRUE(pixelcompare::samePixels({source.BitsPointer(), width * height * 4}, {copy.BitsPointer(), width * height * 4},
+                                             int(width)))
+            << name;
         EXPECT_FALSE(copy.Alpha()) << name;
     }
 
@@ -321,7 +324,7 @@ TEST(Pixels, SetDIBbitsRefusals)
         ByteArray array(std::vector<uint8_t>(row.bytes, 0x80));
         EXPECT_EQ(image.SetDIBbits(array, true, true, true, true, row.x, row.y, 2, 2), row.accepted) << row.name;
         if (!row.accepted) {
-            EXPECT_EQ(std::memcmp(image.BitsPointer(), memoryBefore.data(), 400), 0) << row.name;
+            EXPECT_TRUE(pixelcompare::samePixels({memoryBefore.data(), 400}, {image.BitsPointer(), 400}, 10)) << row.name;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/call_log.h"
 #include "platform/environment.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(GdiBitmap, CreateDibSectionDepthsAreZeroedAndDwordAligned)
             GetObjectA(bitmap, sizeof(section), &section);
             EXPECT_EQ(section.dsBm.bmWidthBytes, row.stride) << row.bitCount;
             const std::vector<uint8_t> zeros(size_t(row.stride) * 3, 0);
-            EXPECT_EQ(std::memcmp(bits, zeros.data(), zeros.size()), 0) << row.bitCount;
+            EXPECT_TRUE(pixelcompare::sameBytes(zeros, {static_cast<const uint8_t*>(bits), zeros.size()})) << row.bitCount;
             DeleteObject(bitmap);
         }
     }

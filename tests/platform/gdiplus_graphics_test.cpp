@@ -159,13 +159,20 @@ private:
     cpu_set_t m_saved;
 };
 
-// The first pixel of two surfaces that differs, or "".
+// The first pixel of two surfaces that differs, with both values, or "".
 std::string firstDifference(Surface& a, Surface& b, int width, int height)
 {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return std::to_string(x) + "," + std::to_string(y);
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                std::string text = std::to_string(x) + "," + std::to_string(y) + ":";
+                for (Surface* surface : {&a, &b}) {
+                    for (int i = 0; i < 4; ++i)
+                        text += " " + std::to_string(surface->at(x, y)[i]);
+                    text += surface == &a ? " against" : "";
+                }
+                return text;
+            }
     return "";
 }
 

@@ -3,6 +3,7 @@
 #include "imaging/output/ImageFixtures.h"
 #include "platform/call_log.h"
 #include "platform/environment.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +294,7 @@ TEST(Resize, ANegativeSizeOfAnotherMagnitudeScalesThenMirrors)
         ASSERT_TRUE(expected.Resize(8, 6));
         ASSERT_TRUE(expected.MirrorImage(true, false));
         ASSERT_EQ(scaledThenMirrored.Width(), 8);
-        EXPECT_EQ(std::memcmp(scaledThenMirrored.BitsPointer(), expected.BitsPointer(), 8 * 6 * 4), 0)
+        EXPECT_TRUE(pixelcompare::samePixels({expected.BitsPointer(), 8 * 6 * 4}, {scaledThenMirrored.BitsPointer(), 8 * 6 * 4}, 8))
             << "AlphaBlend friendly " << alphaBlendFriendly;
         // Without high quality, doubling repeats every pixel.
         EXPECT_EQ(pixelAt(expected, 7, 5), patternPixel(0, 2));

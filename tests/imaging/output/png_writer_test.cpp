@@ -152,9 +152,11 @@ TEST(PngWriter, ChoosesTheSmallestExactColourForm)
         // Non-opaque entries first in ascending signed order, the opaque ones after, descending.
         {"several transparent entries", 5, 1, {0x80400000, 0x00000000, 0xFF102030, 0xFF405060, 0x40200000}, true, 3,
          {127, 0, 0, 0, 0, 0, 127, 0, 0, 0x40, 0x50, 0x60, 0x10, 0x20, 0x30}, {128, 0, 64}},
-        // Decided: grey cannot carry partial alpha, so a partly transparent grey stays a palette.
+        // A grey file's transparency is one key level, which cannot say half transparent; a
+        // palette's alpha table can, so a partly transparent grey picture is written as one.
         {"partly transparent grey", 2, 1, {0x80404040, 0xFF808080}, true, 3, {127, 127, 127, 128, 128, 128}, {128}},
-        // Decided: without alpha the fourth byte is not transparency (GDI drawing leaves it 0).
+        // In an image without alpha the fourth byte means nothing (GDI drawing leaves it 0), so
+        // it is not read as transparency and the picture is written opaque.
         {"no alpha, fourth byte 0", 2, 2, noAlphaBytes, false, 3, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}, {}},
         {"no alpha grey, fourth byte 0", 2, 1, {0x00303030, 0x00707070}, false, 0, {}, {}},
     };

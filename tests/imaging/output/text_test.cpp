@@ -5,6 +5,7 @@
 #include "platform/gdi_font.h"
 #include "platform/gdi_text.h"
 #include "platform/ole_font.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,13 @@ using namespace imagefixtures;
 namespace {
 
 constexpr BYTE clearTypeQuality = 6;
+
+// Two images of the same size, pixel by pixel.
+::testing::AssertionResult samePicture(const c32bppDIB& expected, const c32bppDIB& actual)
+{
+    const size_t bytes = size_t(expected.Height()) * size_t(expected.scanWidth());
+    return pixelcompare::samePixels({expected.BitsPointer(), bytes}, {actual.BitsPointer(), bytes}, expected.Width());
+}
 
 HFONT makeFont(LONG height, LONG escapement = 0)
 {
@@ -204,7 +212,7 @@ TEST(TextIntoImages, AnEscapementIsDrawnLevelAndTheCallersFontIsKept)
     ASSERT_TRUE(got.DrawText_hFont(turned, "AB"));
     ASSERT_EQ(got.Width(), expected.Width());
     ASSERT_EQ(got.Height(), expected.Height());
-    EXPECT_EQ(std::memcmp(got.BitsPointer(), expected.BitsPointer(), size_t(got.Height()) * size_t(got.scanWidth())), 0);
+    EXPECT_TRUE(samePicture(expected, got));
     LOGFONTA record;
     ASSERT_EQ(GetObjectA(turned, int(sizeof(record)), &record), int(sizeof(record)));
     EXPECT_EQ(record.lfEscapement, 450);
@@ -232,10 +240,7 @@ TEST(TextIntoImages, FontObjectSizesBecomePixelHeights)
         DeleteObject(handle);
         ASSERT_EQ(fromObject.Width(), fromHandle.Width()) << row.points;
         ASSERT_EQ(fromObject.Height(), fromHandle.Height()) << row.points;
-        EXPECT_EQ(std::memcmp(fromObject.BitsPointer(), fromHandle.BitsPointer(),
-                              size_t(fromObject.Height()) * size_t(fromObject.scanWidth())),
-                  0)
-            << row.points;
+        EXPECT_TRUE(samePicture(fromHandle, fromObject)) << row.points;
     }
 }
 
@@ -265,9 +270,7 @@ TEST(TextIntoImages, LongFaceNamesAreCutAtACharacterThatFitsTheFontRecord)
     DeleteObject(handle);
     ASSERT_EQ(drawn.Width(), expected.Width());
     ASSERT_EQ(drawn.Height(), expected.Height());
-    EXPECT_EQ(std::memcmp(drawn.BitsPointer(), expected.BitsPointer(),
-                          size_t(drawn.Height()) * size_t(drawn.scanWidth())),
-              0);
+    EXPECT_TRUE(samePicture(expected, drawn));
     EXPECT_NE(inkColumns(drawn, 0, drawn.Height()).second, -1) << "the letter is drawn";
 }
 

@@ -4,6 +4,7 @@
 
 #include "tools/support/CollectingSink.h"
 #include "imaging/readers/cPNGparser.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ inline bool inflateBothWays(std::vector<uint8_t>& out, std::span<const uint8_t> 
         EXPECT_LE(sink.bytes.size(), out.size());
         std::vector<uint8_t> padded = sink.bytes;
         padded.resize(out.size(), 0);
-        EXPECT_TRUE(padded == out) << "the streamed bytes differ from the whole decode";
+        EXPECT_TRUE(pixelcompare::sameBytes(out, padded)) << "the streamed bytes differ from the whole decode";
     }
     return whole;
 }

@@ -4,12 +4,14 @@
 #include "imaging/readers/cPNGparser.h"
 #include "imaging/readers/DeflateBitWriter.h"
 #include "imaging/readers/InflateBothWays.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -114,7 +116,7 @@ TEST(Inflate, MatchesZlibAtEveryLevel)
             std::vector<uint8_t> out;
             EXPECT_TRUE(inflate(out, compressed, int32_t(corpus.data.size())))
                 << corpus.name << " level " << level;
-            EXPECT_TRUE(out == corpus.data) << corpus.name << " level " << level;
+            EXPECT_TRUE(pixelcompare::sameBytes(corpus.data, out)) << corpus.name << " level " << level;
         }
     }
 }
@@ -134,7 +136,7 @@ TEST(Inflate, MatchesZlibForEveryStrategy)
             std::vector<uint8_t> out;
             EXPECT_TRUE(inflate(out, compressed, int32_t(corpus.data.size())))
                 << corpus.name << " " << c.name;
-            EXPECT_TRUE(out == corpus.data) << corpus.name << " " << c.name;
+            EXPECT_TRUE(pixelcompare::sameBytes(corpus.data, out)) << corpus.name << " " << c.name;
         }
     }
 }
@@ -148,7 +150,7 @@ TEST(Inflate, RefusesOutputBeyondTheLimitAndKeepsZerosAfterShortData)
         EXPECT_FALSE(inflate(out, compressed, int32_t(data.size()) - 1)) << "level " << level;
         // Room to spare: the data decode and the rest of the buffer stays zero.
         ASSERT_TRUE(inflate(out, compressed, int32_t(data.size()) + 100)) << "level " << level;
-        EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
+        EXPECT_TRUE(pixelcompare::sameBytes(data, std::span(out).first(data.size()))) << "level " << level;
         EXPECT_EQ(std::count(out.begin() + long(data.size()), out.end(), 0), 100);
     }
     // A limit beyond the buffer counts only the buffer.
@@ -317,61 +319,41 @@ std::vector<int> codeLengthCode()
 
 TEST(Inflate, RefusesIncompleteAndOversubscribedCodes)
 {
-    std::vector<uint8_t> out;
-    const auto finish = [](DeflateBitWriter& w) {
+    const auto withDistanceLengths = [](std::vector<uint32_t> distanceLengths) {
+        std::vector<uint32_t> symbols = literalLengthSymbols();
+        symbols.insert(symbols.end(), distanceLengths.begin(), distanceLengths.end());
+        return symbols;
+    };
+    const auto endOfBlock = [](DeflateBitWriter& w) { w.code(0x1FF, 9); };   // symbol 256: the last 9-bit code
+    std::vector<int> threeOfLengthOne(19, 0);
+    threeOfLengthOne[0] = threeOfLengthOne[1] = threeOfLengthOne[8] = 1;
+    struct Row {
+        const char* name;
+        std::vector<int> codeLengthLengths;
+        std::vector<uint32_t> codeLengthSymbols;   // the literal/length and distance lengths
+        int hdist;
+        std::function<void(DeflateBitWriter&)> rest;
+        bool decodes;
+    };
+    const Row rows[] = {
+        {"two distance codes of length 1: complete", codeLengthCode(), withDistanceLengths({1, 1}), 2, endOfBlock,
+         true},
+        {"one distance code of length 1: incomplete (zlib allows it)", codeLengthCode(), withDistanceLengths({1}), 1,
+         endOfBlock, false},
+        {"no distance codes at all", codeLengthCode(), withDistanceLengths({0}), 1, endOfBlock, false},
+        {"repeat code 16 as the very first length", codeLengthCode(), {16}, 1,
+         [](DeflateBitWriter& w) { w.bits(0, 2); }, false},
+        {"over-subscribed code-length code: three codes of length 1", threeOfLengthOne, {}, 1,
+         [](DeflateBitWriter&) {}, false},
+    };
+    for (const Row& row : rows) {
+        DeflateBitWriter w;
+        dynamicHeader(w, row.codeLengthLengths, row.codeLengthSymbols, 257, row.hdist);
+        row.rest(w);
         for (int i = 0; i < 8; ++i)
             w.byte(0);
-        return w.bytes();
-    };
-    // Sanity: two distance codes of length 1 form a complete code and the block decodes.
-    {
-        DeflateBitWriter w;
-        auto symbols = literalLengthSymbols();
-        symbols.push_back(1);
-        symbols.push_back(1);
-        dynamicHeader(w, codeLengthCode(), symbols, 257, 2);
-        w.code(0x1FF, 9);   // symbol 256: the last 9-bit code
-        EXPECT_TRUE(inflate(out, finish(w), 10));
-    }
-    // One distance code of length 1: incomplete, refused (zlib allows it).
-    {
-        DeflateBitWriter w;
-        auto symbols = literalLengthSymbols();
-        symbols.push_back(1);
-        dynamicHeader(w, codeLengthCode(), symbols, 257, 1);
-        w.code(0x1FF, 9);
-        EXPECT_FALSE(inflate(out, finish(w), 10));
-    }
-    // No distance codes at all.
-    {
-        DeflateBitWriter w;
-        auto symbols = literalLengthSymbols();
-        symbols.push_back(0);
-        dynamicHeader(w, codeLengthCode(), symbols, 257, 1);
-        w.code(0x1FF, 9);
-        EXPECT_FALSE(inflate(out, finish(w), 10));
-    }
-    // Repeat code 16 as the very first length.
-    {
-        DeflateBitWriter w;
-        dynamicHeader(w, codeLengthCode(), {16}, 257, 1);
-        w.bits(0, 2);
-        EXPECT_FALSE(inflate(out, finish(w), 10));
-    }
-    // Over-subscribed code-length code: three codes of length 1.
-    {
-        std::vector<int> lengths(19, 0);
-        lengths[0] = lengths[1] = lengths[8] = 1;
-        DeflateBitWriter w;
-        w.blockHeader(true, 2);
-        w.bits(0, 5);
-        w.bits(0, 5);
-        w.bits(19 - 4, 4);
-        static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
-                                      11, 4, 12, 3, 13, 2, 14, 1, 15};
-        for (int j = 0; j < 19; ++j)
-            w.bits(uint32_t(lengths[size_t(order[j])]), 3);
-        EXPECT_FALSE(inflate(out, finish(w), 10));
+        std::vector<uint8_t> out;
+        EXPECT_EQ(inflate(out, w.bytes(), 10), row.decodes) << row.name;
     }
 }
 
@@ -388,7 +370,8 @@ TEST(Inflate, SurvivesTruncationAndMutation)
             std::vector<uint8_t> out;
             const bool ok = inflate(out, prefix, int32_t(data.size()));
             if (cut + 4 >= compressed.size() && level != 0) {
-                EXPECT_TRUE(ok && out == data) << "cut " << cut;
+                EXPECT_TRUE(ok) << "cut " << cut;
+                EXPECT_TRUE(pixelcompare::sameBytes(data, out)) << "cut " << cut;
             }
         }
     }
@@ -426,7 +409,9 @@ TEST(Inflate, StreamedDecodeStopsWhereTheSinkRefuses)
         detail::Inflater inflater;
         const bool ok = inflater.Inflate(compressed, int64_t(data.size()), sink);
         EXPECT_EQ(ok, allowed == data.size()) << allowed;
-        EXPECT_TRUE(std::equal(sink.received.begin(), sink.received.end(), data.begin())) << allowed;
+        EXPECT_TRUE(pixelcompare::sameBytes(std::span(data).first(std::min(sink.received.size(), data.size())),
+                                            sink.received))
+            << allowed;
         // Nothing is handed on once the sink has refused.
         EXPECT_LT(sink.received.size(), allowed + 300000) << allowed;
     }

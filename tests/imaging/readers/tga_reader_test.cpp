@@ -8,6 +8,7 @@
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
 #include "support/fuzz_seeds.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ TEST(TgaReader, EveryTypeOriginAndEncodingGivesThePicture)
                         ASSERT_TRUE(load(bytes, host, offset, int32_t(file.size()))) << name << " at " << offset;
                         EXPECT_EQ(host.ImageType(), 128) << name;
                         EXPECT_EQ(host.Alpha(), v.alpha) << name;
-                        EXPECT_EQ(hostPixels(host), v.expected) << name << " at " << offset;
+                        EXPECT_TRUE(pixelcompare::samePixels(v.expected, hostPixels(host), host.Width())) << name << " at " << offset;
                     }
                 }
 }
