@@ -1,9 +1,11 @@
 // The PNG reader against libpng (and libspng where it is installed), every decode into fresh image
 // memory of the kind the library's bitmaps get, as a program opening a file has it. Timed on both
 // of the reader's roads: its own decoder (GDI+ absent) and the default road, where the GDI+
-// stand-in is present and decodes the file. Inputs: the camera-like photo at every size, and the
-// older synthetic 4000 x 3000 picture. Both roads decode in one thread, so every pair runs with
-// the process on one CPU.
+// stand-in is present and decodes the file; and on the road the tool itself takes to open a
+// photo, the image class loading the file by its name with GDI+ present, against libpng reading
+// the same file. Inputs: the camera-like photo at every size, and the older synthetic
+// 4000 x 3000 picture. Every road decodes in one thread, so every pair runs with the process on
+// one CPU.
 
 #include "bench/BenchPhoto.h"
 #include "bench/PairedRuns.h"
@@ -30,27 +32,36 @@ using pairedruns::Cpus;
 
 namespace {
 
-enum class Road { own, gdiplus, ownInflate };
+enum class Road { own, gdiplus, ownInflate, app };
 
 // Our decode of a file. The image is kept until released, untimed, before the next decode, so a
 // check can read it; the peer's the same.
 class OurDecode {
 public:
-    OurDecode(const std::vector<uint8_t>& file, Road road) : m_file(file), m_road(road) {}
+    OurDecode(const std::vector<uint8_t>& file, Road road, std::string path = {})
+        : m_file(file), m_road(road), m_path(std::move(path))
+    {
+    }
 
     void release() { m_image.reset(); }
     void run()
     {
         winstub::ScopedProfile profile;
-        profile->gdiplusPresent = m_road == Road::gdiplus;
+        profile->gdiplusPresent = m_road == Road::gdiplus || m_road == Road::app;
         if (m_road == Road::ownInflate) {
             profile->hideModule("zlib1.dll");
             profile->hideModule("zlib.dll");
         }
         auto host = std::make_unique<c32bppDIB>();
-        cPNGparser parser;
-        if (!parser.LoadStream(m_file, *host, 0, int32_t(m_file.size())) || host->Handle() == 0)
-            throw std::runtime_error("the PNG reader produced no image");
+        if (m_road == Road::app) {
+            // As the photo window opens a picture.
+            if (!host->LoadPicture_File(m_path, 256, 256, false, 32) || host->Handle() == 0)
+                throw std::runtime_error("the image class loaded no image");
+        } else {
+            cPNGparser parser;
+            if (!parser.LoadStream(m_file, *host, 0, int32_t(m_file.size())) || host->Handle() == 0)
+                throw std::runtime_error("the PNG reader produced no image");
+        }
         m_image = std::move(host);
     }
     const c32bppDIB* image() const { return m_image.get(); }
@@ -58,20 +69,24 @@ public:
 private:
     const std::vector<uint8_t>& m_file;
     Road m_road;
+    std::string m_path;
     std::unique_ptr<c32bppDIB> m_image;
 };
 
-// libpng's simplified reader to blue, green, red, alpha rows, top row first.
+// libpng's simplified reader to blue, green, red, alpha rows, top row first; from the bytes in
+// memory, or from the file by its name when it has one.
 class LibpngDecode {
 public:
-    explicit LibpngDecode(const std::vector<uint8_t>& file) : m_file(file) {}
+    explicit LibpngDecode(const std::vector<uint8_t>& file, std::string path = {}) : m_file(file), m_path(std::move(path)) {}
 
     void release() { m_pixels = {}; }
     void run()
     {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_memory(&image, m_file.data(), m_file.size()))
+        const bool begun = m_path.empty() ? png_image_begin_read_from_memory(&image, m_file.data(), m_file.size())
+                                          : png_image_begin_read_from_file(&image, m_path.c_str());
+        if (!begun)
             throw std::runtime_error("libpng refused the file");
         image.format = PNG_FORMAT_BGRA;
         m_pixels = winstub::ImageMemory::allocate(PNG_IMAGE_SIZE(image), winstub::ImageMemory::Uninitialized);
@@ -86,6 +101,7 @@ public:
 
 private:
     const std::vector<uint8_t>& m_file;
+    std::string m_path;
     winstub::ImageMemory m_pixels;
     int m_width = 0;
     int m_height = 0;
@@ -112,11 +128,12 @@ std::string comparePixels(const c32bppDIB* ours, const LibpngDecode& peer)
     return {};
 }
 
+// On the tool's own road both sides read the photo's file by its name.
 pairedruns::Result versusLibpng(const std::string& name, const std::vector<uint8_t>& file, Road road,
-                                int repetitions)
+                                int repetitions, const std::string& path = {})
 {
-    auto ours = std::make_shared<OurDecode>(file, road);
-    auto peer = std::make_shared<LibpngDecode>(file);
+    auto ours = std::make_shared<OurDecode>(file, road, path);
+    auto peer = std::make_shared<LibpngDecode>(file, path);
     pairedruns::Pair pair{name, {[ours] { ours->run(); }, [ours] { ours->release(); }},
                           {[peer] { peer->run(); }, [peer] { peer->release(); }},
                           [ours, peer] { return comparePixels(ours->image(), *peer); }, repetitions};
@@ -141,8 +158,9 @@ winstub::ImageMemory libspngDecode(const std::vector<uint8_t>& file)
 
 void photoPairs()
 {
-    std::vector<pairedruns::Result> own, gdiplus;
+    std::vector<pairedruns::Result> own, gdiplus, app;
     for (const photofiles::PhotoSize& size : photofiles::photoSizes) {
+        const std::string path = photofiles::photoPath(size, photofiles::Encoding::png);
         const std::vector<uint8_t> file = photofiles::photoBytes(size, photofiles::Encoding::png);
         // The largest photo decodes for seconds; it repeats the fewest times the method allows.
         const int repetitions =
@@ -150,13 +168,16 @@ void photoPairs()
         const std::string name = "png_photo" + std::to_string(size.megapixels);
         const auto ownResult = versusLibpng(name + "_vs_libpng", file, Road::own, repetitions);
         const auto gdiplusResult = versusLibpng(name + "_gdiplus_vs_libpng", file, Road::gdiplus, repetitions);
+        const auto appResult = versusLibpng(name + "_app_vs_libpng", file, Road::app, repetitions, path);
         if (size.megapixels != 24) {
             own.push_back(ownResult);
             gdiplus.push_back(gdiplusResult);
+            app.push_back(appResult);
         }
     }
     pairedruns::reportGrowth("png_photo_ratio_by_mp", own);
     pairedruns::reportGrowth("png_photo_gdiplus_ratio_by_mp", gdiplus);
+    pairedruns::reportGrowth("png_photo_app_ratio_by_mp", app);
 }
 
 void syntheticPairs()

@@ -105,11 +105,14 @@ AlphaOutcome classifyAlpha(const ByteView& pixels)
 
 void makeOpaque(const ByteView& pixels)
 {
-    // Every photo that arrives without alpha passes here, so two pixels at a time.
+    // Every photo that arrives without alpha passes here, mostly with every alpha byte 255
+    // already: such a row is only read, and the others are set two pixels at a time.
     constexpr uint64_t alphaBytes = 0xFF000000FF000000u;
     const size_t pixelsPerRow = pixels.rowBytes() / 4;
     for (size_t row = 0; row < pixels.rows(); ++row) {
         uint8_t* pixel = pixels.row(row).data();
+        if (opaqueRow(pixel, pixelsPerRow))
+            continue;
         size_t x = 0;
         for (; x + 2 <= pixelsPerRow; x += 2, pixel += 8) {
             uint64_t pair;

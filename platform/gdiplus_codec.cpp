@@ -401,6 +401,39 @@ GpStatus GdipSaveImageToStream(GpImage image, IStream* stream, const CLSID* enco
     return Ok;
 }
 
+namespace {
+
+// The longest signature the decoders are told apart by.
+constexpr qint64 longestSignature = 8;
+
+// A GIF or a JPEG keeps its encoded bytes for the decode at first use.
+bool keepsEncodedBytes(const char* format)
+{
+    return format && (std::strcmp(format, "gif") == 0 || std::strcmp(format, "jpeg") == 0);
+}
+
+// Every other picture is decoded from the file's bytes read into image memory, where an encoded
+// photo lands on pages an earlier load left faulted in rather than on fresh ones at a page fault
+// per 4 KiB; the bytes go back before the caller takes memory for the pixels.
+GpStatus decodeFileInImageMemory(QFile& file, GpImage* image)
+{
+    const qint64 size = file.size();
+    ImageMemory bytes = ImageMemory::allocate(size_t(size), ImageMemory::Uninitialized);
+    if (size > 0 && !bytes)
+        return OutOfMemory;
+    qint64 read = 0;
+    while (read < size) {
+        const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()) + read, size - read);
+        if (got <= 0)
+            break;
+        read += got;
+    }
+    const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), read);
+    return decodePicture(view, image, EncodedBytes::borrowed);
+}
+
+} // namespace
+
 GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image)
 {
     if (!image)
@@ -414,7 +447,9 @@ GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image)
     if (file.size() > encodedSizeLimit)
         return OutOfMemory;
     const PixelLoad load;
-    return decodePicture(file.readAll(), image);
+    if (keepsEncodedBytes(sniffFormat(file.peek(longestSignature))))
+        return decodePicture(file.readAll(), image);
+    return decodeFileInImageMemory(file, image);
 }
 
 namespace {

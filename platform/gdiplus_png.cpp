@@ -65,10 +65,17 @@ void requestBgraRows(png_structp png)
         png_set_swap_alpha(png);
 }
 
+// Without an alpha channel or a transparency chunk every alpha byte is the filler's 255, and
+// premultiplying would leave every byte as it is.
+bool decodesOpaque(png_structp png, png_infop info)
+{
+    return (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0;
+}
+
 // Nothing here owns memory of its own after the jump is set: libpng's long jump skips
 // destructors, so every object that outlives an error lives in the caller. The rows go to image
 // memory as non-premultiplied ARGB, width * 4 bytes each.
-GpStatus readPicture(png_structp png, png_infop info, ImageMemory& rows, QSize& size)
+GpStatus readPicture(png_structp png, png_infop info, ImageMemory& rows, QSize& size, bool& opaque)
 {
     if (setjmp(png_jmpbuf(png)))
         return OutOfMemory;
@@ -78,6 +85,7 @@ GpStatus readPicture(png_structp png, png_infop info, ImageMemory& rows, QSize& 
     const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
     if (!pixelMemoryAllowed(bytes))
         return OutOfMemory;
+    opaque = decodesOpaque(png, info);
     requestBgraRows(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -119,11 +127,13 @@ GpStatus decodePngPicture(const QByteArray& bytes, QImage& result)
     limitLibpngMemory(png, source.size);
     ImageMemory rows;
     QSize size;
-    const GpStatus status = readPicture(png, info, rows, size);
+    bool opaque = false;
+    const GpStatus status = readPicture(png, info, rows, size, opaque);
     png_destroy_read_struct(&png, &info, nullptr);
     if (status != Ok)
         return status;
-    QImage picture = imageOwning(std::move(rows), size.width(), size.height(), QImage::Format_ARGB32);
+    QImage picture = imageOwning(std::move(rows), size.width(), size.height(),
+                                 opaque ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
     if (!premultiplyInPlace(picture))
         return OutOfMemory;
     result = std::move(picture);

@@ -1,5 +1,7 @@
 #include "platform/image_memory.h"
 
+#include "platform/environment.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -16,10 +18,14 @@ namespace {
 
 constexpr size_t largePage = size_t(2) << 20;
 constexpr size_t mappedThreshold = largePage;
-// Freed buffers kept for reuse: enough for a photo and its turned or drawn copy, few enough that
-// memory a program no longer needs goes back to the system soon.
+// Freed buffers kept for reuse: enough for a photo, its decoder's buffer and its turned or drawn
+// copy, few enough that memory a program no longer needs goes back to the system soon. In bytes
+// they keep at most the pixel-memory cap in force when a buffer was last handed out: as much as
+// one load may hold at once, so that the largest photo a load may open finds its pages again the
+// next time (a 64-megapixel photo's pixels and its decoder's buffers come to more than a quarter
+// of the default cap), and never more.
 constexpr size_t keptBuffers = 3;
-constexpr size_t keptBytesLimit = size_t(256) << 20;
+std::atomic<uint64_t> keptBytesLimit{uint64_t(1) << 30};
 
 uint8_t* mapPixels(size_t length)
 {
@@ -45,8 +51,12 @@ struct KeptMapping {
 };
 
 // Mappings freed a moment ago, the most recent last. A request takes one of its own length, else
-// the closest one cut or grown to its length: a picture box resized in steps or a photo and its
-// turned copy keep their pages faulted in, and what a smaller image no longer needs goes back.
+// the shortest longer one cut to its length, else the longest shorter one grown to it: a picture
+// box resized in steps or a photo and its turned copy keep their pages faulted in, and what a
+// smaller image no longer needs goes back. A mapping more than twice as long as the request, or
+// less than half, is left for a request of its own size: cut down for a photo file's bytes, a
+// photo's pixel buffer would send most of its pages back, only for the photo's next buffer to
+// fault in fresh ones.
 class ReuseShelf {
 public:
     // A kept mapping of this length, or nullptr.
@@ -55,13 +65,9 @@ public:
         KeptMapping chosen{nullptr, 0};
         {
             std::lock_guard lock(m_mutex);
-            if (m_kept.empty())
+            const size_t best = bestFit(length);
+            if (best == m_kept.size())
                 return nullptr;
-            size_t best = m_kept.size() - 1;
-            for (size_t i = m_kept.size(); i-- > 0;) {
-                if (distance(m_kept[i].length, length) < distance(m_kept[best].length, length))
-                    best = i;
-            }
             chosen = m_kept[best];
             m_kept.erase(m_kept.begin() + long(best));
             m_keptBytes -= chosen.length;
@@ -74,12 +80,13 @@ public:
         std::vector<KeptMapping> released;
         {
             std::lock_guard lock(m_mutex);
-            if (length > keptBytesLimit) {
+            const uint64_t limit = keptBytesLimit.load();
+            if (length > limit) {
                 released.push_back({data, length});
             } else {
                 m_kept.push_back({data, length});
                 m_keptBytes += length;
-                while (m_kept.size() > keptBuffers || m_keptBytes > keptBytesLimit) {
+                while (m_kept.size() > keptBuffers || m_keptBytes > limit) {
                     released.push_back(m_kept.front());
                     m_keptBytes -= m_kept.front().length;
                     m_kept.erase(m_kept.begin());
@@ -91,7 +98,26 @@ public:
     }
 
 private:
-    static size_t distance(size_t a, size_t b) { return a > b ? a - b : b - a; }
+    // Whether a kept mapping of length kept can serve a request, and if so how well: lower is
+    // better, the request's own length best, then the cuts, then the growths.
+    static bool serves(size_t kept, size_t length) { return kept / 2 <= length && length / 2 <= kept; }
+    static size_t fitCost(size_t kept, size_t length)
+    {
+        return kept >= length ? kept - length : length + (length - kept);
+    }
+
+    // The index of the kept mapping a request takes, m_kept.size() for none; of equals, the most
+    // recent.
+    size_t bestFit(size_t length) const
+    {
+        size_t best = m_kept.size();
+        for (size_t i = m_kept.size(); i-- > 0;) {
+            if (serves(m_kept[i].length, length) &&
+                (best == m_kept.size() || fitCost(m_kept[i].length, length) < fitCost(m_kept[best].length, length)))
+                best = i;
+        }
+        return best;
+    }
 
     // The mapping cut or grown to length; nullptr (and the mapping gone) when it cannot grow.
     static uint8_t* fitted(KeptMapping mapping, size_t length)
@@ -164,6 +190,8 @@ ImageMemory ImageMemory::allocate(size_t size, Contents contents)
     if (size == 0)
         return memory;
     if (size >= mappedThreshold) {
+        // Taken here, where the profile is alive: buffers are also freed while a program ends.
+        keptBytesLimit = Environment::current().pixelMemoryCap;
         const size_t length = (size + largePage - 1) & ~(largePage - 1);
         if (uint8_t* kept = shelf().take(length)) {
             memory.m_data = kept;

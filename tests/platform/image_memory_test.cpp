@@ -54,6 +54,49 @@ TEST(ImageMemory, FreedBufferReturnsZeroedWhenAsked)
     }
 }
 
+// A freed buffer of the given size whose bytes all hold the pattern; the pattern shows whether a
+// later buffer is that one handed out again, since fresh pages read as zero.
+void freeWithPattern(size_t size, uint8_t pattern)
+{
+    ImageMemory memory = ImageMemory::allocate(size, ImageMemory::Uninitialized);
+    ASSERT_TRUE(memory);
+    std::memset(memory.data(), pattern, memory.size());
+}
+
+bool holdsPattern(const ImageMemory& memory, uint8_t pattern)
+{
+    return memory && memory.data()[0] == pattern && memory.data()[memory.size() - 1] == pattern;
+}
+
+// A freed photo buffer is not cut down for a far smaller request (its pages would go back to the
+// system, only for the photo's next buffer to fault in fresh ones), and comes back for one of its
+// own size. The buffers kept add up to no more than the pixel-memory cap.
+TEST(ImageMemory, FreedBuffersWaitForRequestsOfAboutTheirSize)
+{
+    {
+        freeWithPattern(16 * mebibyte, 0x5A);
+        const ImageMemory small = ImageMemory::allocate(4 * mebibyte, ImageMemory::Uninitialized);
+        EXPECT_FALSE(holdsPattern(small, 0x5A)) << "the photo buffer was cut down for a quarter of it";
+        const ImageMemory photo = ImageMemory::allocate(16 * mebibyte, ImageMemory::Uninitialized);
+        EXPECT_TRUE(holdsPattern(photo, 0x5A));
+    }
+    const struct {
+        uint64_t cap;
+        bool bothKept;
+    } caps[] = {{64 * mebibyte, true}, {24 * mebibyte, false}};
+    for (const auto& c : caps) {
+        ScopedProfile profile;
+        profile->pixelMemoryCap = c.cap;
+        // A file's bytes and its picture's pixels, 28 MiB in all.
+        freeWithPattern(8 * mebibyte, 0x11);
+        freeWithPattern(20 * mebibyte, 0x22);
+        const ImageMemory pixels = ImageMemory::allocate(20 * mebibyte, ImageMemory::Uninitialized);
+        const ImageMemory file = ImageMemory::allocate(8 * mebibyte, ImageMemory::Uninitialized);
+        EXPECT_TRUE(holdsPattern(pixels, 0x22)) << "cap " << c.cap / mebibyte << " MiB";
+        EXPECT_EQ(holdsPattern(file, 0x11), c.bothKept) << "cap " << c.cap / mebibyte << " MiB";
+    }
+}
+
 TEST(ImageMemory, CountersFollowWhatIsHeld)
 {
     const uint64_t before = imageMemoryCounters().heldBytes;
