@@ -177,6 +177,30 @@ void sampleSpanPlainly(const TurnSource& source, const TurnMapping& mapping, dou
     }
 }
 
+// Narrows [first, end) to the square columns whose centres surely satisfy low <= base + (bx + 0.5 -
+// half) x step <= high: a column inside the arithmetic's bounds on each side.
+void narrowInward(double base, double step, double low, double high, double half, int64_t& first, int64_t& end)
+{
+    if (!(low <= high)) {
+        end = first;
+        return;
+    }
+    if (step == 0) {
+        if (!(base >= low && base <= high))
+            end = first;
+        return;
+    }
+    double from = (low - base) / step + half - 0.5;
+    double to = (high - base) / step + half - 0.5;
+    if (from > to)
+        std::swap(from, to);
+    const double lowest = double(first), highest = double(end);
+    const int64_t inFirst = int64_t(std::clamp(std::ceil(from) + 1, lowest, highest));
+    const int64_t inEnd = int64_t(std::clamp(std::floor(to), lowest, highest));
+    first = inFirst;
+    end = std::max(inFirst, inEnd);
+}
+
 #if defined(__x86_64__)
 #define FOUR_WIDE __attribute__((target("avx2")))
 
@@ -402,6 +426,7 @@ FOUR_WIDE void sampleBilinearSpanFourWide(const TurnSource& source, const TurnMa
 struct EightWideRow {
     __m512d left, right, top, bottomEdge, c2, s1, uBase, tBase, pointFive, zero, one, rowsAboveCorner;
     __m256i bottom, topRow, lastColumn, width, oneInt, lastPixel;
+    int32_t pixelCount = 0;
 };
 
 // The pixel at each index with its right-hand neighbour, eight bytes a lane. A pixel that stands
@@ -416,6 +441,24 @@ EIGHT_WIDE inline __m512i pairsAt(const uint8_t* bits, __m256i index, __m256i pa
     const __m512i left = _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_i32gather_epi32(pixels, index, 4));
     const __m512i right = _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_i32gather_epi32(pixels, partner, 4));
     return _mm512_or_si512(left, _mm512_maskz_slli_epi64(0xFF, right, 32));
+}
+
+// The pairs of a block. A turned row walks the source nearly along its rows, so most blocks
+// read eight neighbouring pixels of one row and the pixel after them: one load and a permute
+// then make the pairs the gather would. Lanes outside care (not drawn, or weighing 0) take any
+// pixel.
+EIGHT_WIDE inline __m512i pairsOf(const uint8_t* bits, const EightWideRow& at, __m256i index, __m256i partner,
+                                  __mmask8 care, bool lastPixelReached)
+{
+    const int32_t first = _mm256_cvtsi256_si32(index);
+    const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __mmask8 inRun = _mm256_cmpeq_epi32_mask(index, run);
+    if (__mmask8(care & ~inRun) == 0 && first <= at.pixelCount - 16) {
+        const __m512i pixels = _mm512_loadu_si512(bits + size_t(first) * 4);
+        return _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_setr_epi32(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8),
+                                              pixels);
+    }
+    return pairsAt(bits, index, partner, lastPixelReached);
 }
 
 // Eight square columns from the one whose centre lies dx from the turn point: the positions,
@@ -456,9 +499,39 @@ EIGHT_WIDE inline __m256i eightTurnedPixels(const TurnSource& source, const Eigh
     // Only the top row holds the last pixel, and the lower row never lies above the upper one.
     const bool lastPixelReached = _mm256_cmpeq_epi32_mask(upperIndex, at.lastPixel) != 0;
     const __m256i step = _mm256_sub_epi32(partner, ix);
-    const __m512i upper = pairsAt(source.bits, upperIndex, _mm256_add_epi32(upperIndex, step), lastPixelReached);
-    const __m512i lower = pairsAt(source.bits, lowerIndex, _mm256_add_epi32(lowerIndex, step), lastPixelReached);
+    const __m512i upper =
+        pairsOf(source.bits, at, upperIndex, _mm256_add_epi32(upperIndex, step), inside, lastPixelReached);
+    const __m512i lower = pairsOf(source.bits, at, lowerIndex, _mm256_add_epi32(lowerIndex, step),
+                                  __mmask8(inside & ~rowAlone), lastPixelReached);
     return _mm256_maskz_mov_epi32(inside, eightwide::pixels(upper, lower, w));
+}
+
+// Eight square columns whose centres lie well inside the source, away from its edge rows and
+// columns (dx from the turn point): nothing is clamped and nothing stands alone, so the formula
+// needs none of its edge cases. The same double operations as sampleBilinear's, less those that
+// change nothing here (subtracting 0, the size of a value never negative).
+EIGHT_WIDE inline __m256i eightInteriorPixels(const TurnSource& source, const EightWideRow& at, __m512d dx)
+{
+    const __m512d u = _mm512_add_pd(at.uBase, _mm512_mul_pd(dx, at.c2));
+    const __m512d t = _mm512_sub_pd(at.tBase, _mm512_mul_pd(dx, at.s1));
+    const __m512d cu = _mm512_sub_pd(u, at.pointFive);
+    const __m512d v = _mm512_sub_pd(at.rowsAboveCorner, t);
+    const __m256i ix = _mm512_maskz_cvttpd_epi32(0xFF, cu);
+    const __m256i iy = _mm512_maskz_cvttpd_epi32(0xFF, v);
+    const __m512d one = at.one;
+    eightwide::Weights w;
+    // 1 - |fx - 1| is 1 - (1 - fx) for 0 <= fx < 1, and 1 - fx is weight0; so for the rows.
+    w.weight0 = _mm512_sub_pd(one, _mm512_sub_pd(cu, _mm512_maskz_cvtepi32_pd(0xFF, ix)));
+    w.weight1 = _mm512_sub_pd(one, w.weight0);
+    const __m512d wy = _mm512_sub_pd(one, _mm512_sub_pd(v, _mm512_maskz_cvtepi32_pd(0xFF, iy)));
+    w.upperWeight = _mm512_sub_pd(one, wy);
+    w.lowerWeight = _mm512_sub_pd(one, w.upperWeight);
+    const __m256i upperIndex = _mm256_add_epi32(_mm256_mullo_epi32(iy, at.width), ix);
+    const __m256i lowerIndex = _mm256_sub_epi32(upperIndex, at.width);
+    const __m256i oneInt = at.oneInt;
+    const __m512i upper = pairsOf(source.bits, at, upperIndex, _mm256_add_epi32(upperIndex, oneInt), 0xFF, false);
+    const __m512i lower = pairsOf(source.bits, at, lowerIndex, _mm256_add_epi32(lowerIndex, oneInt), 0xFF, false);
+    return eightwide::pixels(upper, lower, w);
 }
 
 // The bilinear formula eight pixels at a time. The column offsets from the turn point are carried
@@ -486,12 +559,21 @@ EIGHT_WIDE void sampleBilinearSpanEightWide(const TurnSource& source, const Turn
     row.width = _mm256_set1_epi32(source.width);
     row.oneInt = _mm256_set1_epi32(1);
     row.lastPixel = _mm256_set1_epi32(int32_t(int64_t(source.width) * source.rows - 1));
+    row.pixelCount = int32_t(int64_t(source.width) * source.rows);
     const __m512d columns = _mm512_add_pd(_mm512_set1_pd(double(first)), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
     __m512d dx = _mm512_sub_pd(_mm512_add_pd(columns, row.pointFive), _mm512_set1_pd(mapping.half));
     const __m512d eight = _mm512_set1_pd(8.0);
+    // Centres a pixel inside the edges the formula treats apart: no corner left of the left
+    // column, no partner past the last column, and neither the bottom row nor a row above the top.
+    int64_t interiorFirst = first, interiorEnd = end;
+    narrowInward(uRow, mapping.c2, source.left + 1, source.right - 1, mapping.half, interiorFirst, interiorEnd);
+    narrowInward(tRow, -mapping.s1, source.top + 1, source.bottomEdge - 1, mapping.half, interiorFirst, interiorEnd);
     int64_t bx = first;
-    for (; bx + 8 <= end; bx += 8, out += 32, dx = _mm512_add_pd(dx, eight))
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), eightTurnedPixels(source, row, dx));
+    for (; bx + 8 <= end; bx += 8, out += 32, dx = _mm512_add_pd(dx, eight)) {
+        const bool interior = bx >= interiorFirst && bx + 8 <= interiorEnd;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), interior ? eightInteriorPixels(source, row, dx)
+                                                                      : eightTurnedPixels(source, row, dx));
+    }
     if (bx < end)
         _mm256_mask_storeu_epi32(out, __mmask8((1u << (end - bx)) - 1), eightTurnedPixels(source, row, dx));
 }
@@ -561,6 +643,17 @@ void narrowSpan(double base, double step, double low, double high, double half, 
     end = std::max(first, std::min(end, int64_t(to)));
 }
 
+// Pixels from to end of a row, their colours kept, their fourth bytes 0.
+void clearFourthBytes(uint8_t* row, int64_t from, int64_t end)
+{
+    for (int64_t x = from; x < end; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, row + x * 4, 4);
+        pixel &= 0x00FFFFFFu;
+        std::memcpy(row + x * 4, &pixel, 4);
+    }
+}
+
 // Turns the square onto a surface with its top-left corner at (x0, y0): row by row, the square
 // columns that can hold the turned picture sampled into a row and blended, the rest skipped. A
 // 32-bpp device surface still gets the fourth byte 0 on the skipped part of the square, as GDI's
@@ -587,11 +680,9 @@ void turnOnto(const rowblend::Surface& surface, int64_t x0, int64_t y0, const ro
             narrowSpan(uRow, mapping.c2, source.left, source.right, mapping.half, first, end);
             narrowSpan(tRow, -mapping.s1, source.top, source.bottomEdge, mapping.half, first, end);
             if (clearsFourthByte) {
-                uint8_t* to = surface.rows.deviceRow(y0 + r) + x0 * 4 + 3;
-                for (int64_t bx = firstColumn; bx < std::min(first, endColumn); ++bx)
-                    to[bx * 4] = 0;
-                for (int64_t bx = std::max(end, firstColumn); bx < endColumn; ++bx)
-                    to[bx * 4] = 0;
+                uint8_t* squareRow = surface.rows.deviceRow(y0 + r) + x0 * 4;
+                clearFourthBytes(squareRow, firstColumn, std::min(first, endColumn));
+                clearFourthBytes(squareRow, std::max(end, firstColumn), endColumn);
             }
             if (first >= end)
                 continue;
@@ -620,16 +711,16 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
 
         // Source preparation: a mirrored copy, or a brightened or darkened copy, or the pixels
         // themselves; the brightness change is applied here once.
-        Bytes prepared;
+        winstub::ImageMemory prepared;
         if (!MirrorImageBits(SrcX, SrcY, srcWidth, srcHeight, destWidth, destHeight, prepared, nullptr,
                              LightAdjustment)
             && LightAdjustment != 0) {
             ApplyLightAdjustment(this, LightAdjustment, prepared, SrcX, SrcY, srcWidth, srcHeight);
-            if (prepared.empty())
+            if (!prepared)
                 return false;
         }
-        const PixelRows source = prepared.empty() ? PixelRows::over(m_BitsPointer, m_Width, m_Height)
-                                                  : PixelRows::overBuffer(prepared, srcWidth);
+        const PixelRows source = prepared ? PixelRows::overBuffer(prepared, srcWidth)
+                                          : PixelRows::over(m_BitsPointer, m_Width, m_Height);
         if (!source.holds(SrcX, SrcY, srcWidth, srcHeight) || destWidth < 1 || destHeight < 1)
             return false;
 
@@ -708,7 +799,7 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
             return true;
         }
 
-        Bytes turned;
+        winstub::ImageMemory turned;
         if (!makeWorkingBuffer(turned, side, side))
             return false;
         turnOnto(rowblend::hostSurface(turned.data(), int32_t(side), int32_t(side)), 0, 0,
