@@ -19,13 +19,22 @@ namespace {
 constexpr size_t largePage = size_t(2) << 20;
 constexpr size_t mappedThreshold = largePage;
 // Freed buffers kept for reuse: enough for a photo, its decoder's buffer and its turned or drawn
-// copy, few enough that memory a program no longer needs goes back to the system soon. In bytes
-// they keep at most the pixel-memory cap in force when a buffer was last handed out: as much as
-// one load may hold at once, so that the largest photo a load may open finds its pages again the
-// next time (a 64-megapixel photo's pixels and its decoder's buffers come to more than a quarter
-// of the default cap), and never more.
+// copy, few enough that memory a program no longer needs goes back to the system soon. In bytes,
+// what is kept and what is held together stay within the pixel-memory cap in force when a buffer
+// was last handed out: the largest photo a load may open finds its pages again the next time (a
+// 64-megapixel photo's pixels and its decoder's buffers come to more than a quarter of the
+// default cap), and the program's pixel memory, in use or kept, never grows past the cap.
 constexpr size_t keptBuffers = 3;
 std::atomic<uint64_t> keptBytesLimit{uint64_t(1) << 30};
+std::atomic<uint64_t> heldBytes{0};
+
+// What the shelf may keep beside the memory held now.
+uint64_t roomBesideHeld()
+{
+    const uint64_t limit = keptBytesLimit.load();
+    const uint64_t held = heldBytes.load();
+    return held < limit ? limit - held : 0;
+}
 
 uint8_t* mapPixels(size_t length)
 {
@@ -80,24 +89,42 @@ public:
         std::vector<KeptMapping> released;
         {
             std::lock_guard lock(m_mutex);
-            const uint64_t limit = keptBytesLimit.load();
-            if (length > limit) {
+            const uint64_t room = roomBesideHeld();
+            if (length > room) {
                 released.push_back({data, length});
             } else {
                 m_kept.push_back({data, length});
                 m_keptBytes += length;
-                while (m_kept.size() > keptBuffers || m_keptBytes > limit) {
-                    released.push_back(m_kept.front());
-                    m_keptBytes -= m_kept.front().length;
-                    m_kept.erase(m_kept.begin());
-                }
+                releaseOldestBeyond(room, released);
             }
         }
         for (const KeptMapping& mapping : released)
             munmap(mapping.data, mapping.length);
     }
 
+    // After more memory came to be held: the oldest kept mappings go back until the rest fits
+    // beside it.
+    void trim()
+    {
+        std::vector<KeptMapping> released;
+        {
+            std::lock_guard lock(m_mutex);
+            releaseOldestBeyond(roomBesideHeld(), released);
+        }
+        for (const KeptMapping& mapping : released)
+            munmap(mapping.data, mapping.length);
+    }
+
 private:
+    void releaseOldestBeyond(uint64_t room, std::vector<KeptMapping>& released)
+    {
+        while (!m_kept.empty() && (m_kept.size() > keptBuffers || m_keptBytes > room)) {
+            released.push_back(m_kept.front());
+            m_keptBytes -= m_kept.front().length;
+            m_kept.erase(m_kept.begin());
+        }
+    }
+
     // Whether a kept mapping of length kept can serve a request, and if so how well: lower is
     // better, the request's own length best, then the cuts, then the growths.
     static bool serves(size_t kept, size_t length) { return kept / 2 <= length && length / 2 <= kept; }
@@ -146,7 +173,6 @@ ReuseShelf& shelf()
     return *kept;
 }
 
-std::atomic<uint64_t> heldBytes{0};
 std::atomic<uint64_t> peakBytes{0};
 std::atomic<uint64_t> largestBuffer{0};
 std::atomic<uint64_t> nextLoadId{1};
@@ -213,6 +239,8 @@ ImageMemory ImageMemory::allocate(size_t size, Contents contents)
         return memory;
     memory.m_size = size;
     memory.m_load = countAllocation(size);
+    if (memory.m_mappedBytes)
+        shelf().trim();
     return memory;
 }
 

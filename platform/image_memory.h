@@ -3,10 +3,10 @@
 // - Buffers of 2 MiB and more come from the kernel on large-page boundaries, advised to use large
 //   pages, so a 24-megapixel image costs a few dozen page faults rather than tens of thousands
 //   (each one expensive on virtual machines).
-// - Buffers of that size freed a moment ago (the last three, up to the pixel-memory cap in all)
-//   are handed out again, the closest in size within half to twice the size asked for cut or
-//   grown to it (a photo drawn again, a rotation step, a picture box resized), their pages
-//   already faulted in.
+// - Buffers of that size freed a moment ago (the last three, no more than the pixel-memory cap
+//   leaves beside the memory held) are handed out again, the closest in size within half to
+//   twice the size asked for cut or grown to it (a photo drawn again, a rotation step, a picture
+//   box resized), their pages already faulted in.
 // - Memory is zeroed only where the caller asks for it.
 // - It counts what is held, so a load can be held to the pixel-memory cap as a whole and tests can
 //   see the largest amount held at once.

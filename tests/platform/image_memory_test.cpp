@@ -70,7 +70,7 @@ bool holdsPattern(const ImageMemory& memory, uint8_t pattern)
 
 // A freed photo buffer is not cut down for a far smaller request (its pages would go back to the
 // system, only for the photo's next buffer to fault in fresh ones), and comes back for one of its
-// own size. The buffers kept add up to no more than the pixel-memory cap.
+// own size. The buffers kept and the memory held add up to no more than the pixel-memory cap.
 TEST(ImageMemory, FreedBuffersWaitForRequestsOfAboutTheirSize)
 {
     {
@@ -82,18 +82,20 @@ TEST(ImageMemory, FreedBuffersWaitForRequestsOfAboutTheirSize)
     }
     const struct {
         uint64_t cap;
+        size_t held;
         bool bothKept;
-    } caps[] = {{64 * mebibyte, true}, {24 * mebibyte, false}};
+    } caps[] = {{64 * mebibyte, 0, true}, {24 * mebibyte, 0, false}, {40 * mebibyte, 16 * mebibyte, false}};
     for (const auto& c : caps) {
         ScopedProfile profile;
         profile->pixelMemoryCap = c.cap;
+        const ImageMemory held = ImageMemory::allocate(c.held, ImageMemory::Uninitialized);
         // A file's bytes and its picture's pixels, 28 MiB in all.
         freeWithPattern(8 * mebibyte, 0x11);
         freeWithPattern(20 * mebibyte, 0x22);
         const ImageMemory pixels = ImageMemory::allocate(20 * mebibyte, ImageMemory::Uninitialized);
         const ImageMemory file = ImageMemory::allocate(8 * mebibyte, ImageMemory::Uninitialized);
-        EXPECT_TRUE(holdsPattern(pixels, 0x22)) << "cap " << c.cap / mebibyte << " MiB";
-        EXPECT_EQ(holdsPattern(file, 0x11), c.bothKept) << "cap " << c.cap / mebibyte << " MiB";
+        EXPECT_TRUE(holdsPattern(pixels, 0x22)) << "cap " << c.cap / mebibyte << " MiB, held " << c.held / mebibyte;
+        EXPECT_EQ(holdsPattern(file, 0x11), c.bothKept) << "cap " << c.cap / mebibyte << " MiB, held " << c.held / mebibyte;
     }
 }
 
