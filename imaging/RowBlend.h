@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace rowblend {
 
@@ -102,11 +105,43 @@ void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run, bool vectorPaths)
     }
 }
 
+#if defined(__x86_64__)
+inline bool eightAtATimeAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+// The opaque groups eight pixels at a time into a four-byte target: a whole photo drawn unscaled
+// is one long opaque run, and the wider steps keep more of its memory in flight.
+template <Target Kind>
+__attribute__((target("avx2"))) int64_t copyOpaqueEights(const uint8_t* source, uint8_t* target, int64_t i,
+                                                         int64_t count)
+{
+    const __m256i alphas = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i colours = _mm256_set1_epi32(0x00FFFFFF);
+    for (; i + 8 <= count; i += 8) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        if (!_mm256_testc_si256(pixels, alphas))
+            break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i * 4),
+                            Kind == Target::host ? pixels : _mm256_and_si256(pixels, colours));
+    }
+    return i;
+}
+#endif
+
 // Copies groups of four fully opaque pixels from pixel i on, each tested and copied in one
 // operation, and returns where the first group that is not all opaque (or the row's tail) starts.
 template <Target Kind>
 int64_t copyOpaqueGroups(const uint8_t* source, uint8_t* target, int64_t i, int64_t count, bool vectorPaths)
 {
+#if defined(__x86_64__)
+    if constexpr (Kind != Target::copy24) {
+        if (vectorPaths && eightAtATimeAvailable())
+            i = copyOpaqueEights<Kind>(source, target, i, count);
+    }
+#endif
 #if defined(__SSE2__)
     if (vectorPaths) {
         const __m128i alphas = _mm_set1_epi32(int32_t(0xFF000000u));
