@@ -129,6 +129,40 @@ __attribute__((target("avx2"))) int64_t copyOpaqueEights(const uint8_t* source, 
     }
     return i;
 }
+
+// Four pixels widened to 16 bits a channel: t x (255 - a) / 255 + s, the division exact below 2^16.
+__attribute__((target("avx2"), always_inline)) inline __m256i blendFourOver(__m256i source, __m256i target,
+                                                                           __m256i alphaOfEachChannel)
+{
+    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shuffle_epi8(source, alphaOfEachChannel));
+    const __m256i product = _mm256_mullo_epi16(target, keep);
+    const __m256i kept = _mm256_srli_epi16(_mm256_mulhi_epu16(product, _mm256_set1_epi16(int16_t(0x8081))), 7);
+    return _mm256_add_epi16(kept, source);
+}
+
+// Eight pixels of any alpha at full opacity into a four-byte target, by the per-pixel formula
+// below: t x (255 - a) / 255 + s in each channel (the division exact as a multiply and shift),
+// a target left as it is under a transparent pixel, and a device surface's fourth byte 0.
+template <Target Kind>
+__attribute__((target("avx2"))) void blendEightOver(const uint8_t* s, uint8_t* t)
+{
+    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i target = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaOfEachChannel =
+        _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14,
+                         15, 14, 15, 14, 15);
+    const __m256i low = blendFourOver(_mm256_unpacklo_epi8(source, zero), _mm256_unpacklo_epi8(target, zero),
+                                      alphaOfEachChannel);
+    const __m256i high = blendFourOver(_mm256_unpackhi_epi8(source, zero), _mm256_unpackhi_epi8(target, zero),
+                                       alphaOfEachChannel);
+    const __m256i transparent =
+        _mm256_cmpeq_epi32(_mm256_and_si256(source, _mm256_set1_epi32(int32_t(0xFF000000u))), zero);
+    __m256i blended = _mm256_blendv_epi8(_mm256_packus_epi16(low, high), target, transparent);
+    if (Kind == Target::device32)
+        blended = _mm256_and_si256(blended, _mm256_set1_epi32(0x00FFFFFF));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), blended);
+}
 #endif
 
 // Copies groups of four fully opaque pixels from pixel i on, each tested and copied in one
@@ -176,11 +210,24 @@ void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const Blend
 {
     constexpr int64_t targetBytes = bytesOf<Kind>();
     const unsigned op = settings.opacity;
+#if defined(__x86_64__)
+    const bool blendsEights =
+        Kind != Target::copy24 && !Grey && op == 255 && settings.vectorPaths && eightAtATimeAvailable();
+#endif
     int64_t i = 0;
     while (i < count) {
         const uint8_t* s = source + i * 4;
         uint8_t* t = target + i * targetBytes;
         const unsigned a = s[3];
+#if defined(__x86_64__)
+        if constexpr (Kind != Target::copy24 && !Grey) {
+            if (blendsEights && a != 255 && i + 8 <= count) {
+                blendEightOver<Kind>(s, t);
+                i += 8;
+                continue;
+            }
+        }
+#endif
         if (a == 0) {
             if (Kind == Target::device32)
                 t[3] = 0;
