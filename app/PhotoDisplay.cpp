@@ -29,6 +29,23 @@ bool PhotoDisplay::load(const std::string& path)
         && m_picture->Handle() != 0;
 }
 
+// An opaque photo drawn at its own size, unturned and at full opacity replaces every pixel it
+// lands on, so those pixels need no clearing first; on the full-resolution canvas they are most of
+// a photo-sized bitmap. Any other drawing may let the background through and clears it all.
+void PhotoDisplay::clearAroundPhoto(forms::PictureBox& canvas, int32_t centreX, int32_t centreY, float angle)
+{
+    const CropModel::Placement& placement = m_model.placement();
+    const bool coversItsPlace = angle == 0 && !m_picture->Alpha() && placement.fitWidth == m_picture->Width()
+        && placement.fitHeight == m_picture->Height();
+    if (!coversItsPlace) {
+        canvas.Cls();
+        return;
+    }
+    // Where the centred drawing puts its corner.
+    canvas.surface().ClsOutside(centreX - placement.fitWidth / 2, centreY - placement.fitHeight / 2,
+                                placement.fitWidth, placement.fitHeight);
+}
+
 void PhotoDisplay::drawInto(forms::PictureBox& canvas, float angle)
 {
     using forms::twipsPerPixel;
@@ -39,9 +56,9 @@ void PhotoDisplay::drawInto(forms::PictureBox& canvas, float angle)
                           roundHalfEven(double(canvas.Height()) / twipsPerPixel), placement.fitWidth,
                           placement.fitHeight, smFit);
     m_model.centreFitted(canvas.Width(), canvas.Height());
-    canvas.Cls();
     const int32_t centreX = roundHalfEven(placement.fitWidth / 2.0 + placement.offsetX);
     const int32_t centreY = roundHalfEven(placement.fitHeight / 2.0 + placement.offsetY);
+    clearAroundPhoto(canvas, centreX, centreY, angle);
     const int32_t wholeSource = 0;
     const int32_t fullOpacity = 100;
     const bool blend = true;

@@ -2,6 +2,7 @@
 // The photo the main window shows: the image object that holds the working copy (or the crop made
 // from it) and its drawing into a canvas, fitted and turned where the crop model places it.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,8 @@ public:
     const c32bppDIB& picture() const { return *m_picture; }
 
 private:
+    void clearAroundPhoto(forms::PictureBox& canvas, int32_t centreX, int32_t centreY, float angle);
+
     CropModel& m_model;
     std::unique_ptr<c32bppDIB> m_picture;
 };

@@ -42,6 +42,11 @@ void fillPixels(uint32_t* pixels, size_t count, uint32_t value, bool streamed)
     std::fill(pixels + i, pixels + count, value);
 }
 
+uint32_t surfacePixel(winstub::COLORREF color)
+{
+    return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+}
+
 QColor qtColor(winstub::COLORREF color)
 {
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
@@ -114,11 +119,14 @@ void DrawingSurface::fill(winstub::COLORREF color)
 {
     if (!m_bits)
         return;
-    const uint32_t bgra = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
     // The rows of a 32-bpp surface follow one another without gaps.
-    const size_t count = size_t(m_width) * size_t(m_height);
-    fillPixels(reinterpret_cast<uint32_t*>(m_bits), count, bgra, count * 4 >= streamedFillBytes);
+    fillPixelRun(0, size_t(m_width) * size_t(m_height), surfacePixel(color));
     notify();
+}
+
+void DrawingSurface::fillPixelRun(size_t first, size_t count, uint32_t bgra)
+{
+    fillPixels(reinterpret_cast<uint32_t*>(m_bits) + first, count, bgra, count * 4 >= streamedFillBytes);
 }
 
 void DrawingSurface::notify()
@@ -148,6 +156,30 @@ void DrawingSurface::Cls()
     fill(m_backColor);
     CurrentX = 0;
     CurrentY = 0;
+}
+
+void DrawingSurface::ClsOutside(int left, int top, int width, int height)
+{
+    const int64_t x0 = std::clamp<int64_t>(left, 0, m_width);
+    const int64_t x1 = std::clamp<int64_t>(int64_t(left) + std::max(width, 0), 0, m_width);
+    const int64_t y0 = std::clamp<int64_t>(top, 0, m_height);
+    const int64_t y1 = std::clamp<int64_t>(int64_t(top) + std::max(height, 0), 0, m_height);
+    if (!m_bits || x0 >= x1 || y0 >= y1) {
+        Cls();
+        return;
+    }
+    const uint32_t bgra = surfacePixel(m_backColor);
+    const size_t rowPixels = size_t(m_width);
+    // Device rows run bottom-up in memory: those below the rectangle come first, those above it last.
+    fillPixelRun(0, size_t(m_height - y1) * rowPixels, bgra);
+    fillPixelRun(size_t(m_height - y0) * rowPixels, size_t(y0) * rowPixels, bgra);
+    for (int64_t memoryRow = m_height - y1; memoryRow < m_height - y0; ++memoryRow) {
+        fillPixelRun(size_t(memoryRow) * rowPixels, size_t(x0), bgra);
+        fillPixelRun(size_t(memoryRow) * rowPixels + size_t(x1), size_t(m_width - x1), bgra);
+    }
+    CurrentX = 0;
+    CurrentY = 0;
+    notify();
 }
 
 void DrawingSurface::setPixel(int x, int y, winstub::COLORREF color)

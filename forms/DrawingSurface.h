@@ -58,6 +58,10 @@ public:
     float CurrentY = 0;
 
     void Cls();
+    // Cls, except for the rectangle (device pixels, clipped to the surface) that the caller is
+    // about to cover with pixels that do not depend on what lies under them: a photo-sized
+    // canvas is not cleared where the photo will stand a moment later.
+    void ClsOutside(int left, int top, int width, int height);
     void PSet(int x, int y, winstub::COLORREF color);
     // 1 px wide; the end point is not drawn.
     void Line(int x1, int y1, int x2, int y2, winstub::COLORREF color);
@@ -78,6 +82,8 @@ public:
 
 private:
     void fill(winstub::COLORREF color);
+    // count pixels from memory pixel first on.
+    void fillPixelRun(size_t first, size_t count, uint32_t bgra);
     void setPixel(int x, int y, winstub::COLORREF color);
     void release();
     void notify();

@@ -4,12 +4,11 @@
 // the drawing units of the image library.
 
 #include "platform/environment.h"
+#include "platform/image_memory.h"
 #include "platform/row_bands.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
-#include <vector>
 
 struct PixelRows {
     uint8_t* bits = nullptr;
@@ -41,7 +40,7 @@ struct PixelRows {
     }
 
     // A working buffer of whole rows of width pixels; rows = what the buffer holds.
-    static PixelRows overBuffer(std::vector<uint8_t>& buffer, int32_t width)
+    static PixelRows overBuffer(const winstub::ImageMemory& buffer, int32_t width)
     {
         if (width < 1)
             return {};
@@ -53,27 +52,24 @@ struct PixelRows {
     }
 };
 
-// Makes buffer a zeroed working buffer of width x height pixels. False, with the buffer left
-// empty, when the size overflows or exceeds the pixel-memory cap, or memory runs out.
-inline bool makeWorkingBuffer(std::vector<uint8_t>& buffer, int64_t width, int64_t height)
+// Makes buffer a zeroed working buffer of width x height pixels. It is image memory like every
+// picture-sized buffer, so that while it lives it counts to the load running and the cap sees it.
+// False, with the buffer left empty, when the size overflows or exceeds the pixel-memory cap, or
+// memory runs out.
+inline bool makeWorkingBuffer(winstub::ImageMemory& buffer, int64_t width, int64_t height)
 {
-    buffer.clear();
+    buffer = winstub::ImageMemory();
     if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX)
         return false;
     const uint64_t byteCount = uint64_t(width) * uint64_t(height) * 4;
     if (byteCount / 4 / uint64_t(height) != uint64_t(width) || !winstub::pixelMemoryAllowed(byteCount))
         return false;
-    try {
-        buffer.assign(size_t(byteCount), 0);
-    } catch (const std::bad_alloc&) {
-        buffer.clear();
-        return false;
-    }
-    return true;
+    buffer = winstub::ImageMemory::allocate(size_t(byteCount), winstub::ImageMemory::Zeroed);
+    return bool(buffer);
 }
 
 // A consumed working buffer gives its memory back at once.
-inline void releaseWorkingBuffer(std::vector<uint8_t>& buffer)
+inline void releaseWorkingBuffer(winstub::ImageMemory& buffer)
 {
-    std::vector<uint8_t>().swap(buffer);
+    buffer = winstub::ImageMemory();
 }

@@ -21,6 +21,7 @@ struct ReaderChain;
 
 namespace winstub {
 class IPicture;
+class ImageMemory;
 class ResourceModule;
 // The drag-and-drop data object a drop handler receives, and the font object of text drawing.
 class DataObject;
@@ -256,18 +257,18 @@ private:
     bool LoadPicture_Common(winstub::FileHandle fileHandle, const std::string& fileName, Bytes& bytes,
                             int32_t& iconCx, int32_t& iconCy, int32_t& streamOffset,
                             int32_t& streamLength, bool SaveFormat, int32_t& iconBitDepth);
-    bool ResampleImage(Bytes& outBits, Bytes& inBits, c32bppDIB* destDIB, int32_t SrcX, int32_t SrcY,
-                       int32_t srcWidth, int32_t srcHeight, int32_t destX, int32_t destY,
-                       int32_t& destWidth, int32_t& destHeight, float& LightAdjustment);
-    void ApplyLightAdjustment(const c32bppDIB* sourceImage, float Percent, Bytes& bits, int32_t& X,
-                              int32_t& Y, int32_t Width, int32_t Height);
+    bool ResampleImage(winstub::ImageMemory& outBits, winstub::ImageMemory& inBits, c32bppDIB* destDIB,
+                       int32_t SrcX, int32_t SrcY, int32_t srcWidth, int32_t srcHeight, int32_t destX,
+                       int32_t destY, int32_t& destWidth, int32_t& destHeight, float& LightAdjustment);
+    void ApplyLightAdjustment(const c32bppDIB* sourceImage, float Percent, winstub::ImageMemory& bits,
+                              int32_t& X, int32_t& Y, int32_t Width, int32_t Height);
     // Hands a stage's own buffer to outBits and applies a pending light adjustment to it once.
-    void HandOverStageResult(Bytes& result, Bytes& outBits, float& LightAdjustment, int32_t Width,
-                             int32_t Height);
+    void HandOverStageResult(winstub::ImageMemory& result, winstub::ImageMemory& outBits,
+                             float& LightAdjustment, int32_t Width, int32_t Height);
     bool MirrorImageBits(int32_t& SrcX, int32_t& SrcY, int32_t srcWidth, int32_t srcHeight,
-                         int32_t& destWidth, int32_t& destHeight, Bytes& outBits, c32bppDIB* destDIB,
-                         float& LightAdjustment);
-    bool SoftwareAlphaBlend(winstub::HDC destinationDC, Bytes& bits, int32_t SrcX, int32_t SrcY,
+                         int32_t& destWidth, int32_t& destHeight, winstub::ImageMemory& outBits,
+                         c32bppDIB* destDIB, float& LightAdjustment);
+    bool SoftwareAlphaBlend(winstub::HDC destinationDC, winstub::ImageMemory& bits, int32_t SrcX, int32_t SrcY,
                             int32_t destX, int32_t destY, int32_t destWidth, int32_t destHeight,
                             int32_t OpacityByte, c32bppDIB* destHostDIB, int32_t grayScale,
                             float LightAdjustment);

@@ -38,7 +38,7 @@ void blendRows(const PixelRows& source, int64_t sourceLeft, int64_t sourceTop, c
 
 } // namespace
 
-bool c32bppDIB::SoftwareAlphaBlend(HDC destinationDC, Bytes& bits, int32_t SrcX, int32_t SrcY, int32_t destX,
+bool c32bppDIB::SoftwareAlphaBlend(HDC destinationDC, winstub::ImageMemory& bits, int32_t SrcX, int32_t SrcY, int32_t destX,
                                    int32_t destY, int32_t destWidth, int32_t destHeight, int32_t OpacityByte,
                                    c32bppDIB* destHostDIB, int32_t grayScale, float LightAdjustment)
 {
@@ -48,14 +48,14 @@ bool c32bppDIB::SoftwareAlphaBlend(HDC destinationDC, Bytes& bits, int32_t SrcX,
         PixelRows source;
         int64_t sourceLeft = 0;
         int64_t sourceTop = 0;
-        if (bits.empty() && LightAdjustment != 0) {
+        if (!bits && LightAdjustment != 0) {
             int32_t x = SrcX;
             int32_t y = SrcY;
             ApplyLightAdjustment(this, LightAdjustment, bits, x, y, destWidth, destHeight);
-            if (bits.empty())
+            if (!bits)
                 return false;
         }
-        if (!bits.empty()) {
+        if (bits) {
             source = PixelRows::overBuffer(bits, destWidth);
         } else {
             source = PixelRows::over(m_BitsPointer, m_Width, m_Height);

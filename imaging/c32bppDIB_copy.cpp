@@ -2,6 +2,7 @@
 
 #include "imaging/c32bppDIB.h"
 #include "imaging/cGDIPlus.h"
+#include "platform/image_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -80,13 +81,13 @@ void c32bppDIB::CopyImageTo(std::shared_ptr<c32bppDIB>& cDIBclass, int32_t newWi
             int32_t mirrorWidth = newWidth;
             int32_t mirrorHeight = newHeight;
             float light = 0;
-            Bytes unused;
+            winstub::ImageMemory unused;
             MirrorImageBits(x, y, 0, 0, mirrorWidth, mirrorHeight, unused, &target, light);
         } else {
             // Every scaled copy that GDI+ does not make is resampled straight into the target, so
             // the alpha channel survives (nearest neighbour without high quality).
-            Bytes unused;
-            Bytes source;
+            winstub::ImageMemory unused;
+            winstub::ImageMemory source;
             int32_t resultWidth = 0;
             int32_t resultHeight = 0;
             float light = 0;

@@ -5,6 +5,7 @@
 #include "imaging/c32bppDIB.h"
 #include "imaging/cGDIPlus.h"
 #include "platform/gdi_dc.h"
+#include "platform/image_memory.h"
 #include "platform/msimg32.h"
 
 #include <algorithm>
@@ -237,12 +238,12 @@ bool c32bppDIB::RenderInSoftware(RenderRequest request)
     const bool scaled =
         std::abs(request.destWidth) != request.srcWidth || std::abs(request.destHeight) != request.srcHeight;
     const int32_t opacityByte = request.opacityPercent * 255 / 100;
-    Bytes mirroredBits;
+    winstub::ImageMemory mirroredBits;
     if (mirrored)
         MirrorImageBits(request.SrcX, request.SrcY, request.srcWidth, request.srcHeight, request.destWidth,
                         request.destHeight, mirroredBits, nullptr, request.LightAdjustment);
     if (scaled) {
-        Bytes resampled;
+        winstub::ImageMemory resampled;
         if (!ResampleImage(resampled, mirroredBits, nullptr, request.SrcX, request.SrcY, request.srcWidth,
                            request.srcHeight, request.destX, request.destY, request.destWidth, request.destHeight,
                            request.LightAdjustment))

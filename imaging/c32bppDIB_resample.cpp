@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,10 +27,10 @@ inline uint8_t flooredByte(double sum)
 
 // The source of a resampling: a buffer handed in holds the rectangle's width per row; without
 // one the image's own memory is read.
-PixelRows resampleSource(Bytes& inBits, uint8_t* imageBits, int32_t imageWidth, int32_t imageHeight,
+PixelRows resampleSource(const winstub::ImageMemory& inBits, uint8_t* imageBits, int32_t imageWidth, int32_t imageHeight,
                          int32_t srcWidth)
 {
-    if (!inBits.empty())
+    if (inBits)
         return PixelRows::overBuffer(inBits, srcWidth);
     return PixelRows::over(imageBits, imageWidth, imageHeight);
 }
@@ -286,7 +287,7 @@ void resampleBilinear(const PixelRows& source, uint8_t* out, int32_t outWidth, i
 
 } // namespace
 
-bool c32bppDIB::ResampleImage(Bytes& outBits, Bytes& inBits, c32bppDIB* destDIB, int32_t SrcX, int32_t SrcY,
+bool c32bppDIB::ResampleImage(winstub::ImageMemory& outBits, winstub::ImageMemory& inBits, c32bppDIB* destDIB, int32_t SrcX, int32_t SrcY,
                               int32_t srcWidth, int32_t srcHeight, int32_t destX, int32_t destY,
                               int32_t& destWidth, int32_t& destHeight, float& LightAdjustment)
 {
@@ -338,7 +339,7 @@ bool c32bppDIB::ResampleImage(Bytes& outBits, Bytes& inBits, c32bppDIB* destDIB,
             return false;
         const int32_t bottom = source.rows - srcHeight - SrcY;
 
-        Bytes result;
+        winstub::ImageMemory result;
         uint8_t* out = nullptr;
         if (destDIB) {
             out = destDIB->m_BitsPointer;
@@ -366,10 +367,10 @@ bool c32bppDIB::ResampleImage(Bytes& outBits, Bytes& inBits, c32bppDIB* destDIB,
     }
 }
 
-void c32bppDIB::HandOverStageResult(Bytes& result, Bytes& outBits, float& LightAdjustment, int32_t Width,
+void c32bppDIB::HandOverStageResult(winstub::ImageMemory& result, winstub::ImageMemory& outBits, float& LightAdjustment, int32_t Width,
                                     int32_t Height)
 {
-    outBits.swap(result);
+    std::swap(outBits, result);
     if (LightAdjustment != 0) {
         int32_t x = 0;
         int32_t y = 0;
@@ -378,7 +379,7 @@ void c32bppDIB::HandOverStageResult(Bytes& result, Bytes& outBits, float& LightA
     }
 }
 
-void c32bppDIB::ApplyLightAdjustment(const c32bppDIB* sourceImage, float Percent, Bytes& bits, int32_t& X,
+void c32bppDIB::ApplyLightAdjustment(const c32bppDIB* sourceImage, float Percent, winstub::ImageMemory& bits, int32_t& X,
                                      int32_t& Y, int32_t Width, int32_t Height)
 {
     // A non-finite change has no brightness meaning; it is treated as none.
@@ -402,19 +403,19 @@ void c32bppDIB::ApplyLightAdjustment(const c32bppDIB* sourceImage, float Percent
             const PixelRows image = PixelRows::over(sourceImage->m_BitsPointer, sourceImage->m_Width,
                                                     sourceImage->m_Height);
             if (!image.holds(X, Y, Width, Height)) {
-                bits.clear();
+                releaseWorkingBuffer(bits);
                 return;
             }
-            Bytes result;
+            winstub::ImageMemory result;
             if (!makeWorkingBuffer(result, Width, Height)) {
-                bits.clear();
+                releaseWorkingBuffer(bits);
                 return;
             }
             const size_t rowBytes = size_t(Width) * 4;
             for (int32_t r = 0; r < Height; ++r)
                 std::memcpy(result.data() + size_t(Height - 1 - r) * rowBytes, image.topRow(Y + r) + size_t(X) * 4,
                             rowBytes);
-            bits.swap(result);
+            std::swap(bits, result);
         }
         to = bits.data();
         pixelCount = bits.size() / 4;
@@ -436,7 +437,7 @@ void c32bppDIB::ApplyLightAdjustment(const c32bppDIB* sourceImage, float Percent
 }
 
 bool c32bppDIB::MirrorImageBits(int32_t& SrcX, int32_t& SrcY, int32_t srcWidth, int32_t srcHeight,
-                                int32_t& destWidth, int32_t& destHeight, Bytes& outBits, c32bppDIB* destDIB,
+                                int32_t& destWidth, int32_t& destHeight, winstub::ImageMemory& outBits, c32bppDIB* destDIB,
                                 float& LightAdjustment)
 {
     try {
@@ -453,7 +454,7 @@ bool c32bppDIB::MirrorImageBits(int32_t& SrcX, int32_t& SrcY, int32_t srcWidth, 
         if (!image.holds(SrcX, SrcY, srcWidth, srcHeight))
             return false;
 
-        Bytes result;
+        winstub::ImageMemory result;
         PixelRows out;
         if (destDIB) {
             if (destDIB->m_Width != srcWidth || destDIB->m_Height != srcHeight || !destDIB->m_BitsPointer)

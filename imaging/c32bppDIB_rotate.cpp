@@ -717,16 +717,16 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
 
         // Source preparation: a mirrored copy, or a brightened or darkened copy, or the pixels
         // themselves; the brightness change is applied here once.
-        Bytes prepared;
+        winstub::ImageMemory prepared;
         if (!MirrorImageBits(SrcX, SrcY, srcWidth, srcHeight, destWidth, destHeight, prepared, nullptr,
                              LightAdjustment)
             && LightAdjustment != 0) {
             ApplyLightAdjustment(this, LightAdjustment, prepared, SrcX, SrcY, srcWidth, srcHeight);
-            if (prepared.empty())
+            if (!prepared)
                 return false;
         }
-        const PixelRows source = prepared.empty() ? PixelRows::over(m_BitsPointer, m_Width, m_Height)
-                                                  : PixelRows::overBuffer(prepared, srcWidth);
+        const PixelRows source = prepared ? PixelRows::overBuffer(prepared, srcWidth)
+                                          : PixelRows::over(m_BitsPointer, m_Width, m_Height);
         if (!source.holds(SrcX, SrcY, srcWidth, srcHeight) || destWidth < 1 || destHeight < 1)
             return false;
 
@@ -805,7 +805,7 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
             return true;
         }
 
-        Bytes turned;
+        winstub::ImageMemory turned;
         if (!makeWorkingBuffer(turned, side, side))
             return false;
         turnOnto(rowblend::hostSurface(turned.data(), int32_t(side), int32_t(side)), 0, 0,

@@ -8,6 +8,7 @@
 #include "platform/environment.h"
 #include "platform/gdi_dc.h"
 #include "platform/gdi_draw.h"
+#include "platform/image_memory.h"
 
 #include <algorithm>
 #include <array>
@@ -164,7 +165,7 @@ bool c32bppDIB::MirrorImage(bool MirrorAxisX, bool MirrorAxisY)
         int32_t destWidth = MirrorAxisX ? -m_Width : m_Width;
         int32_t destHeight = MirrorAxisY ? -m_Height : m_Height;
         float noLight = 0;
-        Bytes mirrored;
+        winstub::ImageMemory mirrored;
         if (!MirrorImageBits(srcX, srcY, m_Width, m_Height, destWidth, destHeight, mirrored, nullptr, noLight))
             return false;
         const size_t byteCount = size_t(m_Width) * size_t(m_Height) * 4;
@@ -258,7 +259,7 @@ bool c32bppDIB::MakeLighterDarker(float Percent)
     if (Percent == 0)
         return false;
     try {
-        Bytes adjusted;
+        winstub::ImageMemory adjusted;
         int32_t x = 0, y = 0;
         ApplyLightAdjustment(this, Percent, adjusted, x, y, m_Width, m_Height);
         const size_t byteCount = size_t(m_Height) * size_t(scanWidth());

@@ -6,6 +6,7 @@
 #include "imaging/cGDIPlus.h"
 #include "imaging/modParsers.h"
 #include "imaging/readers/cICOparser.h"
+#include "platform/image_memory.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -117,7 +118,7 @@ bool c32bppDIB::Resize(int32_t newWidth, int32_t newHeight)
         } else if (mirrored && sameMagnitude) {
             int32_t srcX = 0, srcY = 0, destWidth = newWidth, destHeight = newHeight;
             float noLight = 0;
-            Bytes unused;
+            winstub::ImageMemory unused;
             drawn = MirrorImageBits(srcX, srcY, 0, 0, destWidth, destHeight, unused, &resized, noLight);
         } else {
             // A mirrored size of another magnitude is scaled first and mirrored afterwards: the
@@ -144,7 +145,7 @@ bool c32bppDIB::Resize(int32_t newWidth, int32_t newHeight)
                 scaleTarget->LoadDIBinDC(false);
                 m_Capabilities |= capUseAlphaBlend;
             } else {
-                Bytes unusedOut, unusedIn;
+                winstub::ImageMemory unusedOut, unusedIn;
                 int32_t destWidth = scaledWidth, destHeight = scaledHeight;
                 float noLight = 0;
                 drawn = ResampleImage(unusedOut, unusedIn, scaleTarget, 0, 0, 0, 0, 0, 0, destWidth, destHeight,
@@ -153,7 +154,7 @@ bool c32bppDIB::Resize(int32_t newWidth, int32_t newHeight)
             if (drawn && mirrored) {
                 int32_t srcX = 0, srcY = 0, destWidth = newWidth, destHeight = newHeight;
                 float noLight = 0;
-                Bytes unused;
+                winstub::ImageMemory unused;
                 drawn = scaled.MirrorImageBits(srcX, srcY, 0, 0, destWidth, destHeight, unused, &resized, noLight);
             }
         }

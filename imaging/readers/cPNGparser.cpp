@@ -232,9 +232,10 @@ void cPNGparser::ReadOwnPath(winstub::FileHandle FileHandle, bool fileMode, int6
         m_FileBuffer.clear();
         m_FileBuffer.shrink_to_fit();
     }
-    // Data that no deflate stream could make into the rows the header declares would leave all
-    // but a sliver of the picture blank; they are refused before the host is made, so that a few
-    // bytes cannot make the reader allocate and convert a picture-sized canvas.
+    // Data that no deflate stream could make into the rows the header declares cannot fill the
+    // picture; they are refused before the host is made, so that a few bytes cannot make the
+    // reader allocate and convert a picture-sized canvas. Data that could fill it and end early
+    // still give the rows they hold.
     if (complete && gathered.count > 0 &&
         detail::Inflater::LargestOutput(gathered.count) >= FilteredRowBytes())
         DecodeImageData(std::span<const uint8_t>(gathered.buffer.data(), size_t(gathered.count)), expectedSize);

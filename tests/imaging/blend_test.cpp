@@ -59,7 +59,7 @@ TEST(SoftwareAlphaBlend, OntoADeviceContext)
             put(image, x, 0, row.source);
         Canvas canvas(run + 2, 1);
         canvas.fill(row.background);
-        Bytes none;
+        ImageMemory none;
         CallLog::reset();
         ASSERT_TRUE(Access::blend(image, canvas.dc, none, 0, 0, 1, 0, run, 1, row.opacity, nullptr, row.grayScale))
             << row.name;
@@ -105,7 +105,7 @@ TEST(SoftwareAlphaBlend, StraightIntoADIBSectionEqualsTheRoundTrip)
         const int opacity = std::array{255, 127, 1, int(random() % 256)}[random() % 4];
         const int grayScale = round % 4 == 0 ? int(random() % 8) : -1;
         CompatibleSurface compatible(roundTrip);
-        Bytes none;
+        ImageMemory none;
         CallLog::reset();
         const bool directDrawn = Access::blend(image, direct.dc, none, 0, 0, destX, destY, width, height, opacity,
                                                nullptr, grayScale);
@@ -138,7 +138,7 @@ TEST(SoftwareAlphaBlend, TopDownDIBSectionsAreBlendedInTheirOwnRowOrder)
     std::fill(bits, bits + 3 * 2 * 4, uint8_t(255));
     const HDC dc = CreateCompatibleDC(0);
     const HGDIOBJ previous = SelectObject(dc, bitmap);
-    Bytes none;
+    ImageMemory none;
     ASSERT_TRUE(Access::blend(image, dc, none, 0, 0, 1, 0, 1, 1, 255, nullptr));
     // Device row 0 is memory row 0 of a top-down section.
     EXPECT_EQ((Bgra{bits[4], bits[5], bits[6], bits[7]}), (Bgra{255, 191, 127, 0}));
@@ -179,7 +179,7 @@ TEST(SoftwareAlphaBlend, IntoAHostImage)
         put(host, 0, 0, row.host);
         host.Alpha(false);
         const int32_t hostType = host.ImageType();
-        Bytes none;
+        ImageMemory none;
         ASSERT_TRUE(Access::blend(image, 0, none, 0, 0, 0, 0, 1, 1, row.opacity, &host, row.grayScale)) << row.name;
         EXPECT_EQ(pixel(host, 0, 0), row.expected) << row.name;
         EXPECT_FALSE(host.Alpha()) << row.name;
@@ -198,7 +198,7 @@ TEST(SoftwareAlphaBlend, CutsAtTheTargetsEdges)
     c32bppDIB host;
     ASSERT_TRUE(host.InitializeDIB(30, 3));
     fill(host, untouched);
-    Bytes none;
+    ImageMemory none;
     ASSERT_TRUE(Access::blend(image, 0, none, 0, 0, -5, 0, 20, 3, 255, &host));
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 15; ++x)
@@ -243,7 +243,7 @@ TEST(SoftwareAlphaBlend, ReadsTheImagesOwnRowsWhenTheWidthIsCut)
     numbered(image, 10, 4);
     c32bppDIB host;
     ASSERT_TRUE(host.InitializeDIB(6, 4));
-    Bytes none;
+    ImageMemory none;
     ASSERT_TRUE(Access::blend(image, 0, none, 2, 1, -2, 0, 5, 3, 255, &host));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
@@ -264,11 +264,11 @@ TEST(SoftwareAlphaBlend, WorkingBuffersAndLight)
     ASSERT_TRUE(host.InitializeDIB(4, 4));
 
     // A buffer is read from its top-left corner and consumed.
-    Bytes buffer(2 * 2 * 4, 0);
-    buffer[(1 * 2 + 0) * 4 + 0] = 50;   // memory row 1 = the buffer's top row
-    buffer[(1 * 2 + 0) * 4 + 3] = 255;
+    ImageMemory buffer = bufferOf(std::vector<uint8_t>(2 * 2 * 4, 0));
+    buffer.data()[(1 * 2 + 0) * 4 + 0] = 50;   // memory row 1 = the buffer's top row
+    buffer.data()[(1 * 2 + 0) * 4 + 3] = 255;
     ASSERT_TRUE(Access::blend(image, 0, buffer, 3, 3, 1, 1, 2, 2, 255, &host));
-    EXPECT_TRUE(buffer.empty());
+    EXPECT_FALSE(buffer);
     EXPECT_EQ(pixel(host, 1, 1), (Bgra{50, 0, 0, 255}));
     EXPECT_EQ(pixel(host, 2, 2), (Bgra{0, 0, 0, 0}));
 
@@ -278,9 +278,9 @@ TEST(SoftwareAlphaBlend, WorkingBuffersAndLight)
     EXPECT_EQ(pixel(image, 3, 3), (Bgra{100, 100, 100, 255}));
 
     // A buffer too small for the rectangle is refused and still consumed.
-    Bytes small(4, 255);
+    ImageMemory small = bufferOf(std::vector<uint8_t>(4, 255));
     EXPECT_FALSE(Access::blend(image, 0, small, 0, 0, 0, 0, 2, 2, 255, &host));
-    EXPECT_TRUE(small.empty());
+    EXPECT_FALSE(small);
 
     // The 24-bit working bitmap of a surface other than a DIB section must fit under the
     // pixel-memory cap; a DIB section needs none.
@@ -358,7 +358,7 @@ TEST(SoftwareAlphaBlend, PhotoSizedBlendEqualsTheBlendInSmallStrips)
     }
     wholeCanvas.fill({30, 60, 90, 200});
     stripCanvas.fill({30, 60, 90, 200});
-    Bytes none;
+    ImageMemory none;
     ASSERT_TRUE(Access::blend(image, 0, none, 0, 0, 0, 0, width, height, 127, &whole, 0));
     ASSERT_TRUE(Access::blend(image, wholeCanvas.dc, none, 0, 0, 0, 0, width, height, 127, nullptr, 0));
     for (int top = 0; top < height; top += strip) {

@@ -6,6 +6,7 @@
 #include "imaging/c32bppDIB.h"
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
+#include "platform/image_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +18,27 @@
 
 class c32bppDIBDrawingTestAccess {
 public:
-    static bool resample(c32bppDIB& image, Bytes& out, Bytes& in, c32bppDIB* target, int32_t srcX, int32_t srcY,
-                         int32_t srcWidth, int32_t srcHeight, int32_t destX, int32_t destY, int32_t& destWidth,
-                         int32_t& destHeight, float& light)
+    static bool resample(c32bppDIB& image, winstub::ImageMemory& out, winstub::ImageMemory& in, c32bppDIB* target,
+                         int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight, int32_t destX,
+                         int32_t destY, int32_t& destWidth, int32_t& destHeight, float& light)
     {
         return image.ResampleImage(out, in, target, srcX, srcY, srcWidth, srcHeight, destX, destY, destWidth,
                                    destHeight, light);
     }
-    static void light(c32bppDIB& image, const c32bppDIB* source, float percent, Bytes& bits, int32_t& x,
-                      int32_t& y, int32_t width, int32_t height)
+    static void light(c32bppDIB& image, const c32bppDIB* source, float percent,
+                      winstub::ImageMemory& bits, int32_t& x, int32_t& y, int32_t width, int32_t height)
     {
         image.ApplyLightAdjustment(source, percent, bits, x, y, width, height);
     }
     static bool mirror(c32bppDIB& image, int32_t& srcX, int32_t& srcY, int32_t srcWidth, int32_t srcHeight,
-                       int32_t& destWidth, int32_t& destHeight, Bytes& out, c32bppDIB* target, float& light)
+                       int32_t& destWidth, int32_t& destHeight, winstub::ImageMemory& out, c32bppDIB* target,
+                       float& light)
     {
         return image.MirrorImageBits(srcX, srcY, srcWidth, srcHeight, destWidth, destHeight, out, target, light);
     }
-    static bool blend(c32bppDIB& image, winstub::HDC dc, Bytes& bits, int32_t srcX, int32_t srcY, int32_t destX,
-                      int32_t destY, int32_t destWidth, int32_t destHeight, int32_t opacityByte, c32bppDIB* host,
-                      int32_t grayScale = -1, float light = 0)
+    static bool blend(c32bppDIB& image, winstub::HDC dc, winstub::ImageMemory& bits, int32_t srcX, int32_t srcY,
+                      int32_t destX, int32_t destY, int32_t destWidth, int32_t destHeight, int32_t opacityByte,
+                      c32bppDIB* host, int32_t grayScale = -1, float light = 0)
     {
         return image.SoftwareAlphaBlend(dc, bits, srcX, srcY, destX, destY, destWidth, destHeight, opacityByte,
                                         host, grayScale, light);
@@ -98,8 +100,19 @@ inline void numbered(c32bppDIB& image, int width, int height)
     image.Alpha(false);
 }
 
-// Pixel (x, y) of a working buffer of the given width (rows bottom-up, counted from the top).
-inline Bgra bufferPixel(const Bytes& bits, int width, int x, int y)
+// A working buffer holding these bytes, as one stage of the pipeline hands it to the next.
+inline winstub::ImageMemory bufferOf(const std::vector<uint8_t>& bytes)
+{
+    winstub::ImageMemory buffer = winstub::ImageMemory::allocate(bytes.size(), winstub::ImageMemory::Uninitialized);
+    if (buffer)
+        std::memcpy(buffer.data(), bytes.data(), bytes.size());
+    return buffer;
+}
+
+// Pixel (x, y) of a working buffer (or of bytes laid out as one) of the given width (rows
+// bottom-up, counted from the top).
+template <class Buffer>
+Bgra bufferPixel(const Buffer& bits, int width, int x, int y)
 {
     const int rows = int(bits.size() / (size_t(width) * 4));
     const uint8_t* p = bits.data() + (size_t(rows - 1 - y) * size_t(width) + size_t(x)) * 4;

@@ -28,7 +28,7 @@ void columnsImage(c32bppDIB& image, int width, int height = 1)
             put(image, x, y, {10 * (x + 1), 0, 0, 255});
 }
 
-std::vector<int> blueRow(const Bytes& bits, int width, int y)
+std::vector<int> blueRow(const ImageMemory& bits, int width, int y)
 {
     std::vector<int> row;
     for (int x = 0; x < width; ++x)
@@ -55,7 +55,7 @@ TEST(ResampleImage, NearestPicksFlooredColumns)
         c32bppDIB image;
         columnsImage(image, row.sourceWidth);
         image.HighQualityInterpolation(false);
-        Bytes out, in;
+        ImageMemory out, in;
         int32_t w = row.destWidth, h = 1;
         float light = 0;
         ASSERT_TRUE(Access::resample(image, out, in, nullptr, 0, 0, 0, 0, 0, 0, w, h, light));
@@ -73,12 +73,12 @@ TEST(ResampleImage, LeavesOutWhatLiesLeftOfOrAboveTheOrigin)
     c32bppDIB image;
     numbered(image, 5, 5);
     image.HighQualityInterpolation(false);
-    Bytes full, in;
+    ImageMemory full, in;
     int32_t w = 10, h = 10;
     float light = 0;
     ASSERT_TRUE(Access::resample(image, full, in, nullptr, 0, 0, 0, 0, 0, 0, w, h, light));
 
-    Bytes left;
+    ImageMemory left;
     w = 10;
     h = 10;
     ASSERT_TRUE(Access::resample(image, left, in, nullptr, 0, 0, 0, 0, -3, 0, w, h, light));
@@ -88,7 +88,7 @@ TEST(ResampleImage, LeavesOutWhatLiesLeftOfOrAboveTheOrigin)
         for (int x = 0; x < 7; ++x)
             ASSERT_EQ(bufferPixel(left, 7, x, y), bufferPixel(full, 10, x + 3, y)) << x << "," << y;
 
-    Bytes top;
+    ImageMemory top;
     w = 10;
     h = 10;
     ASSERT_TRUE(Access::resample(image, top, in, nullptr, 0, 0, 0, 0, 0, -2, w, h, light));
@@ -113,7 +113,7 @@ TEST(ResampleImage, BilinearPairsEachRowWithTheRowBelow)
     put(image, 1, 0, {topRight, topRight, topRight, topRight});
     image.HighQualityInterpolation(true);
 
-    Bytes out, in;
+    ImageMemory out, in;
     int32_t w = 4, h = 4;
     float light = 0;
     ASSERT_TRUE(Access::resample(image, out, in, nullptr, 0, 0, 0, 0, 0, 0, w, h, light));
@@ -142,7 +142,7 @@ TEST(ResampleImage, BilinearBytesAreFlooredNotRounded)
     ASSERT_TRUE(image.InitializeDIB(2, 2));
     fill(image, {255, 255, 255, 255});
     image.HighQualityInterpolation(true);
-    Bytes out, in;
+    ImageMemory out, in;
     int32_t w = 4, h = 5;
     float light = 0;
     ASSERT_TRUE(Access::resample(image, out, in, nullptr, 0, 0, 0, 0, 0, 0, w, h, light));
@@ -164,7 +164,7 @@ TEST(ResampleImage, BilinearNeverReadsOutsideTheSourceRectangle)
         put(image, x, 2, {0, 0, 255, 255});
     }
     image.HighQualityInterpolation(true);
-    Bytes out, in;
+    ImageMemory out, in;
     int32_t w = 2, h = 4;
     float light = 0;
     ASSERT_TRUE(Access::resample(image, out, in, nullptr, 0, 0, 2, 2, 0, 0, w, h, light));
@@ -185,7 +185,7 @@ TEST(ResampleImage, RectangleAtTheRightEdgeTakesItsLastColumnAlone)
     c32bppDIB image;
     columnsImage(image, 6);
     image.HighQualityInterpolation(true);
-    Bytes out, in;
+    ImageMemory out, in;
     int32_t w = 7, h = 1;
     float light = 0;
     ASSERT_TRUE(Access::resample(image, out, in, nullptr, 3, 0, 3, 1, 0, 0, w, h, light));
@@ -272,7 +272,7 @@ TEST(ResampleImage, BilinearMatchesThePlainRulesOnRandomPictures)
         int expectedWidth = 0, expectedHeight = 0;
         const Bytes expected = plainBilinear(image, SrcX, SrcY, srcWidth, srcHeight, destX, destY, destWidth,
                                              destHeight, expectedWidth, expectedHeight);
-        Bytes out, in;
+        ImageMemory out, in;
         int32_t w = destWidth, h = destHeight;
         float light = 0;
         ASSERT_TRUE(Access::resample(image, out, in, nullptr, SrcX, SrcY, srcWidth, srcHeight, destX, destY, w, h,
@@ -293,7 +293,7 @@ TEST(ResampleImage, ResultSizeAndBufferRules)
     c32bppDIB image;
     numbered(image, 4, 4);
     image.HighQualityInterpolation(false);
-    Bytes out, in;
+    ImageMemory out, in;
     float light = 0;
 
     int32_t w = 0, h = 4;
@@ -304,18 +304,18 @@ TEST(ResampleImage, ResultSizeAndBufferRules)
     EXPECT_EQ(w, 4);
 
     // Sign ignored; a buffer handed in is read instead of the image and emptied.
-    Bytes buffer(2 * 2 * 4, 0);
-    buffer[3] = 77;
+    ImageMemory buffer = bufferOf(std::vector<uint8_t>(2 * 2 * 4, 0));
+    buffer.data()[3] = 77;
     w = -2;
     h = -2;
     ASSERT_TRUE(Access::resample(image, out, buffer, nullptr, 0, 0, 2, 2, 0, 0, w, h, light));
     EXPECT_EQ(w, 2);
     EXPECT_EQ(h, 2);
-    EXPECT_TRUE(buffer.empty());
-    EXPECT_EQ(out[3], 77);
+    EXPECT_FALSE(buffer);
+    EXPECT_EQ(out.data()[3], 77);
 
     // A rectangle the buffer does not hold is refused rather than read past its end.
-    Bytes small(4, 1);
+    ImageMemory small = bufferOf(std::vector<uint8_t>(4, 1));
     w = 2;
     h = 2;
     EXPECT_FALSE(Access::resample(image, out, small, nullptr, 0, 0, 2, 2, 0, 0, w, h, light));
@@ -337,7 +337,7 @@ TEST(ResampleImage, LightIsAppliedToTheResultOnce)
     ASSERT_TRUE(image.InitializeDIB(2, 2));
     fill(image, {100, 100, 100, 255});
     image.HighQualityInterpolation(false);
-    Bytes out, in;
+    ImageMemory out, in;
     int32_t w = 4, h = 4;
     float light = 50;
     ASSERT_TRUE(Access::resample(image, out, in, nullptr, 0, 0, 0, 0, 0, 0, w, h, light));
@@ -354,13 +354,13 @@ TEST(ResampleImage, TargetModeFillsTheTargetAndClampsOffsetSamples)
     image.HighQualityInterpolation(false);
     c32bppDIB target;
     ASSERT_TRUE(target.InitializeDIB(2, 1));
-    Bytes out, in;
+    ImageMemory out, in;
     int32_t w = 0, h = 0;
     float light = 0;
     ASSERT_TRUE(Access::resample(image, out, in, &target, 0, 0, 0, 0, 0, 0, w, h, light));
     EXPECT_EQ(w, 2);
     EXPECT_EQ(h, 1);
-    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(out);
     EXPECT_EQ(pixel(target, 0, 0).b, 10);
     EXPECT_EQ(pixel(target, 1, 0).b, 30);
 
@@ -397,7 +397,8 @@ TEST(ApplyLightAdjustment, ValuesFollowAlpha)
     ScopedProfile profile;
     c32bppDIB image;
     for (const Row& row : rows) {
-        Bytes bits = {uint8_t(row.before.b), uint8_t(row.before.g), uint8_t(row.before.r), uint8_t(row.before.a)};
+        ImageMemory bits =
+            bufferOf({uint8_t(row.before.b), uint8_t(row.before.g), uint8_t(row.before.r), uint8_t(row.before.a)});
         int32_t x = 3, y = 4;
         Access::light(image, nullptr, row.percent, bits, x, y, 1, 1);
         EXPECT_EQ(bufferPixel(bits, 1, 0, 0), row.after) << row.percent << " on " << row.before;
@@ -409,7 +410,7 @@ TEST(ApplyLightAdjustment, ReadingModeCopiesTheRegionBrightened)
     ScopedProfile profile;
     c32bppDIB image;
     numbered(image, 6, 4);
-    Bytes bits;
+    ImageMemory bits;
     int32_t x = 2, y = 1;
     Access::light(image, &image, -100, bits, x, y, 3, 2);
     EXPECT_EQ(x, 0);
@@ -420,7 +421,7 @@ TEST(ApplyLightAdjustment, ReadingModeCopiesTheRegionBrightened)
             EXPECT_EQ(bufferPixel(bits, 3, c, r), (Bgra{0, 0, 0, 255}));
     EXPECT_EQ(pixel(image, 2, 1), (Bgra{2, 1, 17, 255}));
 
-    Bytes brighter;
+    ImageMemory brighter;
     x = 2;
     y = 1;
     Access::light(image, &image, 50, brighter, x, y, 3, 2);
@@ -428,14 +429,14 @@ TEST(ApplyLightAdjustment, ReadingModeCopiesTheRegionBrightened)
     EXPECT_EQ(bufferPixel(brighter, 3, 2, 1), (Bgra{4 + 127, 2 + 127, (28 + 6) + 127, 255}));
 
     // No change, or an image without pixels: no buffer is made.
-    Bytes none;
+    ImageMemory none;
     x = 0;
     y = 0;
     Access::light(image, &image, 0, none, x, y, 3, 2);
-    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(none);
     c32bppDIB empty;
     Access::light(image, &empty, 50, none, x, y, 3, 2);
-    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(none);
 }
 
 TEST(MirrorImageBits, RefusesWhenNothingIsMirrored)
@@ -445,12 +446,12 @@ TEST(MirrorImageBits, RefusesWhenNothingIsMirrored)
     numbered(image, 4, 3);
     int32_t x = 1, y = 1, w = 2, h = 2;
     float light = 30;
-    Bytes out;
+    ImageMemory out;
     EXPECT_FALSE(Access::mirror(image, x, y, 2, 2, w, h, out, nullptr, light));
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 1);
     EXPECT_EQ(light, 30);
-    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(out);
 }
 
 TEST(MirrorImageBits, WholeImageInEachDirection)
@@ -472,7 +473,7 @@ TEST(MirrorImageBits, WholeImageInEachDirection)
     for (const Row& row : rows) {
         int32_t x = 0, y = 0, w = row.destWidth, h = row.destHeight;
         float light = 0;
-        Bytes out;
+        ImageMemory out;
         ASSERT_TRUE(Access::mirror(image, x, y, 0, 0, w, h, out, nullptr, light));
         EXPECT_EQ(w, std::abs(row.destWidth));
         EXPECT_EQ(h, std::abs(row.destHeight));
@@ -507,7 +508,7 @@ TEST(MirrorImageBits, SubRectanglesFollowTheirConventions)
     for (const Row& row : rows) {
         int32_t x = 10, y = 0, w = row.destWidth, h = row.destHeight;
         float light = 0;
-        Bytes out;
+        ImageMemory out;
         ASSERT_TRUE(Access::mirror(image, x, y, 20, 5, w, h, out, nullptr, light));
         EXPECT_EQ(x, 0);
         EXPECT_EQ(y, 0);
@@ -527,7 +528,7 @@ TEST(MirrorImageBits, LightTargetsAndRefusals)
     fill(image, {100, 100, 100, 255});
     int32_t x = 0, y = 0, w = -3, h = 2;
     float light = 50;
-    Bytes out;
+    ImageMemory out;
     ASSERT_TRUE(Access::mirror(image, x, y, 0, 0, w, h, out, nullptr, light));
     EXPECT_EQ(light, 0);
     EXPECT_EQ(bufferPixel(out, 3, 0, 0), (Bgra{227, 227, 227, 255}));
@@ -551,4 +552,28 @@ TEST(MirrorImageBits, LightTargetsAndRefusals)
     x = 2, y = 0, w = -1, h = 1;
     EXPECT_FALSE(Access::mirror(image, x, y, 2, 2, w, h, out, nullptr, light));
     EXPECT_EQ(x, 2);
+}
+
+TEST(MirrorImageBits, StageBuffersCountToTheLoadRunningUnderTheCap)
+{
+    ScopedProfile profile;
+    c32bppDIB image;
+    numbered(image, 10, 10);
+    profile->pixelMemoryCap = 1000;
+    const PixelLoad load;
+    const auto mirrored = [&](ImageMemory& out) {
+        int32_t x = 0, y = 0, w = -10, h = 10;
+        float light = 0;
+        return Access::mirror(image, x, y, 0, 0, w, h, out, nullptr, light);
+    };
+    // Each copy is 400 bytes: two fit under the cap together, a third would pass it.
+    ImageMemory first, second, third;
+    ASSERT_TRUE(mirrored(first));
+    ASSERT_TRUE(mirrored(second));
+    EXPECT_EQ(PixelLoad::heldByCurrentLoad(), 800u);
+    EXPECT_FALSE(mirrored(third));
+    EXPECT_FALSE(third);
+    first = ImageMemory();
+    EXPECT_TRUE(mirrored(third));
+    EXPECT_EQ(bufferPixel(third, 10, 0, 0), pixel(image, 9, 0));
 }

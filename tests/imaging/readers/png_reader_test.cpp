@@ -288,41 +288,38 @@ TEST(PngReader, Outcomes)
 TEST(PngReader, DecodedValues)
 {
     OwnPathProfile profile;
-    c32bppDIB host;
-    ASSERT_TRUE(loadStream(rgbPng(), host));
-    // Bottom row first: blue, white, then red, green.
-    EXPECT_EQ(hostPixels(host), (std::vector<uint8_t>{255, 0, 0, 255, 255, 255, 255, 255, 0, 0,
-                                                      255, 255, 0, 255, 0, 255}));
-    EXPECT_FALSE(host.Alpha());
-
-    // A tRNS of 4 bytes cannot hold an RGB key: no transparency.
-    ASSERT_TRUE(loadStream(
-        PngBuilder().ihdr(2, 2, 8, 2).chunk("tRNS", {0, 255, 0, 0}).idat(rgbRows()).iend().bytes(),
-        host));
-    EXPECT_FALSE(host.Alpha());
-    // A full key (red) makes that pixel transparent.
-    ASSERT_TRUE(loadStream(PngBuilder()
-                               .ihdr(2, 2, 8, 2)
-                               .chunk("tRNS", {0, 255, 0, 0, 0, 0})
-                               .idat(rgbRows())
-                               .iend()
-                               .bytes(),
-                           host));
-    EXPECT_TRUE(host.Alpha());
-    EXPECT_EQ(hostPixels(host)[8 + 3], 0);
-
-    // Paletted without PLTE at depth 1: entry 0 black, entry 1 white.
-    ASSERT_TRUE(loadStream(PngBuilder().ihdr(2, 1, 1, 3).idat({0, 0x40}).iend().bytes(), host));
-    EXPECT_EQ(hostPixels(host), (std::vector<uint8_t>{0, 0, 0, 255, 255, 255, 255, 255}));
-
-    // A palette index past the palette: no image.
-    ASSERT_TRUE(loadStream(
-        PngBuilder().ihdr(1, 1, 8, 3).chunk("PLTE", {1, 2, 3}).idat({0, 1}).iend().bytes(), host));
-    EXPECT_EQ(host.Handle(), 0u);
-
-    // Data that end early leave zero rows.
-    ASSERT_TRUE(loadStream(PngBuilder().ihdr(1, 2, 8, 0).idat({0, 99}).iend().bytes(), host));
-    EXPECT_EQ(hostPixels(host), (std::vector<uint8_t>{0, 0, 0, 255, 99, 99, 99, 255}));
+    // Host pixels, bottom row first: for the 2 x 2 RGB picture blue, white, then red, green.
+    const std::vector<uint8_t> rgbPixels = {255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255};
+    std::vector<uint8_t> redKeyed = rgbPixels;
+    std::fill_n(redKeyed.begin() + 8, 4, 0);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> png;
+        std::vector<uint8_t> pixels;   // none: no image
+        bool alpha;
+    };
+    const Row rows[] = {
+        {"RGB", rgbPng(), rgbPixels, false},
+        {"a tRNS of 4 bytes cannot hold an RGB key: no transparency",
+         PngBuilder().ihdr(2, 2, 8, 2).chunk("tRNS", {0, 255, 0, 0}).idat(rgbRows()).iend().bytes(), rgbPixels, false},
+        {"a full key (red) makes that pixel transparent",
+         PngBuilder().ihdr(2, 2, 8, 2).chunk("tRNS", {0, 255, 0, 0, 0, 0}).idat(rgbRows()).iend().bytes(), redKeyed,
+         true},
+        {"paletted without PLTE at depth 1: entry 0 black, entry 1 white",
+         PngBuilder().ihdr(2, 1, 1, 3).idat({0, 0x40}).iend().bytes(), {0, 0, 0, 255, 255, 255, 255, 255}, false},
+        {"a palette index past the palette: no image",
+         PngBuilder().ihdr(1, 1, 8, 3).chunk("PLTE", {1, 2, 3}).idat({0, 1}).iend().bytes(), {}, false},
+        {"data that end early leave zero rows", PngBuilder().ihdr(1, 2, 8, 0).idat({0, 99}).iend().bytes(),
+         {0, 0, 0, 255, 99, 99, 99, 255}, false},
+    };
+    for (const Row& row : rows) {
+        c32bppDIB host;
+        ASSERT_TRUE(loadStream(row.png, host)) << row.name;
+        EXPECT_EQ(hostPixels(host), row.pixels) << row.name;
+        if (host.Handle() != 0) {
+            EXPECT_EQ(host.Alpha(), row.alpha) << row.name;
+        }
+    }
 }
 
 TEST(PngReader, Ranges)
