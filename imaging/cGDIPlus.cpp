@@ -5,6 +5,7 @@
 #include "imaging/c32bppDIBInternals.h"
 #include "imaging/modParsers.h"
 #include "platform/environment.h"
+#include "platform/gdi_bitmap.h"
 #include "platform/gdiplus_attributes.h"
 #include "platform/gdiplus_codec.h"
 #include "platform/gdiplus_graphics.h"
@@ -478,6 +479,8 @@ bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, std::span<const uin
         if (GdipGetImageBounds(image, &bounds, &unit) == Ok) {
             const auto width = int32_t(std::nearbyint(bounds.Width));
             const auto height = int32_t(std::nearbyint(bounds.Height));
+            // The draw covers the new image pixel for pixel, so its memory is written once.
+            const DibSectionsFilledByDraw filledByDraw;
             if (target.InitializeDIB(width, height)) {
                 const HDC dc = target.LoadDIBinDC(true);
                 if (dc && GdipCreateFromHDC(dc, &graphics) == Ok && graphics) {
@@ -492,6 +495,10 @@ bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, std::span<const uin
                 }
                 target.LoadDIBinDC(false);
             }
+            // Gone before the scope ends, a picture's image that was never drawn is never cleared:
+            // a huge one's pages stay untouched.
+            if (!transferred)
+                target.DestroyDIB();
         }
         GdipDisposeImage(image);
         image = 0;
@@ -507,8 +514,10 @@ bool cGDIPlus::LoadImageGDIplus(const std::string& fileName, std::span<const uin
         int32_t alphaKind = 0;
         ValidateAlphaChannel(pixels, false, hasAlpha, alphaKind);
         // An image without alpha is drawn by every path as opaque, so its alpha bytes must say so
-        // (a fully transparent picture is classified as opaque).
-        if (!hasAlpha)
+        // (a fully transparent picture is classified as opaque). Classified so, its alpha bytes
+        // are either all 255 or all 0, and the first one tells which: a photo is not read again.
+        const uint8_t* firstAlpha = pixels.at(3);
+        if (!hasAlpha && firstAlpha && *firstAlpha != 255)
             FixAlphaChannel(pixels, alphaKind);
         target.Alpha(hasAlpha);
         c32bppDIBInternals::ImageType(target, itcPng);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace winstub {
 
@@ -139,12 +140,18 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     if (section != 0 || offset != 0 || !acceptableDeviceContext(dc) || !describePackedDib(info, usage, nullptr, shape))
         return 0;
     auto bitmap = std::make_unique<BitmapObject>();
-    const ImageMemory::Contents contents = UnzeroedDibSections::active() ? ImageMemory::Uninitialized : ImageMemory::Zeroed;
+    const bool filledByDraw = DibSectionsFilledByDraw::active();
+    const ImageMemory::Contents contents =
+        UnzeroedDibSections::active() || filledByDraw ? ImageMemory::Uninitialized : ImageMemory::Zeroed;
     if (!bitmap->allocate(shape.width, shape.height, shape.bitCount, shape.topDown, contents))
         return 0;
+    if (filledByDraw && !UnzeroedDibSections::active())
+        bitmap->deferClear();
     bitmap->colorTable.assign(shape.colors, shape.colors + shape.colorCount);
-    void* memory = bitmap->bits();
+    void* memory = bitmap->address();
     const HBITMAP handle = addBitmap(std::move(bitmap));
+    if (handle && filledByDraw)
+        DibSectionsFilledByDraw::remember(handle);
     if (handle && bits)
         *bits = memory;
     return handle;
@@ -360,6 +367,33 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int x
 {
     ++CallLog::current().stretchBlt;
     return blit(dest, x, y, width, height, source, xSrc, ySrc, widthSrc, heightSrc, rop);
+}
+
+namespace {
+
+thread_local DibSectionsFilledByDraw* innermostFilledByDraw = nullptr;
+
+} // namespace
+
+DibSectionsFilledByDraw::DibSectionsFilledByDraw() : m_outer(std::exchange(innermostFilledByDraw, this)) {}
+
+DibSectionsFilledByDraw::~DibSectionsFilledByDraw()
+{
+    innermostFilledByDraw = m_outer;
+    for (const HBITMAP section : m_sections)
+        if (const BitmapObject* bitmap = bitmapObject(section))
+            bitmap->bits();   // clears what no draw filled
+}
+
+bool DibSectionsFilledByDraw::active()
+{
+    return innermostFilledByDraw != nullptr;
+}
+
+void DibSectionsFilledByDraw::remember(HBITMAP section)
+{
+    if (innermostFilledByDraw)
+        innermostFilledByDraw->m_sections.push_back(section);
 }
 
 } // namespace winstub

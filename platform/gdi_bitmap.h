@@ -4,11 +4,14 @@
 
 #include "platform/wintypes.h"
 
+#include <vector>
+
 namespace winstub {
 
 // The header as the system fills it: biHeight > 0 bottom-up, < 0 top-down; depths 1, 4, 8, 24,
 // 32 (colour table from info for depths up to 8). Memory is zeroed (unless an UnzeroedDibSections
-// scope says the caller writes every byte), rows DWORD-aligned.
+// scope says the caller writes every byte, or a DibSectionsFilledByDraw scope defers it), rows
+// DWORD-aligned.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE32 section,
                          DWORD offset);
 // CBM_INIT copies the given bits into a new 32-bpp screen-compatible bitmap.
@@ -24,5 +27,27 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSrc, int ySrc, DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSrc, int ySrc,
                 int widthSrc, int heightSrc, DWORD rop);
+
+// While one lives on a thread, the DIB sections created there are not cleared at once: the first
+// GDI+ draw that covers one pixel for pixel writes every pixel as it would over zeros, any other
+// use of it through the stand-in clears it first, and what is still uncleared when the scope
+// ends is cleared then. For a caller whose next step is such a draw (a decoded picture drawn
+// into its new image), which then writes a photo's memory once rather than twice. Not a call of
+// the platform, whose sections always start zeroed.
+class DibSectionsFilledByDraw {
+public:
+    DibSectionsFilledByDraw();
+    ~DibSectionsFilledByDraw();
+    DibSectionsFilledByDraw(const DibSectionsFilledByDraw&) = delete;
+    DibSectionsFilledByDraw& operator=(const DibSectionsFilledByDraw&) = delete;
+
+    static bool active();
+    // A section created in the innermost scope, to be cleared at its end if still pending.
+    static void remember(HBITMAP section);
+
+private:
+    std::vector<HBITMAP> m_sections;
+    DibSectionsFilledByDraw* m_outer;
+};
 
 } // namespace winstub

@@ -6,6 +6,7 @@
 #include "platform/image_memory.h"
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -26,8 +27,28 @@ public:
     std::vector<RGBQUAD> colorTable;
     HDC selectedInto = 0;
 
-    uint8_t* bits() { return m_storage.data(); }
-    const uint8_t* bits() const { return m_storage.data(); }
+    // A section made while a DibSectionsFilledByDraw scope lived is cleared at its first use
+    // through here; the GDI+ draw that covers it pixel for pixel takes bitsToFill instead.
+    uint8_t* bits()
+    {
+        clearIfPending();
+        return m_storage.data();
+    }
+    const uint8_t* bits() const
+    {
+        clearIfPending();
+        return m_storage.data();
+    }
+    // The address alone, for handing out with the new section; nothing is cleared.
+    uint8_t* address() const { return m_storage.data(); }
+    bool clearPending() const { return m_clearPending; }
+    void deferClear() { m_clearPending = true; }
+    // For a writer about to set every byte: a pending clear is dropped.
+    uint8_t* bitsToFill()
+    {
+        m_clearPending = false;
+        return m_storage.data();
+    }
     size_t byteCount() const { return static_cast<size_t>(stride) * static_cast<size_t>(height); }
     // First byte of device row y (0 = top).
     uint8_t* deviceRow(int32_t y) { return bits() + static_cast<size_t>(memoryRowOf(y)) * stride; }
@@ -40,7 +61,16 @@ public:
                   ImageMemory::Contents contents);
 
 private:
+    void clearIfPending() const
+    {
+        if (m_clearPending) {
+            std::memset(m_storage.data(), 0, m_storage.size());
+            m_clearPending = false;
+        }
+    }
+
     ImageMemory m_storage;
+    mutable bool m_clearPending = false;
 };
 
 class DeviceContextObject : public StandInObject {

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace winstub {
 
@@ -87,20 +89,65 @@ bool isWhole(double value)
     return std::abs(value - std::nearbyint(value)) < 1e-9;
 }
 
+// Where a whole-pixel mapping puts local pixel (a, b): column firstX + stepX * a, row
+// firstY + stepY * b.
+struct WholePixelPlacement {
+    int stepX;
+    int stepY;
+    int64_t firstX;
+    int64_t firstY;
+};
+
+// None when the mapping is more than mirroring and a whole-pixel shift.
+std::optional<WholePixelPlacement> wholePixelPlacement(const QTransform& full)
+{
+    if (full.m12() != 0 || full.m21() != 0 || std::abs(full.m11()) != 1 || std::abs(full.m22()) != 1
+        || !full.isAffine() || !isWhole(full.dx()) || !isWhole(full.dy()))
+        return std::nullopt;
+    const int stepX = int(full.m11());
+    const int stepY = int(full.m22());
+    // Local pixel a lands on column dx + a, or dx - 1 - a when mirrored.
+    return WholePixelPlacement{stepX, stepY, std::llround(full.dx()) - (stepX < 0 ? 1 : 0),
+                               std::llround(full.dy()) - (stepY < 0 ? 1 : 0)};
+}
+
+// Whether width x height local pixels so placed land on every pixel of the surface, each once.
+bool coversEveryPixel(const WholePixelPlacement& placement, int64_t width, int64_t height, const BitmapObject& surface)
+{
+    return width == surface.width && height == surface.height
+        && placement.firstX == (placement.stepX > 0 ? 0 : width - 1)
+        && placement.firstY == (placement.stepY > 0 ? 0 : height - 1);
+}
+
+// Over zeros every blend gives the source pixel itself, so a surface still to be cleared that
+// the draw covers is written pixel for pixel, a row at a time.
+void copyWholePixels(QImage& target, const QImage& source, QPoint sourceOrigin, int width, int height,
+                     const WholePixelPlacement& placement)
+{
+    for (int b = 0; b < height; ++b) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sourceOrigin.y() + b))
+            + sourceOrigin.x();
+        auto* out = reinterpret_cast<QRgb*>(target.scanLine(int(placement.firstY + int64_t(placement.stepY) * b)));
+        if (placement.stepX > 0)
+            std::memcpy(out, in, size_t(width) * sizeof(QRgb));
+        else
+            std::reverse_copy(in, in + width, out);
+    }
+}
+
 // Pixel for pixel with at most mirroring and a whole-pixel shift: blended here, exactly, since
 // a sampling rasteriser drifts by one step on mirrored copies. False when the mapping is
 // anything else.
 bool blendWholePixels(QImage& target, const QImage& source, QPoint sourceOrigin, int width,
                       int height, const QTransform& full)
 {
-    if (full.m12() != 0 || full.m21() != 0 || std::abs(full.m11()) != 1 || std::abs(full.m22()) != 1
-        || !full.isAffine() || !isWhole(full.dx()) || !isWhole(full.dy()))
+    const std::optional<WholePixelPlacement> placement = wholePixelPlacement(full);
+    if (!placement)
         return false;
-    const int stepX = int(full.m11());
-    const int stepY = int(full.m22());
-    // Local pixel a lands on column dx + a, or dx - 1 - a when mirrored.
-    const int64_t firstX = std::llround(full.dx()) - (stepX < 0 ? 1 : 0);
-    const int64_t firstY = std::llround(full.dy()) - (stepY < 0 ? 1 : 0);
+    const int stepX = placement->stepX;
+    const int stepY = placement->stepY;
+    const int64_t firstX = placement->firstX;
+    const int64_t firstY = placement->firstY;
     const int64_t targetWidth = target.width();
     const int64_t targetHeight = target.height();
     // The local columns whose pixels land on the target.
@@ -442,12 +489,24 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
     if (status != Ok)
         return status;
 
+    ++CallLog::current().gdipDrawImage;
+    const QPoint origin = source.rect.topLeft().toPoint();
+    const int width = source.rect.toRect().width();
+    const int height = source.rect.toRect().height();
+    const bool wholePixels = blendsWholePixels(source, part);
+    const QTransform mapping = wholePixelMapping(source, part);
+    if (surface->clearPending() && wholePixels) {
+        const std::optional<WholePixelPlacement> placement = wholePixelPlacement(mapping);
+        if (placement && coversEveryPixel(*placement, width, height, *surface)) {
+            QImage target(surface->bitsToFill(), surface->width, surface->height, surface->stride,
+                          QImage::Format_ARGB32_Premultiplied);
+            copyWholePixels(target, source.image, origin, width, height, *placement);
+            return Ok;
+        }
+    }
     QImage target(surface->bits(), surface->width, surface->height, surface->stride,
                   QImage::Format_ARGB32_Premultiplied);
-    ++CallLog::current().gdipDrawImage;
-    if (blendsWholePixels(source, part) && blendWholePixels(target, source.image, source.rect.topLeft().toPoint(),
-                                                            source.rect.toRect().width(), source.rect.toRect().height(),
-                                                            wholePixelMapping(source, part)))
+    if (wholePixels && blendWholePixels(target, source.image, origin, width, height, mapping))
         return Ok;
     paintPart(target, source, part, context->interpolation == InterpolationModeNearestNeighbor);
     return Ok;

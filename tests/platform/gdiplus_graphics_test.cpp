@@ -3,13 +3,17 @@
 #include "platform/gdiplus_codec.h"
 #include "platform/gdiplus_graphics.h"
 #include "platform/gdiplus_image.h"
+#include "gdi_test_support.h"
 #include "support/gdiplus_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <sched.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
 
 using namespace winstub;
@@ -421,6 +425,78 @@ TEST(GdiplusGraphics, HighQualityShrinkAveragesNearestPicks)
         EXPECT_EQ(surface.pixel(1, 1)[3], 255);
     }
     GdipDisposeImage(bitmap);
+}
+
+// A section made for the draw that fills it is not cleared first, yet after any draw, or none,
+// reads as a zeroed section would. Its memory here is a freed buffer full of another picture's
+// bytes, as a photo's new image gets it.
+TEST(GdiplusGraphics, SectionFilledByItsDrawReadsAsAZeroedOne)
+{
+    Session gdiplus;
+    constexpr int width = 1024;
+    constexpr int height = 512;   // 2 MiB: a size whose freed buffers are handed out again
+    constexpr size_t bytes = size_t(width) * height * 4;
+    // Premultiplied opaque, translucent and transparent pixels in turn.
+    std::vector<uint8_t> picture(bytes);
+    for (size_t pixel = 0; pixel < bytes / 4; ++pixel) {
+        const unsigned alpha = std::array<unsigned, 3>{255, 128, 0}[pixel % 3];
+        picture[pixel * 4] = uint8_t(pixel % (alpha + 1));
+        picture[pixel * 4 + 1] = uint8_t(pixel / 7 % (alpha + 1));
+        picture[pixel * 4 + 3] = uint8_t(alpha);
+    }
+    GpBitmap source = 0;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppPARGB, picture.data(), &source), Ok);
+    const struct {
+        const char* name;
+        bool draws;
+        int dstX, dstY, dstWidth, dstHeight, srcX, srcWidth;
+    } draws[] = {
+        {"whole picture", true, 0, 0, width, height, 0, width},
+        {"mirrored", true, 0, 0, width, height, width, -width},
+        {"part", true, 100, 50, 300, 200, 0, 300},
+        {"scaled", true, 0, 0, width / 2, height, 0, width},
+        {"no draw", false, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& d : draws) {
+        const auto drawn = [&](bool filledByDraw) {
+            {
+                ImageMemory dirty = ImageMemory::allocate(bytes, ImageMemory::Uninitialized);
+                std::memset(dirty.data(), 0xA5, bytes);
+            }
+            std::optional<DibSectionsFilledByDraw> scope;
+            if (filledByDraw)
+                scope.emplace();
+            BITMAPINFO info{};
+            info.bmiHeader = gditest::dibHeader(width, height, 32);
+            void* bits = nullptr;
+            const HBITMAP section = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, 0, 0);
+            EXPECT_TRUE(section && bits);
+            if (filledByDraw) {
+                EXPECT_EQ(static_cast<const uint8_t*>(bits)[0], 0xA5) << "the section lies on the freed buffer";
+            }
+            const HDC dc = CreateCompatibleDC(0);
+            const HGDIOBJ previous = SelectObject(dc, section);
+            if (d.draws) {
+                Graphics graphics(dc);
+                EXPECT_EQ(GdipDrawImageRectRectI(graphics.handle, source, d.dstX, d.dstY, d.dstWidth, d.dstHeight,
+                                                 d.srcX, 0, d.srcWidth, height, UnitPixel, 0, nullptr, nullptr),
+                          Ok);
+            }
+            SelectObject(dc, previous);
+            DeleteDC(dc);
+            scope.reset();
+            std::vector<uint8_t> result(static_cast<const uint8_t*>(bits), static_cast<const uint8_t*>(bits) + bytes);
+            DeleteObject(section);
+            return result;
+        };
+        const std::vector<uint8_t> filled = drawn(true);
+        const std::vector<uint8_t> zeroedFirst = drawn(false);
+        const auto difference = std::mismatch(filled.begin(), filled.end(), zeroedFirst.begin());
+        EXPECT_TRUE(difference.first == filled.end())
+            << d.name << ": first at byte " << (difference.first - filled.begin()) << ", "
+            << int(*difference.first) << " for " << int(*difference.second);
+    }
+    GdipDisposeImage(source);
 }
 
 TEST(GdiplusGraphics, NeedsADcWithA32BitSurface)
