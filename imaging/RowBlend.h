@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace rowblend {
 
@@ -102,11 +105,77 @@ void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run, bool vectorPaths)
     }
 }
 
+#if defined(__x86_64__)
+inline bool eightAtATimeAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+// The opaque groups eight pixels at a time into a four-byte target: a whole photo drawn unscaled
+// is one long opaque run, and the wider steps keep more of its memory in flight.
+template <Target Kind>
+__attribute__((target("avx2"))) int64_t copyOpaqueEights(const uint8_t* source, uint8_t* target, int64_t i,
+                                                         int64_t count)
+{
+    const __m256i alphas = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i colours = _mm256_set1_epi32(0x00FFFFFF);
+    for (; i + 8 <= count; i += 8) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        if (!_mm256_testc_si256(pixels, alphas))
+            break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i * 4),
+                            Kind == Target::host ? pixels : _mm256_and_si256(pixels, colours));
+    }
+    return i;
+}
+
+// Four pixels widened to 16 bits a channel: t x (255 - a) / 255 + s, the division exact below 2^16.
+__attribute__((target("avx2"), always_inline)) inline __m256i blendFourOver(__m256i source, __m256i target,
+                                                                           __m256i alphaOfEachChannel)
+{
+    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shuffle_epi8(source, alphaOfEachChannel));
+    const __m256i product = _mm256_mullo_epi16(target, keep);
+    const __m256i kept = _mm256_srli_epi16(_mm256_mulhi_epu16(product, _mm256_set1_epi16(int16_t(0x8081))), 7);
+    return _mm256_add_epi16(kept, source);
+}
+
+// Eight pixels of any alpha at full opacity into a four-byte target, by the per-pixel formula
+// below: t x (255 - a) / 255 + s in each channel (the division exact as a multiply and shift),
+// a target left as it is under a transparent pixel, and a device surface's fourth byte 0.
+template <Target Kind>
+__attribute__((target("avx2"))) void blendEightOver(const uint8_t* s, uint8_t* t)
+{
+    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i target = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaOfEachChannel =
+        _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14,
+                         15, 14, 15, 14, 15);
+    const __m256i low = blendFourOver(_mm256_unpacklo_epi8(source, zero), _mm256_unpacklo_epi8(target, zero),
+                                      alphaOfEachChannel);
+    const __m256i high = blendFourOver(_mm256_unpackhi_epi8(source, zero), _mm256_unpackhi_epi8(target, zero),
+                                       alphaOfEachChannel);
+    const __m256i transparent =
+        _mm256_cmpeq_epi32(_mm256_and_si256(source, _mm256_set1_epi32(int32_t(0xFF000000u))), zero);
+    __m256i blended = _mm256_blendv_epi8(_mm256_packus_epi16(low, high), target, transparent);
+    if (Kind == Target::device32)
+        blended = _mm256_and_si256(blended, _mm256_set1_epi32(0x00FFFFFF));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), blended);
+}
+#endif
+
 // Copies groups of four fully opaque pixels from pixel i on, each tested and copied in one
 // operation, and returns where the first group that is not all opaque (or the row's tail) starts.
 template <Target Kind>
 int64_t copyOpaqueGroups(const uint8_t* source, uint8_t* target, int64_t i, int64_t count, bool vectorPaths)
 {
+#if defined(__x86_64__)
+    if constexpr (Kind != Target::copy24) {
+        if (vectorPaths && eightAtATimeAvailable())
+            i = copyOpaqueEights<Kind>(source, target, i, count);
+    }
+#endif
 #if defined(__SSE2__)
     if (vectorPaths) {
         const __m128i alphas = _mm_set1_epi32(int32_t(0xFF000000u));
@@ -141,11 +210,24 @@ void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const Blend
 {
     constexpr int64_t targetBytes = bytesOf<Kind>();
     const unsigned op = settings.opacity;
+#if defined(__x86_64__)
+    const bool blendsEights =
+        Kind != Target::copy24 && !Grey && op == 255 && settings.vectorPaths && eightAtATimeAvailable();
+#endif
     int64_t i = 0;
     while (i < count) {
         const uint8_t* s = source + i * 4;
         uint8_t* t = target + i * targetBytes;
         const unsigned a = s[3];
+#if defined(__x86_64__)
+        if constexpr (Kind != Target::copy24 && !Grey) {
+            if (blendsEights && a != 255 && i + 8 <= count) {
+                blendEightOver<Kind>(s, t);
+                i += 8;
+                continue;
+            }
+        }
+#endif
         if (a == 0) {
             if (Kind == Target::device32)
                 t[3] = 0;

@@ -177,6 +177,16 @@ void sampleSpanPlainly(const TurnSource& source, const TurnMapping& mapping, dou
     }
 }
 
+// The square columns, as real numbers from..to, whose centres satisfy low <= base + (bx + 0.5 -
+// half) x step <= high, for a step that is not 0.
+void columnsBetween(double base, double step, double low, double high, double half, double& from, double& to)
+{
+    from = (low - base) / step + half - 0.5;
+    to = (high - base) / step + half - 0.5;
+    if (from > to)
+        std::swap(from, to);
+}
+
 // Narrows [first, end) to the square columns whose centres surely satisfy low <= base + (bx + 0.5 -
 // half) x step <= high: a column inside the arithmetic's bounds on each side.
 void narrowInward(double base, double step, double low, double high, double half, int64_t& first, int64_t& end)
@@ -190,10 +200,8 @@ void narrowInward(double base, double step, double low, double high, double half
             end = first;
         return;
     }
-    double from = (low - base) / step + half - 0.5;
-    double to = (high - base) / step + half - 0.5;
-    if (from > to)
-        std::swap(from, to);
+    double from = 0, to = 0;
+    columnsBetween(base, step, low, high, half, from, to);
     const double lowest = double(first), highest = double(end);
     const int64_t inFirst = int64_t(std::clamp(std::ceil(from) + 1, lowest, highest));
     const int64_t inEnd = int64_t(std::clamp(std::floor(to), lowest, highest));
@@ -632,10 +640,8 @@ void narrowSpan(double base, double step, double low, double high, double half, 
             end = first;
         return;
     }
-    double from = (low - base) / step + half - 0.5;
-    double to = (high - base) / step + half - 0.5;
-    if (from > to)
-        std::swap(from, to);
+    double from = 0, to = 0;
+    columnsBetween(base, step, low, high, half, from, to);
     const double lowest = double(first) - 1, highest = double(end) + 1;
     from = std::clamp(std::floor(from) - 1, lowest, highest);
     to = std::clamp(std::ceil(to) + 2, lowest, highest);

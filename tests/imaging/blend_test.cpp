@@ -45,20 +45,28 @@ TEST(SoftwareAlphaBlend, OntoADeviceContext)
         {"grey half alpha", {100, 50, 0, 128}, {0, 0, 255, 0}, 255, 0, {41, 41, 168, 0}},
         {"grey opacity 127", {100, 50, 0, 128}, {0, 0, 255, 0}, 127, 0, {20, 20, 212, 0}},
         {"transparent", {0, 0, 0, 0}, {7, 8, 9, 10}, 255, 0, {7, 8, 9, 0}},
+        {"transparent with colour left in it", {40, 50, 60, 0}, {7, 8, 9, 10}, 255, -1, {7, 8, 9, 0}},
         {"colour above alpha saturates", {255, 255, 255, 1}, {255, 255, 255, 0}, 255, -1, {255, 255, 255, 0}},
+        {"nearly opaque over white", {10, 20, 30, 254}, {255, 255, 255, 255}, 255, -1, {11, 21, 31, 0}},
     };
     ScopedProfile profile;
+    // A run of nine such pixels: eight at a time where the blend can, the last one alone.
+    constexpr int run = 9;
     for (const Row& row : rows) {
         c32bppDIB image;
-        onePixel(image, row.source);
-        Canvas canvas(3, 1);
+        ASSERT_TRUE(image.InitializeDIB(run, 1));
+        for (int x = 0; x < run; ++x)
+            put(image, x, 0, row.source);
+        Canvas canvas(run + 2, 1);
         canvas.fill(row.background);
         ImageMemory none;
         CallLog::reset();
-        ASSERT_TRUE(Access::blend(image, canvas.dc, none, 0, 0, 1, 0, 1, 1, row.opacity, nullptr, row.grayScale))
+        ASSERT_TRUE(Access::blend(image, canvas.dc, none, 0, 0, 1, 0, run, 1, row.opacity, nullptr, row.grayScale))
             << row.name;
-        EXPECT_EQ(canvas.pixel(1, 0), row.expected) << row.name;
+        for (int x = 1; x <= run; ++x)
+            EXPECT_EQ(canvas.pixel(x, 0), row.expected) << row.name << " at " << x;
         EXPECT_EQ(canvas.pixel(0, 0), row.background) << row.name;
+        EXPECT_EQ(canvas.pixel(run + 1, 0), row.background) << row.name;
         // A DIB section is blended in its own memory, after flushing GDI.
         EXPECT_EQ(CallLog::current().gdiFlush, 1) << row.name;
         EXPECT_EQ(CallLog::current().bitBlt, 0) << row.name;
