@@ -4,8 +4,12 @@ namespace winstub {
 
 HandleTable& HandleTable::instance()
 {
-    static HandleTable table;
-    return table;
+    // Never destroyed: handles still alive when the process ends are reclaimed with it, as on the
+    // platform. Destroying the table would run their objects' destructors inside the map's own
+    // destruction (a dying device context releases its stock bitmap through remove), and after
+    // statics they rely on may already be gone.
+    static HandleTable* const table = new HandleTable;
+    return *table;
 }
 
 HANDLE32 HandleTable::add(ObjectKind kind, std::unique_ptr<StandInObject> object)

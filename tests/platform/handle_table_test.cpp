@@ -1,7 +1,10 @@
 #include "platform/environment.h"
+#include "platform/gdi_dc.h"
 #include "platform/handle_table.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace winstub;
 
@@ -32,6 +35,20 @@ TEST(HandleTable, TypedLookupAndStaleHandles)
     const HANDLE32 next = table.add(ObjectKind::Brush, std::make_unique<Probe>(&died));
     EXPECT_NE(next, handle) << "ids are never reused";
     table.remove(next, ObjectKind::Brush);
+}
+
+TEST(HandleTable, AProcessEndsCleanlyWithHandlesStillAlive)
+{
+    // A device context releases its stock bitmap when it dies, so one left alive at exit reached
+    // the table while the table itself was being destroyed.
+    EXPECT_EXIT(
+        {
+            const HDC screenCompatible = CreateCompatibleDC(0);
+            bool died = false;
+            HandleTable::instance().add(ObjectKind::Brush, std::make_unique<Probe>(&died));
+            std::exit(screenCompatible != 0 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(Environment, ScopedProfileRestores)
