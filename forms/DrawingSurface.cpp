@@ -4,6 +4,7 @@
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
 #include "platform/image_memory.h"
+#include "platform/row_bands.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -126,7 +127,17 @@ void DrawingSurface::fill(winstub::COLORREF color)
 
 void DrawingSurface::fillPixelRun(size_t first, size_t count, uint32_t bgra)
 {
-    fillPixels(reinterpret_cast<uint32_t*>(m_bits) + first, count, bgra, count * 4 >= streamedFillBytes);
+    // A photo-sized clear is bound by memory writes, which one core cannot keep up with: blocks of
+    // the run are filled on several threads, each a constant fill, so the bytes are the same.
+    constexpr size_t blockPixels = size_t(1) << 14;
+    const bool streamed = count * 4 >= streamedFillBytes;
+    uint32_t* const pixels = reinterpret_cast<uint32_t*>(m_bits) + first;
+    const int64_t blocks = int64_t((count + blockPixels - 1) / blockPixels);
+    winstub::runInRowBands(blocks, int64_t(blockPixels), [&](int64_t firstBlock, int64_t endBlock) {
+        const size_t begin = size_t(firstBlock) * blockPixels;
+        const size_t end = std::min(count, size_t(endBlock) * blockPixels);
+        fillPixels(pixels + begin, end - begin, bgra, streamed);
+    });
 }
 
 void DrawingSurface::notify()

@@ -142,9 +142,10 @@ TEST(PictureBox, PersistentImageLivesWhileHidden)
     EXPECT_EQ(box.surface().pixel(1, 1), RGB(255, 224, 192));
 }
 
-// Surfaces of photo size are cleared by a streamed fill, small ones by a plain one: every pixel,
-// whatever the width, gets the back colour with the fourth byte 0, though the memory a new surface
-// gets may still hold what its last owner wrote.
+// Surfaces of photo size are cleared by a streamed fill in blocks on several threads (the odd size
+// leaves a last block part-filled), small ones by a plain one: every pixel, whatever the width,
+// gets the back colour with the fourth byte 0, though the memory a new surface gets may still hold
+// what its last owner wrote.
 TEST(DrawingSurface, ClearsEveryPixelOfSmallAndPhotoSizedSurfaces)
 {
     for (const std::pair<int, int>& size : {std::pair{7, 3}, std::pair{1201, 1003}}) {
