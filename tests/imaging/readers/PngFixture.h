@@ -332,6 +332,22 @@ inline uint32_t seedFor(const PngForm& form, int sizeIndex, bool transparency, i
     return seed + uint32_t(sizeIndex * casesPerSize(form) + (transparency ? 1 : 0));
 }
 
+// The cases of one form in such a matrix, in the matrix's order, each with the seed seedFor gives it.
+template <size_t sizeCount>
+inline std::vector<PngSpec> casesOf(const PngForm& form, const std::pair<int, int> (&sizes)[sizeCount], uint32_t base)
+{
+    std::vector<PngSpec> cases;
+    for (int size = 0; size < int(sizeCount); ++size)
+        for (bool transparency : {false, true}) {
+            if (transparency && form.colorType >= 4)
+                continue;
+            const auto [width, height] = sizes[size];
+            cases.push_back({width, height, form.colorType, form.depth, form.interlace, transparency,
+                             seedFor(form, size, transparency, int(sizeCount), base)});
+        }
+    return cases;
+}
+
 inline void PrintTo(const PngForm& form, std::ostream* out)
 {
     *out << "colour type " << form.colorType << ", depth " << form.depth << (form.interlace ? ", interlaced" : "");

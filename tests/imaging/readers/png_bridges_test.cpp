@@ -168,20 +168,15 @@ TEST_P(PngBridgesOnEveryForm, ZlibDecodingMatchesLibpng)
     const std::pair<int, int> sizes[] = {{13, 9}, {301, 203}};
     for (Zlib zlib : {Zlib::both, Zlib::onlySecondName}) {
         SwitchedProfile profile({false, zlib});
-        for (int size = 0; size < int(std::size(sizes)); ++size)
-            for (bool transparency : {false, true}) {
-                if (transparency && form.colorType >= 4)
-                    continue;
-                const auto [width, height] = sizes[size];
-                const PngSpec spec{width, height, form.colorType, form.depth, form.interlace, transparency,
-                                   pngfixture::seedFor(form, size, transparency, int(std::size(sizes)), 500)};
-                const PngFixture fixture = pngfixture::make(spec);
-                c32bppDIB host;
-                ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
-                EXPECT_EQ(host.ImageType(), itcPng);
-                EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixelsOf(host), width))
-                    << pngfixture::describe(spec) << (zlib == Zlib::both ? "" : ", zlib by its second name");
-            }
+        for (const PngSpec& spec : pngfixture::casesOf(form, sizes, 500)) {
+            const int width = spec.width;
+            const PngFixture fixture = pngfixture::make(spec);
+            c32bppDIB host;
+            ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
+            EXPECT_EQ(host.ImageType(), itcPng);
+            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixelsOf(host), width))
+                << pngfixture::describe(spec) << (zlib == Zlib::both ? "" : ", zlib by its second name");
+        }
     }
 }
 
@@ -302,39 +297,34 @@ TEST_P(PngBridgesOnEveryForm, GdiplusDecodingMatchesLibpng)
     SwitchedProfile profile({true, Zlib::both});
     const pngfixture::PngForm form = GetParam();
     const std::pair<int, int> sizes[] = {{1, 1}, {13, 9}, {33, 17}};
-    for (int size = 0; size < int(std::size(sizes)); ++size)
-        for (bool transparency : {false, true}) {
-            if (transparency && form.colorType >= 4)
-                continue;
-            const auto [width, height] = sizes[size];
-            const PngSpec spec{width, height, form.colorType, form.depth, form.interlace, transparency,
-                               pngfixture::seedFor(form, size, transparency, int(std::size(sizes)), 900)};
-            const PngFixture fixture = pngfixture::make(spec);
-            int libpngWidth = 0, libpngHeight = 0;
-            const std::vector<uint8_t> rgba = pngfixture::decodeWithLibpng(
-                fixture.file, libpngWidth, libpngHeight, pngfixture::SixteenBits::nearest);
-            std::vector<uint8_t> expected =
-                pngfixture::toHostPixels(rgba, libpngWidth, libpngHeight, pngfixture::Premultiply::round);
-            // The bridge takes a picture without one visible pixel as opaque.
-            bool anyVisible = false, anyTranslucent = false;
-            for (size_t i = 3; i < expected.size(); i += 4) {
-                anyVisible |= expected[i] != 0;
-                anyTranslucent |= expected[i] != 255;
-            }
-            if (!anyVisible)
-                for (size_t i = 3; i < expected.size(); i += 4)
-                    expected[i] = 255;
-            winstub::CallLog::reset();
-            c32bppDIB host;
-            ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
-            EXPECT_GT(winstub::CallLog::current().gdipDrawImage, 0) << pngfixture::describe(spec);
-            EXPECT_EQ(host.ImageType(), itcPng);
-            EXPECT_EQ(host.Alpha(), anyVisible && anyTranslucent) << pngfixture::describe(spec);
-            // 16-bit samples may round to the other neighbouring level.
-            EXPECT_TRUE(pixelcompare::samePixels(expected, pixelsOf(host), width, pixelcompare::Rows::bottomUp,
-                                                 form.depth == 16 ? 1 : 0))
-                << pngfixture::describe(spec);
+    for (const PngSpec& spec : pngfixture::casesOf(form, sizes, 900)) {
+        const int width = spec.width;
+        const PngFixture fixture = pngfixture::make(spec);
+        int libpngWidth = 0, libpngHeight = 0;
+        const std::vector<uint8_t> rgba = pngfixture::decodeWithLibpng(
+            fixture.file, libpngWidth, libpngHeight, pngfixture::SixteenBits::nearest);
+        std::vector<uint8_t> expected =
+            pngfixture::toHostPixels(rgba, libpngWidth, libpngHeight, pngfixture::Premultiply::round);
+        // The bridge takes a picture without one visible pixel as opaque.
+        bool anyVisible = false, anyTranslucent = false;
+        for (size_t i = 3; i < expected.size(); i += 4) {
+            anyVisible |= expected[i] != 0;
+            anyTranslucent |= expected[i] != 255;
         }
+        if (!anyVisible)
+            for (size_t i = 3; i < expected.size(); i += 4)
+                expected[i] = 255;
+        winstub::CallLog::reset();
+        c32bppDIB host;
+        ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
+        EXPECT_GT(winstub::CallLog::current().gdipDrawImage, 0) << pngfixture::describe(spec);
+        EXPECT_EQ(host.ImageType(), itcPng);
+        EXPECT_EQ(host.Alpha(), anyVisible && anyTranslucent) << pngfixture::describe(spec);
+        // 16-bit samples may round to the other neighbouring level.
+        EXPECT_TRUE(pixelcompare::samePixels(expected, pixelsOf(host), width, pixelcompare::Rows::bottomUp,
+                                             form.depth == 16 ? 1 : 0))
+            << pngfixture::describe(spec);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryForm, PngBridgesOnEveryForm, ::testing::ValuesIn(pngfixture::everyForm()),

@@ -172,26 +172,21 @@ TEST_P(PngReaderOnEveryForm, OwnPathMatchesLibpng)
     const pngfixture::PngForm form = GetParam();
     // The largest spans many fills of the reader's rolling rows and of its decoder's window.
     const std::pair<int, int> sizes[] = {{1, 1}, {7, 7}, {33, 17}, {301, 203}};
-    for (int size = 0; size < int(std::size(sizes)); ++size)
-        for (bool transparency : {false, true}) {
-            if (transparency && (form.colorType == 4 || form.colorType == 6))
-                continue;
-            const auto [width, height] = sizes[size];
-            const PngSpec spec{width, height, form.colorType, form.depth, form.interlace, transparency,
-                               pngfixture::seedFor(form, size, transparency, int(std::size(sizes)), 100)};
-            const PngFixture fixture = pngfixture::make(spec);
-            for (bool fromFile : {false, true}) {
-                c32bppDIB host;
-                const bool result = fromFile ? loadFile(fixture.file, host) : loadStream(fixture.file, host);
-                ASSERT_TRUE(result) << pngfixture::describe(spec);
-                ASSERT_NE(host.Handle(), 0u) << pngfixture::describe(spec);
-                EXPECT_EQ(host.ImageType(), itcPng);
-                const bool alpha = form.colorType >= 4 || transparency;
-                EXPECT_EQ(host.Alpha(), alpha) << pngfixture::describe(spec);
-                EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), width))
-                    << pngfixture::describe(spec) << (fromFile ? " file" : " stream");
-            }
+    for (const PngSpec& spec : pngfixture::casesOf(form, sizes, 100)) {
+        const int width = spec.width;
+        const PngFixture fixture = pngfixture::make(spec);
+        for (bool fromFile : {false, true}) {
+            c32bppDIB host;
+            const bool result = fromFile ? loadFile(fixture.file, host) : loadStream(fixture.file, host);
+            ASSERT_TRUE(result) << pngfixture::describe(spec);
+            ASSERT_NE(host.Handle(), 0u) << pngfixture::describe(spec);
+            EXPECT_EQ(host.ImageType(), itcPng);
+            const bool alpha = form.colorType >= 4 || spec.transparency;
+            EXPECT_EQ(host.Alpha(), alpha) << pngfixture::describe(spec);
+            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), width))
+                << pngfixture::describe(spec) << (fromFile ? " file" : " stream");
         }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryForm, PngReaderOnEveryForm, ::testing::ValuesIn(pngfixture::everyForm()),

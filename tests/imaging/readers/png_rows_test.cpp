@@ -41,22 +41,17 @@ TEST_P(PngRowsOfEveryForm, MatchLibpng)
 {
     const pngfixture::PngForm form = GetParam();
     const std::pair<int, int> sizes[] = {{1, 1}, {2, 3}, {7, 7}, {33, 17}};
-    for (int size = 0; size < int(std::size(sizes)); ++size)
-        for (bool transparency : {false, true}) {
-            if (transparency && (form.colorType == 4 || form.colorType == 6))
-                continue;
-            const auto [width, height] = sizes[size];
-            const PngSpec spec{width, height, form.colorType, form.depth, form.interlace, transparency,
-                               pngfixture::seedFor(form, size, transparency, int(std::size(sizes)), 1)};
-            const PngFixture fixture = pngfixture::make(spec);
-            ASSERT_FALSE(fixture.expected.empty()) << pngfixture::describe(spec);
-            Access::Image image{width, height, form.colorType, form.depth, form.interlace, fixture.palette, {}, -1};
-            applyTransparency(image, fixture.transparency);
-            std::vector<uint8_t> pixels;
-            ASSERT_TRUE(Access::decode(image, pngfixture::inflatedImageData(fixture.file), pixels))
-                << pngfixture::describe(spec);
-            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixels, width)) << pngfixture::describe(spec);
-        }
+    for (const PngSpec& spec : pngfixture::casesOf(form, sizes, 1)) {
+        const int width = spec.width, height = spec.height;
+        const PngFixture fixture = pngfixture::make(spec);
+        ASSERT_FALSE(fixture.expected.empty()) << pngfixture::describe(spec);
+        Access::Image image{width, height, form.colorType, form.depth, form.interlace, fixture.palette, {}, -1};
+        applyTransparency(image, fixture.transparency);
+        std::vector<uint8_t> pixels;
+        ASSERT_TRUE(Access::decode(image, pngfixture::inflatedImageData(fixture.file), pixels))
+            << pngfixture::describe(spec);
+        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixels, width)) << pngfixture::describe(spec);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryForm, PngRowsOfEveryForm, ::testing::ValuesIn(pngfixture::everyForm()),
