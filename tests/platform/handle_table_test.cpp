@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 using namespace winstub;
 
@@ -40,7 +41,10 @@ TEST(HandleTable, TypedLookupAndStaleHandles)
 TEST(HandleTable, AProcessEndsCleanlyWithHandlesStillAlive)
 {
     // A device context releases its stock bitmap when it dies, so one left alive at exit reached
-    // the table while the table itself was being destroyed.
+    // the table while the table itself was being destroyed. The child starts afresh rather than as
+    // a fork of this threaded process, whose half-copied threads the leak check would trip over.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             const HDC screenCompatible = CreateCompatibleDC(0);
@@ -49,6 +53,7 @@ TEST(HandleTable, AProcessEndsCleanlyWithHandlesStillAlive)
             std::exit(screenCompatible != 0 ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(Environment, ScopedProfileRestores)
