@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool streamed = inflater.Inflate({data, size}, int64_t(limit), sink);
     if (whole != streamed)
         fail("the streamed decode disagrees with the whole one");
-    if (whole && (sink.bytes.size() > limit || std::memcmp(sink.bytes.data(), room.data(), sink.bytes.size()) != 0))
+    // An empty vector's data() may be null, which memcmp may not be given even for no bytes.
+    if (whole && (sink.bytes.size() > limit ||
+                  (!sink.bytes.empty() && std::memcmp(sink.bytes.data(), room.data(), sink.bytes.size()) != 0)))
         fail("the streamed bytes differ from the whole decode");
     return 0;
 }
