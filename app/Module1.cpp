@@ -25,6 +25,15 @@ namespace {
 
 using wholeNumbers::roundHalfEven;
 
+// GDI+ version 1 started under token; false, with token 0 or as GDI+ left it, when it would not start.
+bool startToken(uint32_t& token)
+{
+    GdiplusStartupInput input;
+    input.GdiplusVersion = 1;
+    token = 0;
+    return GdiplusStartup(&token, &input, nullptr) == Ok && token != 0;
+}
+
 // A GDI+ failure to start or to draw on a control's surface ends the application.
 void endApplication()
 {
@@ -106,10 +115,7 @@ void showImportError()
 
 bool StartGDIPlus()
 {
-    GdiplusStartupInput input;
-    input.GdiplusVersion = 1;
-    GdipToken = 0;
-    return GdiplusStartup(&GdipToken, &input, nullptr) == Ok && GdipToken != 0;
+    return startToken(GdipToken);
 }
 
 void StopGDIPlus()
@@ -159,10 +165,8 @@ bool DrawImageFile(forms::PictureBox& target, const std::string& path, int32_t b
 DrawingAway drawImageFileAway(HDC target, const std::string& path, int32_t boxWidth, int32_t boxHeight)
 {
     DrawingAway drawing;
-    GdiplusStartupInput input;
-    input.GdiplusVersion = 1;
     uint32_t token = 0;
-    if (GdiplusStartup(&token, &input, nullptr) != Ok || token == 0)
+    if (!startToken(token))
         return drawing;
     drawing.started = true;
     HANDLE32 graphics = 0;

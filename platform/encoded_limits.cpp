@@ -9,14 +9,9 @@ namespace winstub {
 
 namespace {
 
-// Rounded up from 258 bytes for 2 bits, so that no stream deflate can make is refused.
-constexpr uint64_t largestDeflateGrowth = 1033;
-
-// Deflated data of encodedBytes that cannot inflate to inflatedBytes: no deflate stream grows more
-// than 1032-fold, its longest match of 258 bytes taking at least two bits.
 bool deflatedDataMissing(uint64_t inflatedBytes, uint64_t encodedBytes)
 {
-    return inflatedBytes / largestDeflateGrowth > encodedBytes;
+    return inflatedBytes > largestInflatedBytes(encodedBytes);
 }
 
 uint32_t littleWord(const uint8_t* at)
@@ -166,6 +161,17 @@ constexpr int64_t gifShortestCodeBits = 3;
 constexpr int64_t gifLongestString = 4096;
 
 } // namespace
+
+uint64_t largestInflatedBytes(uint64_t deflatedBytes)
+{
+    constexpr uint64_t longestMatch = 258;
+    constexpr uint64_t matchesPerByte = 8 / 2;
+    constexpr uint64_t bytesReadPastTheEnd = 2;
+    constexpr uint64_t mostPerByte = matchesPerByte * longestMatch;
+    if (deflatedBytes > UINT64_MAX / mostPerByte - bytesReadPastTheEnd)
+        return UINT64_MAX;
+    return (deflatedBytes + bytesReadPastTheEnd) * mostPerByte;
+}
 
 bool bmpRowsMissing(const uint8_t* data, size_t size)
 {

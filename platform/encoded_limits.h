@@ -1,12 +1,19 @@
 #pragma once
 // What a few hundred bytes can and cannot hold: checks the stand-in's decoders make before they
 // allocate the image a header declares, so a tiny file that declares a huge image is refused
-// before anything its size is allocated. Internal to platform/.
+// before anything its size is allocated. The stand-in's decoders use them; the own PNG reader
+// shares the deflate bound.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace winstub {
+
+// The most a deflate or zlib stream of deflatedBytes can give out, with any decoder: a match of
+// 258 bytes takes two bits at the least (one for its length code, one for its distance). Header,
+// Adler value and block headers give nothing and are counted as matches all the same, as are the
+// two bytes a last code may read past the end as zeros.
+uint64_t largestInflatedBytes(uint64_t deflatedBytes);
 
 // A BMP file, in any header form, whose uncompressed rows (BI_RGB, BI_BITFIELDS,
 // BI_ALPHABITFIELDS) cannot all lie in its bytes. Unreadable headers and compressed rows are not

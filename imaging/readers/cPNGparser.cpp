@@ -5,6 +5,7 @@
 #include "imaging/c32bppDIB.h"
 #include "imaging/c32bppDIBInternals.h"
 #include "imaging/modParsers.h"
+#include "platform/encoded_limits.h"
 #include "platform/environment.h"
 #include "platform/image_memory.h"
 #include "platform/kernel_files.h"
@@ -237,7 +238,7 @@ void cPNGparser::ReadOwnPath(winstub::FileHandle FileHandle, bool fileMode, int6
     // reader allocate and convert a picture-sized canvas. Data that could fill it and end early
     // still give the rows they hold.
     if (complete && gathered.count > 0 &&
-        detail::Inflater::LargestOutput(gathered.count) >= FilteredRowBytes())
+        winstub::largestInflatedBytes(uint64_t(gathered.count)) >= uint64_t(FilteredRowBytes()))
         DecodeImageData(std::span<const uint8_t>(gathered.buffer.data(), size_t(gathered.count)), expectedSize);
 }
 

@@ -38,11 +38,6 @@ public:
     // Hands at most limit bytes to the sink, a window at a time, keeping only the history that
     // back-references can reach. False also when the sink refused bytes.
     bool Inflate(std::span<const uint8_t> in, int64_t limit, InflateSink& sink);
-    // The most a zlib stream of inputBytes can give out, with either this decoder or zlib's: a
-    // match of 258 bytes takes two bits at the least (one for its length code, one for its
-    // distance). Header, Adler value and block headers give nothing and are counted as matches
-    // all the same, as are the two bytes a last code may read past the end as zeros.
-    static int64_t LargestOutput(int64_t inputBytes);
 
 private:
     // Codes are looked up by the next bits in stream order: a primary level indexed by the first

@@ -612,14 +612,6 @@ int Inflater::InflateBlocks()
     }
 }
 
-int64_t Inflater::LargestOutput(int64_t inputBytes)
-{
-    constexpr int64_t longestMatch = 258;
-    constexpr int64_t matchesPerByte = 8 / 2;
-    constexpr int64_t bytesReadPastTheEnd = 2;
-    return (std::max<int64_t>(inputBytes, 0) + bytesReadPastTheEnd) * matchesPerByte * longestMatch;
-}
-
 int64_t Inflater::WindowEnd() const
 {
     return std::min(m_WindowSize, m_Limit - m_WindowStart);
