@@ -179,9 +179,9 @@ struct ShortTableBmp {
     uint32_t index(int32_t x, int32_t y) const { return uint32_t(x + 3 * y) % entries; }
 };
 
-// A BMP of headerSize bytes (12: the core header, 3-byte entries; 40, 108, 124: 4-byte entries)
-// holding `entries` table entries, the rows right after them; the info headers say so in biClrUsed
-// when clrUsedSaysSo, else leave it 0 (a whole table).
+// A BMP of headerSize bytes (12: the core header, 3-byte entries; 40, 64 (OS/2 2.x), 108, 124:
+// 4-byte entries) holding `entries` table entries, the rows right after them; the other headers
+// say so in biClrUsed when clrUsedSaysSo, else leave it 0 (a whole table).
 ShortTableBmp shortTableBmp(uint32_t headerSize, uint16_t bitCount, uint32_t entries, bool clrUsedSaysSo)
 {
     ShortTableBmp bmp;
@@ -223,7 +223,8 @@ ShortTableBmp shortTableBmp(uint32_t headerSize, uint16_t bitCount, uint32_t ent
     const Bytes rows = bmpRows(bmp.width, bmp.height, bitCount, false, [&](int32_t x, int32_t y) { return bmp.index(x, y); });
     out.insert(out.end(), rows.begin(), rows.end());
     setDword(out, 2, uint32_t(out.size()));
-    bmp.name = std::string(core ? "core" : headerSize == 40 ? "info" : headerSize == 108 ? "v4" : "v5") + " header, "
+    const char* form = core ? "core" : headerSize == 40 ? "info" : headerSize == 64 ? "OS/2 2.x" : headerSize == 108 ? "v4" : "v5";
+    bmp.name = std::string(form) + " header, "
         + std::to_string(bitCount) + " bpp, " + std::to_string(entries) + " entries"
         + (core ? "" : clrUsedSaysSo ? ", biClrUsed says so" : ", biClrUsed 0");
     return bmp;
@@ -233,7 +234,7 @@ ShortTableBmp shortTableBmp(uint32_t headerSize, uint16_t bitCount, uint32_t ent
 std::vector<ShortTableBmp> shortTableBmps()
 {
     std::vector<ShortTableBmp> files;
-    for (const uint32_t headerSize : {12u, 40u, 108u, 124u})
+    for (const uint32_t headerSize : {12u, 40u, 64u, 108u, 124u})
         for (const uint16_t bitCount : {uint16_t(1), uint16_t(4), uint16_t(8)}) {
             const uint32_t whole = 1u << bitCount;
             const uint32_t shortTable = bitCount == 1 ? 1 : bitCount == 4 ? 5 : 16;
