@@ -106,6 +106,16 @@ std::string_view keywordOf(const std::string& entry)
     return std::string_view(entry).substr(0, entry.find('\0'));
 }
 
+// The first custom entry whose keyword equals the given one without regard to case, or the
+// table's end when there is none.
+size_t customEntryIgnoringCase(const std::vector<std::string>& table, const std::string& keyword)
+{
+    size_t slot = firstCustomSlot;
+    while (slot < table.size() && !equalIgnoringCase(keywordOf(table[slot]), keyword))
+        ++slot;
+    return slot;
+}
+
 int32_t slotOf(int32_t singleBit)
 {
     int32_t slot = 0;
@@ -337,9 +347,7 @@ bool cPNGwriter::SetProperty(int32_t PropertyID, const std::any& PropertyValue, 
             if (standard > 0)
                 return SetProperty(standard, PropertyValue, std::string());
             const std::string value = CleanTextValue(text);
-            size_t slot = firstCustomSlot;
-            while (slot < m_TextTable.size() && !equalIgnoringCase(keywordOf(m_TextTable[slot]), keyword))
-                ++slot;
+            const size_t slot = customEntryIgnoringCase(m_TextTable, keyword);
             if (slot == m_TextTable.size())
                 m_TextTable.emplace_back();
             m_TextTable[slot] = keyword + '\0' + value;
@@ -441,12 +449,10 @@ std::any cPNGwriter::GetProperty(int32_t PropertyID, const std::string& Caption_
             return std::string();
         if (standard > 0)
             return GetProperty(standard, std::string());
-        for (size_t slot = firstCustomSlot; slot < m_TextTable.size(); ++slot) {
-            const std::string& entry = m_TextTable[slot];
-            if (equalIgnoringCase(keywordOf(entry), keyword))
-                return entry.substr(entry.find('\0') + 1);
-        }
-        return std::string();
+        const size_t slot = customEntryIgnoringCase(m_TextTable, keyword);
+        if (slot == m_TextTable.size())
+            return std::string();
+        return m_TextTable[slot].substr(m_TextTable[slot].find('\0') + 1);
     }
     case pngTimeStamp: {
         DateValue date;
