@@ -320,6 +320,13 @@ int32_t cPNGwriter::CleanKeyword(std::string& keyword)
     return KeywordToPropertyID(keyword);
 }
 
+cPNGwriter::CustomEntryName cPNGwriter::NameCustomEntry(const std::string& Caption_Misc)
+{
+    CustomEntryName name{Caption_Misc, 0};
+    name.standard = CleanKeyword(name.keyword);
+    return name;
+}
+
 bool cPNGwriter::SetProperty(int32_t PropertyID, const std::any& PropertyValue, const std::string& Caption_Misc)
 {
     try {
@@ -340,9 +347,8 @@ bool cPNGwriter::SetProperty(int32_t PropertyID, const std::any& PropertyValue, 
         }
         switch (PropertyID) {
         case pngCustomKeyword: {
-            std::string keyword = Caption_Misc;
-            const int32_t standard = CleanKeyword(keyword);
-            if (keyword.empty())
+            const auto [keyword, standard] = NameCustomEntry(Caption_Misc);
+            if (standard == 0)
                 return false;
             if (standard > 0)
                 return SetProperty(standard, PropertyValue, std::string());
@@ -396,9 +402,8 @@ bool cPNGwriter::RemoveProperty(int32_t PropertyID, const std::string& Caption_M
         m_TextTable.resize(firstCustomSlot);
     switch (PropertyID) {
     case pngCustomKeyword: {
-        std::string keyword = Caption_Misc;
-        const int32_t standard = CleanKeyword(keyword);
-        if (keyword.empty())
+        const auto [keyword, standard] = NameCustomEntry(Caption_Misc);
+        if (standard == 0)
             return false;
         if (standard > 0)
             return RemoveProperty(standard, std::string());
@@ -443,9 +448,8 @@ std::any cPNGwriter::GetProperty(int32_t PropertyID, const std::string& Caption_
     case pngCustomKeyword: {
         if (!isSet)
             return std::string();
-        std::string keyword = Caption_Misc;
-        const int32_t standard = CleanKeyword(keyword);
-        if (keyword.empty())
+        const auto [keyword, standard] = NameCustomEntry(Caption_Misc);
+        if (standard == 0)
             return std::string();
         if (standard > 0)
             return GetProperty(standard, std::string());
