@@ -6,6 +6,7 @@
 #include "forms/PictureBox.h"
 #include "imaging/c32bppDIB.h"
 #include "support/pixel_compare.h"
+#include "support/surface_bytes.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -29,12 +30,6 @@ QImage gradient(int width, int height, bool translucent)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgba(x * 255 / width, y * 255 / height, 90, translucent ? (x + y) % 256 : 255));
     return image;
-}
-
-QByteArray bytesOf(forms::PictureBox& canvas)
-{
-    forms::DrawingSurface& surface = canvas.surface();
-    return QByteArray(reinterpret_cast<const char*>(surface.bits()), qsizetype(surface.stride()) * surface.height());
 }
 
 std::span<const uint8_t> spanOf(const QByteArray& bytes)
@@ -104,12 +99,12 @@ TEST(PhotoDisplayTest, WhatTheCanvasHeldBeforeNeverShows)
             EXPECT_LE(std::abs(middle[channel] - c.middle[channel]), c.tolerance)
                 << *c.path << " on " << c.canvasSide << " at " << c.angle << ": channel " << channel << " is "
                 << middle[channel] << ", the photo has " << c.middle[channel];
-        const QByteArray fromClearCanvas = bytesOf(canvas);
+        const QByteArray fromClearCanvas = picturebytes::surfaceBytes(canvas);
         const int width = canvas.surface().stride() / 4;
         for (const unsigned seed : {1u, 2u}) {
             scribble(canvas, seed);
             display.drawInto(canvas, c.angle);
-            const QByteArray overNoise = bytesOf(canvas);
+            const QByteArray overNoise = picturebytes::surfaceBytes(canvas);
             EXPECT_TRUE(pixelcompare::samePixels(spanOf(fromClearCanvas), spanOf(overNoise), width))
                 << *c.path << " on " << c.canvasSide << " at " << c.angle << " over noise " << seed;
         }
