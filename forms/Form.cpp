@@ -87,19 +87,25 @@ void Form::Moveable(bool on)
 // The system's rule for the title bar: a window with no caption, no control box and neither
 // minimise nor maximise button has none at all; the control box carries the close button and is
 // what the minimise and maximise buttons sit beside, so without it there are none; a fixed dialog
-// border never shows them; only a sizable border can be dragged to another size.
-WindowManagerHints::Offer Form::offer() const
+// border never shows them; only a sizable border can be dragged to another size. Every window
+// follows it, the runtime's own dialogs too.
+WindowManagerHints::Offer offerOf(const TitleBarProperties& properties)
 {
     WindowManagerHints::Offer offer;
-    offer.titleBar = m_borderStyle != vbBSNone &&
-                     (!windowTitle().isEmpty() || m_controlBox || m_minButton || m_maxButton);
-    offer.close = offer.titleBar && m_controlBox;
-    const bool sideButtons = offer.close && m_borderStyle != vbFixedDialog;
-    offer.minimise = sideButtons && m_minButton;
-    offer.maximise = sideButtons && m_maxButton;
-    offer.move = offer.titleBar && m_moveable;
-    offer.resize = m_borderStyle == vbSizable;
+    offer.titleBar = properties.borderStyle != vbBSNone &&
+                     (properties.caption || properties.controlBox || properties.minButton || properties.maxButton);
+    offer.close = offer.titleBar && properties.controlBox;
+    const bool sideButtons = offer.close && properties.borderStyle != vbFixedDialog;
+    offer.minimise = sideButtons && properties.minButton;
+    offer.maximise = sideButtons && properties.maxButton;
+    offer.move = offer.titleBar && properties.moveable;
+    offer.resize = properties.borderStyle == vbSizable;
     return offer;
+}
+
+WindowManagerHints::Offer Form::offer() const
+{
+    return offerOf({m_borderStyle, !windowTitle().isEmpty(), m_controlBox, m_minButton, m_maxButton, m_moveable});
 }
 
 // Qt's flags say the same for the platforms that read only them; a window manager gets the whole

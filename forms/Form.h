@@ -19,6 +19,17 @@ constexpr int vbFixedSingle = 1;
 constexpr int vbSizable = 2;
 constexpr int vbFixedDialog = 3;
 
+// The properties that decide a window's title bar and the functions its border offers.
+struct TitleBarProperties {
+    int borderStyle = vbSizable;
+    bool caption = false;
+    bool controlBox = true;
+    bool minButton = false;
+    bool maxButton = false;
+    bool moveable = true;
+};
+WindowManagerHints::Offer offerOf(const TitleBarProperties& properties);
+
 // Why a window is being closed.
 constexpr int vbFormControlMenu = 0;
 constexpr int vbFormCode = 1;

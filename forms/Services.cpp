@@ -1,6 +1,8 @@
 #include "forms/Services.h"
 
+#include "forms/Form.h"
 #include "forms/InterfaceLocaleFileModel.h"
+#include "forms/WindowManagerHints.h"
 #include "platform/user32_messagebox.h"
 
 #include <QDesktopServices>
@@ -118,6 +120,8 @@ public:
         if (save)
             labelFolder(QString::fromUtf8(saveFolderLabel));
         const auto* files = qobject_cast<const QFileSystemModel*>(proxyModel()->sourceModel());
+        // The system's file dialogs are sizable dialogs with a close box and no other button.
+        WindowManagerHints::offerOnShow(*this, offerOf({vbSizable, true, true, false, false, true}));
         if (files)
             connect(files, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) { fitColumns(folder); });
     }
@@ -254,6 +258,7 @@ std::vector<std::string> qtNameFilters(const std::string& filter)
 int DesktopServices::messageBox(const std::string& text, int style, const std::string& title)
 {
     QMessageBox box(iconOf(style), qt(title), qt(text));
+    WindowManagerHints::offerOnShow(box, offerOf({vbFixedDialog, true, true, false, false, true}));
     const std::vector<ButtonSet> buttons = buttonsOf(style);
     std::vector<QAbstractButton*> made;
     for (const ButtonSet& entry : buttons)

@@ -1,5 +1,6 @@
 #include "forms/WindowManagerHints.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <qguiapplication_platform.h>
@@ -121,6 +122,26 @@ void offerOnly(QWidget& window, const Offer& offer)
     if (!offer.minimise && !offer.maximise)
         offerNeitherMinimiseNorMaximise(target);
     xcb_flush(target.connection);
+}
+
+void offerOnShow(QWidget& window, const Offer& offer)
+{
+    class OfferOnShow : public QObject {
+    public:
+        OfferOnShow(QWidget& window, const Offer& offer) : QObject(&window), m_offer(offer) {}
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->isWidgetType())
+                offerOnly(*static_cast<QWidget*>(watched), m_offer);
+            return false;
+        }
+
+    private:
+        Offer m_offer;
+    };
+    window.installEventFilter(new OfferOnShow(window, offer));
 }
 
 void showEmptyTitle(QWidget& window)

@@ -23,6 +23,9 @@ struct Offer {
 // Replaces the functions and decorations Qt asked for by the offer, and, for a window that offers
 // neither minimise nor maximise, the window type by one the manager draws no such button for.
 void offerOnly(QWidget& window, const Offer& offer);
+// The same, written each time the window is shown, for a window whose showing is not ours to
+// follow (Qt's own dialogs).
+void offerOnShow(QWidget& window, const Offer& offer);
 // An empty title where Qt would show the program's name for a window without one.
 void showEmptyTitle(QWidget& window);
 

@@ -7,11 +7,14 @@
 #include "app/SaForm.h"
 #include "app/SleFor.h"
 #include "app/TFor.h"
+#include "forms/Services.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <qguiapplication_platform.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +194,8 @@ bool iconic(const QWidget& window)
     return run("xprop", {"-id", idOf(window), "WM_STATE"}).contains("Iconic");
 }
 
+} // namespace
+
 class WindowManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -204,8 +210,6 @@ protected:
 
     std::unique_ptr<PSFor> main;
 };
-
-} // namespace
 
 TEST_F(WindowManagerTest, MainWindowIsANormalWindowOfItsOwnThatCannotBeMoved)
 {
@@ -252,10 +256,84 @@ TEST_F(WindowManagerTest, EveryWindowShowsItsOwnCaptionAndAnEmptyOneEmpty)
     }
 }
 
-// What each window offers: the functions the manager allows it, the Motif hints it reads them
-// from, and the buttons it draws, each of which does what it shows.
+namespace {
+
+struct Offered {
+    const char* name;
+    bool minimise, close, move, resize;
+};
+
+// What a window offers: the functions the manager allows it, the Motif hints it reads them from,
+// and the buttons it draws, each of which does what it shows. A window other than the main one is
+// closed by its close box.
+void expectOffers(QWidget& window, const Offered& row)
+{
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(managed(window));
+    const QString actions = property(window, "_NET_WM_ALLOWED_ACTIONS");
+    SCOPED_TRACE(actions.toStdString());
+    EXPECT_EQ(actions.contains("_NET_WM_ACTION_MINIMIZE"), row.minimise);
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE"));
+    EXPECT_EQ(actions.contains("_NET_WM_ACTION_MOVE"), row.move);
+    EXPECT_EQ(actions.contains("_NET_WM_ACTION_RESIZE"), row.resize);
+    // openbox lets every window be asked to close; the hints say whether it has the box.
+    if (row.close) {
+        EXPECT_TRUE(actions.contains("_NET_WM_ACTION_CLOSE"));
+    }
+
+    // flags, functions (resize 2, move 4, minimise 8, maximise 16, close 32), decorations.
+    const QStringList motif = property(window, "_MOTIF_WM_HINTS").split(", ");
+    ASSERT_GE(motif.size(), 3) << motif.join(", ").toStdString();
+    const uint functions = motif[1].toUInt(nullptr, 16);
+    const uint decorations = motif[2].toUInt(nullptr, 16);
+    EXPECT_EQ(functions,
+              (row.resize ? 2u : 0u) | (row.move ? 4u : 0u) | (row.minimise ? 8u : 0u) | (row.close ? 32u : 0u));
+    EXPECT_EQ(decorations & 0x60u, row.minimise ? 0x20u : 0u);
+
+    const std::vector<QPoint> buttons = titleBarButtons(window);
+    if (!row.close) {
+        EXPECT_TRUE(buttons.empty()) << buttons.size() << " buttons on a window without a title bar";
+        window.hide();
+    } else if (!row.minimise) {
+        // The close box alone, and it closes the window.
+        ASSERT_EQ(buttons.size(), 1u);
+        click(buttons.front());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 3000));
+    } else {
+        // The first button on the right minimises; the last is the close box.
+        ASSERT_GE(buttons.size(), 2u);
+        click(buttons.front());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return iconic(window); }, 3000));
+        window.showNormal();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !iconic(window); }, 3000));
+    }
+}
+
+// Checks the modal window the services open while `open` runs.
+void expectModalOffers(const Offered& row, const std::function<void()>& open)
+{
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* window = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (window = QApplication::activeModalWidget()) != nullptr; }));
+        if (!window)
+            return;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        expectOffers(*window, row);
+        checked = true;
+        if (window->isVisible())
+            window->close();
+    });
+    open();
+    EXPECT_TRUE(checked) << row.name;
+}
+
+} // namespace
+
 TEST_F(WindowManagerTest, EveryWindowOffersTheButtonsOfItsBorderAndNoOthers)
 {
+    expectOffers(*main, {"PSFor", true, true, false, true});
     SaForm quality(main.get());
     SleFor size(*main);
     Hform sizes(main.get());
@@ -263,60 +341,27 @@ TEST_F(WindowManagerTest, EveryWindowOffersTheButtonsOfItsBorderAndNoOthers)
     TFor information(main.get());
     const struct {
         forms::Form* window;
-        const char* name;
-        bool minimise, close, move, resize;
+        Offered offered;
     } rows[] = {
-        {main.get(), "PSFor", true, true, false, true},  {&quality, "SaForm", false, true, true, false},
-        {&size, "SleFor", false, true, true, false},     {&sizes, "Hform", false, true, true, false},
-        {&examples, "IDfor", false, false, false, false}, {&information, "TFor", false, true, true, false},
+        {&quality, {"SaForm", false, true, true, false}},     {&size, {"SleFor", false, true, true, false}},
+        {&sizes, {"Hform", false, true, true, false}},        {&examples, {"IDfor", false, false, false, false}},
+        {&information, {"TFor", false, true, true, false}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        if (row.window != main.get()) {
-            row.window->Show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(row.window));
-            ASSERT_TRUE(managed(*row.window));
-        }
-        const QString actions = property(*row.window, "_NET_WM_ALLOWED_ACTIONS");
-        SCOPED_TRACE(actions.toStdString());
-        EXPECT_EQ(actions.contains("_NET_WM_ACTION_MINIMIZE"), row.minimise);
-        EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE"));
-        EXPECT_EQ(actions.contains("_NET_WM_ACTION_MOVE"), row.move);
-        EXPECT_EQ(actions.contains("_NET_WM_ACTION_RESIZE"), row.resize);
-        // openbox lets every window be asked to close; the hints say whether it has the box.
-        if (row.close) {
-            EXPECT_TRUE(actions.contains("_NET_WM_ACTION_CLOSE"));
-        }
-
-        // flags, functions (resize 2, move 4, minimise 8, maximise 16, close 32), decorations.
-        const QStringList motif = property(*row.window, "_MOTIF_WM_HINTS").split(", ");
-        ASSERT_GE(motif.size(), 3) << motif.join(", ").toStdString();
-        const uint functions = motif[1].toUInt(nullptr, 16);
-        const uint decorations = motif[2].toUInt(nullptr, 16);
-        EXPECT_EQ(functions, (row.resize ? 2u : 0u) | (row.move ? 4u : 0u) | (row.minimise ? 8u : 0u) |
-                                 (row.close ? 32u : 0u));
-        EXPECT_EQ(decorations & 0x60u, row.minimise ? 0x20u : 0u);
-
-        const std::vector<QPoint> buttons = titleBarButtons(*row.window);
-        if (!row.close) {
-            EXPECT_TRUE(buttons.empty()) << buttons.size() << " buttons on a window without a title bar";
-        } else if (!row.minimise) {
-            // The close box alone, and it closes the window.
-            ASSERT_EQ(buttons.size(), 1u);
-            click(buttons.front());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !row.window->isVisible(); }, 3000));
-        } else {
-            // The first button on the right minimises; the last is the close box.
-            ASSERT_GE(buttons.size(), 2u);
-            click(buttons.front());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return iconic(*row.window); }, 3000));
-            row.window->showNormal();
-            row.window->activateWindow();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !iconic(*row.window); }, 3000));
-        }
-        if (row.window != main.get())
-            row.window->hide();
+        row.window->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(row.window)) << row.offered.name;
+        expectOffers(*row.window, row.offered);
     }
+
+    // The services' own dialogs: a message box, the open and the save dialog.
+    forms::DesktopServices services;
+    expectModalOffers({"message box", false, true, true, false},
+                      [&] { services.messageBox("指定的像素大于原图的像素", forms::vbExclamation, "Snipwell"); });
+    forms::FileDialogRequest request;
+    request.Flags = forms::cdlOFNAllowMultiselect;
+    forms::FileDialogResult result;
+    expectModalOffers({"open dialog", false, true, true, true}, [&] { services.openFileDialog(request, result); });
+    expectModalOffers({"save dialog", false, true, true, true}, [&] { services.saveFileDialog(request, result); });
 }
 
 // A dialog asked to minimise (as a keyboard binding or a taskbar would) leaves the tool on screen.
