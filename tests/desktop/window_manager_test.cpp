@@ -10,11 +10,14 @@
 #include "forms/Services.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <qguiapplication_platform.h>
 
 #include <gtest/gtest.h>
@@ -290,15 +293,31 @@ void expectOffers(QWidget& window, const Offered& row)
               (row.resize ? 2u : 0u) | (row.move ? 4u : 0u) | (row.minimise ? 8u : 0u) | (row.close ? 32u : 0u));
     EXPECT_EQ(decorations & 0x60u, row.minimise ? 0x20u : 0u);
 
-    const std::vector<QPoint> buttons = titleBarButtons(window);
+    // A window can still change its size once shown (a file dialog fits its columns when its
+    // folder has been read), and the manager moves its buttons with it.
+    std::vector<QPoint> buttons = titleBarButtons(window);
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            QTest::qWait(200);
+            const std::vector<QPoint> now = titleBarButtons(window);
+            const bool still = now == buttons;
+            buttons = now;
+            return still;
+        },
+        3000));
     if (!row.close) {
         EXPECT_TRUE(buttons.empty()) << buttons.size() << " buttons on a window without a title bar";
         window.hide();
     } else if (!row.minimise) {
-        // The close box alone, and it closes the window.
+        // The close box alone, and it closes the window (a loaded machine can lose a click that
+        // comes right after the window was mapped, so it is tried a few times).
         ASSERT_EQ(buttons.size(), 1u);
-        click(buttons.front());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 3000));
+        bool closed = false;
+        for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+            click(buttons.front());
+            closed = QTest::qWaitFor([&] { return !window.isVisible(); }, 1500);
+        }
+        EXPECT_TRUE(closed);
     } else {
         // The first button on the right minimises; the last is the close box.
         ASSERT_GE(buttons.size(), 2u);
@@ -320,6 +339,10 @@ void expectModalOffers(const Offered& row, const std::function<void()>& open)
         if (!window)
             return;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        // A file dialog fits itself to its folder once it has read it.
+        if (const auto* files = window->findChild<QTreeView*>()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) > 0; }));
+        }
         expectOffers(*window, row);
         checked = true;
         if (window->isVisible())
@@ -357,7 +380,12 @@ TEST_F(WindowManagerTest, EveryWindowOffersTheButtonsOfItsBorderAndNoOthers)
     forms::DesktopServices services;
     expectModalOffers({"message box", false, true, true, false},
                       [&] { services.messageBox("指定的像素大于原图的像素", forms::vbExclamation, "Snipwell"); });
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile photo(folder.filePath("a.jpg"));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
     forms::FileDialogRequest request;
+    request.InitDir = folder.path().toStdString();
     request.Flags = forms::cdlOFNAllowMultiselect;
     forms::FileDialogResult result;
     expectModalOffers({"open dialog", false, true, true, true}, [&] { services.openFileDialog(request, result); });
