@@ -197,6 +197,16 @@ bool iconic(const QWidget& window)
     return run("xprop", {"-id", idOf(window), "WM_STATE"}).contains("Iconic");
 }
 
+// Every window the main window's buttons open.
+struct Dialogs {
+    explicit Dialogs(PSFor& main) : quality(&main), size(main), sizes(&main), examples(&main), information(&main) {}
+    SaForm quality;
+    SleFor size;
+    Hform sizes;
+    IDfor examples;
+    TFor information;
+};
+
 } // namespace
 
 class WindowManagerTest : public ::testing::Test {
@@ -240,14 +250,15 @@ TEST_F(WindowManagerTest, MainWindowIsANormalWindowOfItsOwnThatCannotBeMoved)
 TEST_F(WindowManagerTest, EveryWindowShowsItsOwnCaptionAndAnEmptyOneEmpty)
 {
     EXPECT_EQ(text(*main, "_NET_WM_NAME").toStdString(), "Fotorra - 证照Snipwell");
-    SleFor size(*main);
-    Hform sizes(main.get());
-    IDfor examples(main.get());
-    TFor information(main.get());
+    Dialogs dialogs(*main);
     const struct {
         forms::Form* window;
         const char* caption;
-    } rows[] = {{&size, ""}, {&sizes, "标准证件照片尺寸"}, {&examples, ""}, {&information, " Fotorra"}};
+    } rows[] = {{&dialogs.quality, "照片保存"},
+                {&dialogs.size, ""},
+                {&dialogs.sizes, "标准证件照片尺寸"},
+                {&dialogs.examples, ""},
+                {&dialogs.information, " Fotorra"}};
     for (const auto& row : rows) {
         row.window->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(row.window)) << row.caption;
@@ -357,18 +368,16 @@ void expectModalOffers(const Offered& row, const std::function<void()>& open)
 TEST_F(WindowManagerTest, EveryWindowOffersTheButtonsOfItsBorderAndNoOthers)
 {
     expectOffers(*main, {"PSFor", true, true, false, true});
-    SaForm quality(main.get());
-    SleFor size(*main);
-    Hform sizes(main.get());
-    IDfor examples(main.get());
-    TFor information(main.get());
+    Dialogs dialogs(*main);
     const struct {
         forms::Form* window;
         Offered offered;
     } rows[] = {
-        {&quality, {"SaForm", false, true, true, false}},     {&size, {"SleFor", false, true, true, false}},
-        {&sizes, {"Hform", false, true, true, false}},        {&examples, {"IDfor", false, false, false, false}},
-        {&information, {"TFor", false, true, true, false}},
+        {&dialogs.quality, {"SaForm", false, true, true, false}},
+        {&dialogs.size, {"SleFor", false, true, true, false}},
+        {&dialogs.sizes, {"Hform", false, true, true, false}},
+        {&dialogs.examples, {"IDfor", false, false, false, false}},
+        {&dialogs.information, {"TFor", false, true, true, false}},
     };
     for (const auto& row : rows) {
         row.window->Show();
