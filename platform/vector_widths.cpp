@@ -78,8 +78,11 @@ std::string processorVectorFeatures()
 #if defined(__x86_64__)
     std::string features;
     const auto add = [&](bool has, const char* name) {
-        if (has)
-            features += (features.empty() ? "" : " ") + std::string(name);
+        if (!has)
+            return;
+        if (!features.empty())
+            features.push_back(' ');
+        features.append(name);
     };
     add(__builtin_cpu_supports("sse2"), "sse2");
     add(__builtin_cpu_supports("ssse3"), "ssse3");
@@ -119,8 +122,11 @@ std::string vectorWidthsText(unsigned widths)
     std::string text;
     for (const auto& [width, name] : {std::pair{VectorWidth::bits512, "512"}, std::pair{VectorWidth::bits256, "256"},
                                       std::pair{VectorWidth::bits128, "128"}, std::pair{VectorWidth::plain, "plain"}})
-        if (widths & unsigned(width))
-            text += (text.empty() ? "" : "+") + std::string(name);
+        if (widths & unsigned(width)) {
+            if (!text.empty())
+                text.push_back('+');
+            text.append(name);
+        }
     return text.empty() ? "-" : text;
 }
 
