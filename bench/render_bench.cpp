@@ -342,6 +342,9 @@ int main(int argc, char** argv)
     constexpr Tolerance rounding{1, 0.01};
     // The turned picture's border pixels are covered by different rules; inside it agrees.
     constexpr Tolerance turnedBorder{255, 0.25};
+    // Turned steeply, the border crosses many more pixels at a slant, each of them covered
+    // differently; inside it agrees as at 1 degree.
+    constexpr Tolerance steepTurnedBorder{255, 1.5};
     const std::string qpainter = "QPainter 1";
     const std::string smooth = "Qt's smooth scaling its thread pool";
     pair("render_unscaled_software_vs_qpainter", ourUnscaled, software, qpainterUnscaled, canvasSide, canvasSide,
@@ -360,7 +363,7 @@ int main(int argc, char** argv)
         Road turned = bilinear;
         turned.angle = angle;
         pair("render_rotate" + std::to_string(angle) + "_own_vs_qpainter", ourTurn, turned, qpainterTurn, displaySide,
-             displaySide, turnedBorder, qpainter);
+             displaySide, angle < 10 ? turnedBorder : steepTurnedBorder, qpainter);
     }
     pair("render_rotate1_gdiplus_vs_qpainter", ourTurn, gdiplus, qpainterTurn, displaySide, displaySide,
          turnedBorder, qpainter);

@@ -139,120 +139,68 @@ FOUR_WIDE __attribute__((always_inline)) inline void fourPositionsOf(const FourW
     _mm_store_si128(reinterpret_cast<__m128i*>(to.alone), columnAlone);
 }
 
-// One neighbour of each of four pixels, a whole pixel (four bytes) a lane: the pixel at the lane's
-// column, or its right-hand partner. A partner that stands alone weighs 0; the pixel itself stands
-// in for it, since past the last column there may be no memory.
-FOUR_WIDE inline __m128i fourNeighbours(const TurnSource& source, const FourPositions& at, bool lowerRow,
-                                        bool partner)
+// A pixel at a byte offset of the source with its right-hand neighbour, eight bytes. Only the
+// source's very last pixel has no memory after it; it stands alone there (its neighbour weighs 0),
+// so zero bytes do for the neighbour.
+FOUR_WIDE inline __m128i pairAt(const TurnSource& source, size_t at, size_t sourceBytes)
 {
-    const int32_t* rows = lowerRow ? at.lowerRows : at.rows;
-    int32_t pixels[4];
-    for (int lane = 0; lane < 4; ++lane) {
-        const int32_t column = at.columns[lane] + (partner && !at.alone[lane] ? 1 : 0);
-        std::memcpy(&pixels[lane], source.pixel(column, rows[lane]), 4);
-    }
-    return _mm_setr_epi32(pixels[0], pixels[1], pixels[2], pixels[3]);
+    if (at + 8 <= sourceBytes)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source.bits + at));
+    int32_t pixel;
+    std::memcpy(&pixel, source.bits + at, 4);
+    return _mm_cvtsi32_si128(pixel);
 }
 
-FOUR_WIDE inline __m256i pairedLanes(__m128i low, __m128i high)
+// One turned pixel from the positions worked out four at a time (lane `lane`): its four channels
+// side by side in the lanes, so that every channel takes the pixel's weights without shuffling,
+// each lane sampleBilinear's sum of that channel in its order, truncated.
+FOUR_WIDE inline __m128i turnedPixel(const TurnSource& source, const FourPositions& at, int lane, size_t sourceBytes)
 {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
-
-FOUR_WIDE inline __m128i lowLanes(__m256i lanes)
-{
-    return _mm256_castsi256_si128(lanes);
-}
-
-FOUR_WIDE inline __m128i highLanes(__m256i lanes)
-{
-    return _mm256_extracti128_si256(lanes, 1);
-}
-
-// The four neighbours of eight pixels, the first four pixels in the low lanes.
-struct EightNeighbours {
-    __m256i upper0, upper1, lower0, lower1;
-};
-
-FOUR_WIDE inline __m256i eightNeighbours(const TurnSource& source, const FourPositions& low,
-                                         const FourPositions& high, bool lowerRow, bool partner)
-{
-    return pairedLanes(fourNeighbours(source, low, lowerRow, partner),
-                       fourNeighbours(source, high, lowerRow, partner));
-}
-
-// One channel of eight pixels, one a lane.
-template <int Channel>
-FOUR_WIDE inline __m256i channelOf(__m256i pixels)
-{
-    const __m256i shifted = Channel == 0 ? pixels : _mm256_srli_epi32(pixels, 8 * Channel);
-    return Channel == 3 ? shifted : _mm256_and_si256(shifted, _mm256_set1_epi32(0xFF));
-}
-
-// One channel of four pixels summed and truncated, each lane the same double operations in the
-// same order as sampleBilinear's sum of that channel (this unit is built without contracting them
-// into fused multiply-adds), so the bytes are the same. Weights of 0 add exactly nothing.
-FOUR_WIDE inline __m128i channelSums(__m128i upper0, __m128i upper1, __m128i lower0, __m128i lower1,
-                                     const FourPositions& at)
-{
-    const __m256d w0 = _mm256_load_pd(at.weight0), w1 = _mm256_load_pd(at.weight1);
-    const __m256d wu = _mm256_load_pd(at.upperWeight), wl = _mm256_load_pd(at.lowerWeight);
-    __m256d sum = _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(upper0), w0), wu);
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(upper1), w1), wu));
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(lower0), w0), wl));
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(lower1), w1), wl));
+    const size_t width = size_t(source.width);
+    const size_t column = size_t(at.columns[lane]);
+    const __m256i upper =
+        _mm256_cvtepu8_epi32(pairAt(source, (size_t(at.rows[lane]) * width + column) * 4, sourceBytes));
+    const __m256i lower =
+        _mm256_cvtepu8_epi32(pairAt(source, (size_t(at.lowerRows[lane]) * width + column) * 4, sourceBytes));
+    const __m256d w0 = _mm256_broadcast_sd(at.weight0 + lane), w1 = _mm256_broadcast_sd(at.weight1 + lane);
+    const __m256d wu = _mm256_broadcast_sd(at.upperWeight + lane), wl = _mm256_broadcast_sd(at.lowerWeight + lane);
+    const __m256d upper0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(upper));
+    const __m256d upper1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(upper, 1));
+    const __m256d lower0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(lower));
+    const __m256d lower1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(lower, 1));
+    __m256d sum = _mm256_mul_pd(_mm256_mul_pd(upper0, w0), wu);
+    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(upper1, w1), wu));
+    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower0, w0), wl));
+    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(lower1, w1), wl));
     return _mm256_cvttpd_epi32(sum);
 }
 
-// One channel of eight pixels as bytes, at most 255 as sampleBilinear keeps them, each in its
-// place in the pixel.
-template <int Channel>
-FOUR_WIDE inline __m256i channelBytes(const EightNeighbours& n, const FourPositions& low, const FourPositions& high)
-{
-    const __m256i upper0 = channelOf<Channel>(n.upper0), upper1 = channelOf<Channel>(n.upper1);
-    const __m256i lower0 = channelOf<Channel>(n.lower0), lower1 = channelOf<Channel>(n.lower1);
-    const __m256i sums =
-        pairedLanes(channelSums(lowLanes(upper0), lowLanes(upper1), lowLanes(lower0), lowLanes(lower1), low),
-                    channelSums(highLanes(upper0), highLanes(upper1), highLanes(lower0), highLanes(lower1), high));
-    const __m256i bytes = _mm256_min_epi32(sums, _mm256_set1_epi32(255));
-    return Channel == 0 ? bytes : _mm256_slli_epi32(bytes, 8 * Channel);
-}
-
-// The bilinear formula eight pixels at a time: the positions and weights of four pixels side by
-// side, twice, then each channel of the eight pixels in turn, the four pixels of a position block
-// side by side. The rest of the span, fewer than eight pixels, is left to the plain form.
+// The bilinear formula four pixels at a time: their positions and weights side by side, then each
+// pixel with its channels side by side. A partner that stands alone weighs 0, where the pixel's
+// own pair is read all the same. The rest of the span, fewer than four pixels, is left to the
+// plain form.
 FOUR_WIDE int64_t sampleBilinearSpanFourWide(const TurnSource& source, const TurnMapping& mapping, double uRow,
                                              double tRow, int64_t first, int64_t end, uint8_t* out)
 {
     const FourWideRow row = fourWideRowOf(source, mapping, uRow, tRow);
-    const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const size_t sourceBytes = size_t(source.width) * size_t(source.rows) * 4;
+    const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
     int64_t bx = first;
-    for (; bx + 8 <= end; bx += 8, out += 32) {
-        FourPositions low, high;
-        fourPositionsOf(row, bx, low);
-        fourPositionsOf(row, bx + 4, high);
-        const int insideLanes = low.insideLanes | high.insideLanes << 4;
-        if (insideLanes == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_setzero_si256());
+    for (; bx + 4 <= end; bx += 4, out += 16) {
+        FourPositions at;
+        fourPositionsOf(row, bx, at);
+        if (at.insideLanes == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_setzero_si128());
             continue;
         }
-        // A block of four wholly outside the source leaves its positions unset; the other block's
-        // stand in for them, and none of its pixels is drawn.
-        if (low.insideLanes == 0)
-            low = high;
-        if (high.insideLanes == 0)
-            high = low;
-        const EightNeighbours n{eightNeighbours(source, low, high, false, false),
-                                eightNeighbours(source, low, high, false, true),
-                                eightNeighbours(source, low, high, true, false),
-                                eightNeighbours(source, low, high, true, true)};
-        __m256i pixels = channelBytes<0>(n, low, high);
-        pixels = _mm256_or_si256(pixels, channelBytes<1>(n, low, high));
-        pixels = _mm256_or_si256(pixels, channelBytes<2>(n, low, high));
-        pixels = _mm256_or_si256(pixels, channelBytes<3>(n, low, high));
-        const __m256i drawn =
-            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(insideLanes), laneBits), laneBits);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_and_si256(pixels, drawn));
+        // The sums are never negative; the unsigned packs keep them at most 255 as sampleBilinear
+        // does. Lanes outside the source computed on its top-left pixel and are not drawn.
+        const __m128i firstTwo =
+            _mm_packus_epi32(turnedPixel(source, at, 0, sourceBytes), turnedPixel(source, at, 1, sourceBytes));
+        const __m128i lastTwo =
+            _mm_packus_epi32(turnedPixel(source, at, 2, sourceBytes), turnedPixel(source, at, 3, sourceBytes));
+        const __m128i drawn = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(at.insideLanes), laneBits), laneBits);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(_mm_packus_epi16(firstTwo, lastTwo), drawn));
     }
     return bx;
 }
