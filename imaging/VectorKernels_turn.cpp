@@ -151,6 +151,36 @@ FOUR_WIDE inline __m128i pairAt(const TurnSource& source, size_t at, size_t sour
     return _mm_cvtsi32_si128(pixel);
 }
 
+// The positions and weights of square columns bx to bx + 3 whose centres lie well inside the
+// source, away from its edge rows and columns: nothing is clamped and nothing stands alone, so the
+// formula needs none of its edge cases. The same double operations as sampleBilinear's, less those
+// that change nothing here (subtracting 0, the size of a value never negative); 1 - |fx - 1| is
+// 1 - (1 - fx) for 0 <= fx < 1, and 1 - fx is weight0, and so for the rows.
+FOUR_WIDE __attribute__((always_inline)) inline void fourInteriorPositionsOf(const FourWideRow& at, int64_t bx,
+                                                                             FourPositions& to)
+{
+    const __m256d columns = _mm256_add_pd(_mm256_set1_pd(double(bx)), _mm256_setr_pd(0, 1, 2, 3));
+    const __m256d dx = _mm256_sub_pd(_mm256_add_pd(columns, at.pointFive), at.half);
+    const __m256d u = _mm256_add_pd(at.uBase, _mm256_mul_pd(dx, at.c2));
+    const __m256d t = _mm256_sub_pd(at.tBase, _mm256_mul_pd(dx, at.s1));
+    const __m256d cu = _mm256_sub_pd(u, at.pointFive);
+    const __m256d v = _mm256_sub_pd(at.rowsAboveCorner, t);
+    const __m128i ix = _mm256_cvttpd_epi32(cu);
+    const __m128i iy = _mm256_cvttpd_epi32(v);
+    const __m256d one = at.one;
+    const __m256d weight0 = _mm256_sub_pd(one, _mm256_sub_pd(cu, _mm256_cvtepi32_pd(ix)));
+    const __m256d wy = _mm256_sub_pd(one, _mm256_sub_pd(v, _mm256_cvtepi32_pd(iy)));
+    const __m256d upperWeight = _mm256_sub_pd(one, wy);
+    _mm256_store_pd(to.weight0, weight0);
+    _mm256_store_pd(to.weight1, _mm256_sub_pd(one, weight0));
+    _mm256_store_pd(to.upperWeight, upperWeight);
+    _mm256_store_pd(to.lowerWeight, _mm256_sub_pd(one, upperWeight));
+    _mm_store_si128(reinterpret_cast<__m128i*>(to.columns), ix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(to.rows), iy);
+    _mm_store_si128(reinterpret_cast<__m128i*>(to.lowerRows), _mm_sub_epi32(iy, at.oneInt));
+    to.insideLanes = 0xF;
+}
+
 // One turned pixel from the positions worked out four at a time (lane `lane`): its four channels
 // side by side in the lanes, so that every channel takes the pixel's weights without shuffling,
 // each lane sampleBilinear's sum of that channel in its order, truncated.
@@ -185,10 +215,18 @@ FOUR_WIDE int64_t sampleBilinearSpanFourWide(const TurnSource& source, const Tur
     const FourWideRow row = fourWideRowOf(source, mapping, uRow, tRow);
     const size_t sourceBytes = size_t(source.width) * size_t(source.rows) * 4;
     const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
+    // Centres a pixel inside the edges the formula treats apart: no corner left of the left
+    // column, no partner past the last column, and neither the bottom row nor a row above the top.
+    int64_t interiorFirst = first, interiorEnd = end;
+    narrowInward(uRow, mapping.c2, source.left + 1, source.right - 1, mapping.half, interiorFirst, interiorEnd);
+    narrowInward(tRow, -mapping.s1, source.top + 1, source.bottomEdge - 1, mapping.half, interiorFirst, interiorEnd);
     int64_t bx = first;
     for (; bx + 4 <= end; bx += 4, out += 16) {
         FourPositions at;
-        fourPositionsOf(row, bx, at);
+        if (bx >= interiorFirst && bx + 4 <= interiorEnd)
+            fourInteriorPositionsOf(row, bx, at);
+        else
+            fourPositionsOf(row, bx, at);
         if (at.insideLanes == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_setzero_si128());
             continue;
