@@ -2,6 +2,7 @@
 // bilinear sampling, brightening or darkening premultiplied pixels, and mirrored copies. They
 // read pixel memory in place and write only their result.
 
+#include "imaging/ChannelVectors.h"
 #include "imaging/PixelRows.h"
 #include "imaging/VectorKernels.h"
 #include "imaging/c32bppDIB.h"
@@ -21,14 +22,6 @@ using vectorkernels::BilinearRows;
 using winstub::VectorWidth;
 
 namespace {
-
-// The floor of a non-negative weighted sum as a byte; truncation is the floor here, and is one
-// instruction where floor() would be a call.
-inline uint8_t flooredByte(double sum)
-{
-    const int32_t whole = int32_t(sum);
-    return uint8_t(whole > 255 ? 255 : whole);
-}
 
 // The source of a resampling: a buffer handed in holds the rectangle's width per row; without
 // one the image's own memory is read.
@@ -107,70 +100,14 @@ inline void prefetchRows(const BilinearRows& rows, size_t fromByte, size_t toByt
     }
 }
 
-// The plain form in the compiler's own vectors, which name no instruction set: the x86-64
-// baseline runs them in SSE2 registers (byte unpacks, conversions, two doubles a register), where
-// the same loop written channel by channel stays scalar.
-using SixteenBytes = uint8_t __attribute__((vector_size(16)));
-using EightWords = uint16_t __attribute__((vector_size(16)));
-using FourInts = int32_t __attribute__((vector_size(16)));
-using TwoLongs = uint64_t __attribute__((vector_size(16)));
-using TwoDoubles = double __attribute__((vector_size(16)));
-
-// A pixel and its partner, each with its blue and green, and its red and alpha, as doubles.
-struct ChannelPair {
-    TwoDoubles pixelLow, pixelHigh, partnerLow, partnerHigh;
-};
-
-// Two ints of four as doubles; the conversion of the low two is one baseline instruction.
-inline TwoDoubles lowDoubles(FourInts ints)
-{
-    return TwoDoubles{double(ints[0]), double(ints[1])};
-}
-
-inline void channelPairOf(const uint8_t* row, size_t first, size_t partner, ChannelPair& pair)
-{
-    uint32_t pixel, next;
-    std::memcpy(&pixel, row + first, 4);
-    std::memcpy(&next, row + partner, 4);
-    const SixteenBytes bytes = SixteenBytes(TwoLongs{uint64_t(pixel) | uint64_t(next) << 32, 0});
-    const SixteenBytes zero = {};
-    const EightWords words =
-        EightWords(__builtin_shufflevector(bytes, zero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
-    const EightWords zeroWords = {};
-    const FourInts pixelInts = FourInts(__builtin_shufflevector(words, zeroWords, 0, 8, 1, 9, 2, 10, 3, 11));
-    const FourInts partnerInts = FourInts(__builtin_shufflevector(words, zeroWords, 4, 12, 5, 13, 6, 14, 7, 15));
-    const FourInts noInts = {};
-    pair.pixelLow = lowDoubles(pixelInts);
-    pair.pixelHigh = lowDoubles(__builtin_shufflevector(pixelInts, noInts, 2, 3, 4, 5));
-    pair.partnerLow = lowDoubles(partnerInts);
-    pair.partnerHigh = lowDoubles(__builtin_shufflevector(partnerInts, noInts, 2, 3, 4, 5));
-}
-
-// Output pixels from..outWidth of a row by the one formula the lanes use, a pixel's channels side
-// by side: each lane the plain sum's double operations in its order, truncated, at most 255.
+// Output pixels from..outWidth of a row by the one formula the lanes use.
 void resampleRowPlainly(const BilinearColumnLanes& lanes, const BilinearRows& rows, uint8_t* to, int32_t from,
                         int32_t outWidth)
 {
-    const TwoDoubles upperWeight = {rows.upperWeight, rows.upperWeight};
-    const TwoDoubles lowerWeight = {rows.lowerWeight, rows.lowerWeight};
-    const FourInts most = {255, 255, 255, 255}, noInts = {};
     for (int32_t x = from; x < outWidth; ++x) {
-        const size_t first = size_t(lanes.first[size_t(x)]) * 4, partner = size_t(lanes.partner[size_t(x)]) * 4;
-        const TwoDoubles w0 = {lanes.weight0[size_t(x)], lanes.weight0[size_t(x)]};
-        const TwoDoubles w1 = {lanes.weight1[size_t(x)], lanes.weight1[size_t(x)]};
-        ChannelPair upper, lower;
-        channelPairOf(rows.upper, first, partner, upper);
-        channelPairOf(rows.lower, first, partner, lower);
-        const TwoDoubles low = upper.pixelLow * w0 * upperWeight + upper.partnerLow * w1 * upperWeight
-                             + lower.pixelLow * w0 * lowerWeight + lower.partnerLow * w1 * lowerWeight;
-        const TwoDoubles high = upper.pixelHigh * w0 * upperWeight + upper.partnerHigh * w1 * upperWeight
-                              + lower.pixelHigh * w0 * lowerWeight + lower.partnerHigh * w1 * lowerWeight;
-        FourInts whole = {int32_t(low[0]), int32_t(low[1]), int32_t(high[0]), int32_t(high[1])};
-        whole = whole > most ? most : whole;
-        // The four bytes into the lowest lane: each lane's neighbour shifted in beside it, twice.
-        whole |= __builtin_shufflevector(whole, noInts, 1, 2, 3, 4) << 8;
-        whole |= __builtin_shufflevector(whole, noInts, 2, 3, 4, 5) << 16;
-        const uint32_t pixel = uint32_t(whole[0]);
+        const uint32_t pixel = channelvectors::bilinearPixel(
+            rows.upper, rows.lower, size_t(lanes.first[size_t(x)]) * 4, size_t(lanes.partner[size_t(x)]) * 4,
+            lanes.weight0[size_t(x)], lanes.weight1[size_t(x)], rows.upperWeight, rows.lowerWeight);
         std::memcpy(to + size_t(x) * 4, &pixel, 4);
     }
 }

@@ -2,6 +2,7 @@
 // own inverse mapping from the square that holds the turned picture back into the source, each
 // turned row blended onto the target as it is made.
 
+#include "imaging/ChannelVectors.h"
 #include "imaging/PixelRows.h"
 #include "imaging/RowBlend.h"
 #include "imaging/VectorKernels.h"
@@ -107,18 +108,9 @@ inline void sampleBilinear(const TurnSource& source, double u, double t, uint8_t
     }
     const int32_t next = columnAlone ? ix : ix + 1;
     const int32_t lowerRow = rowAlone ? row : row - 1;
-    const uint8_t* upper0 = source.pixel(ix, row);
-    const uint8_t* upper1 = source.pixel(next, row);
-    const uint8_t* lower0 = source.pixel(ix, lowerRow);
-    const uint8_t* lower1 = source.pixel(next, lowerRow);
-    for (int channel = 0; channel < 4; ++channel) {
-        const double sum = double(upper0[channel]) * weight0 * upperWeight
-                         + double(upper1[channel]) * weight1 * upperWeight
-                         + double(lower0[channel]) * weight0 * lowerWeight
-                         + double(lower1[channel]) * weight1 * lowerWeight;
-        const int32_t whole = int32_t(sum);
-        to[channel] = uint8_t(whole > 255 ? 255 : whole);
-    }
+    const uint32_t pixel = channelvectors::bilinearPixel(source.pixel(0, row), source.pixel(0, lowerRow), size_t(ix) * 4,
+                                                         size_t(next) * 4, weight0, weight1, upperWeight, lowerWeight);
+    std::memcpy(to, &pixel, 4);
 }
 
 template <bool Bilinear>
