@@ -191,6 +191,23 @@ int64_t copyOpaqueGroups(const uint8_t* source, uint8_t* target, int64_t i, int6
         return i;
     }
 #endif
+    // Plainly, a four-byte target takes sixteen pixels at a time, tested in a loop of fixed length
+    // and copied in another, which the compiler runs in the baseline's vector registers.
+    if constexpr (Kind != Target::copy24) {
+        for (; i + 16 <= count; i += 16) {
+            uint32_t p[16];
+            std::memcpy(p, source + i * 4, 64);
+            uint32_t all = 0xFFFFFFFFu;
+            for (int k = 0; k < 16; ++k)
+                all &= p[k];
+            if (all < 0xFF000000u)
+                break;
+            if (Kind == Target::device32)
+                for (int k = 0; k < 16; ++k)
+                    p[k] &= 0x00FFFFFFu;
+            std::memcpy(target + i * 4, p, 64);
+        }
+    }
     for (; i + 4 <= count; i += 4) {
         uint32_t p[4];
         std::memcpy(p, source + i * 4, 16);
