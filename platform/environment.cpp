@@ -75,11 +75,6 @@ bool vectorPathsOn()
     return Environment::current().vectorPaths != VectorPaths::none;
 }
 
-bool widestVectorPathsOn()
-{
-    return Environment::current().vectorPaths == VectorPaths::all;
-}
-
 bool pixelMemoryAllowed(uint64_t count)
 {
     const uint64_t cap = Environment::current().pixelMemoryCap;

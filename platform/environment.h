@@ -105,10 +105,9 @@ private:
     Environment m_saved;
 };
 
-// Whether a pixel loop may take a vector form at all, and whether a 512-bit one; asked once per
-// call, row or span, never per pixel.
+// Whether a pixel loop may take a vector form at all; asked once per call, row or span, never per
+// pixel. The drawing loops choose their width through vectorWidthUpTo (vector_widths.h).
 bool vectorPathsOn();
-bool widestVectorPathsOn();
 
 // True when count bytes fit under the pixel-memory cap beside what the running load already holds
 // (PixelLoad); every allocation of pixels asks first.
