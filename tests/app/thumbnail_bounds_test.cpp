@@ -63,7 +63,7 @@ TEST_F(AppTest, ThumbnailsOfFilesBeyondTheCapAreRefusedWithoutTheirSize)
 TEST_F(AppTest, ASmallFileWhoseDecodeFitsIsShownWithinTheCap)
 {
     const uint64_t cap = winstub::Environment::current().pixelMemoryCap;
-    writeFile(photoPath("grey.jpg"), encodedSquare(4000, 1, true, true));
+    writeFile(photoPath("grey.jpg"), withScanDataPadded(encodedSquare(4000, 1, true, true), 600));
     answerOpen({"grey.jpg"});
     const Growth thumbnail = growthOf([&] { QTest::mouseClick(window->OPENcom, Qt::LeftButton); });
     ASSERT_EQ(window->Lwh[1]->Caption(), "4000*4000");
