@@ -3,6 +3,7 @@
 #include "platform/bmp_header.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -108,9 +109,8 @@ JpegStreamShape readJpegShape(const uint8_t* data, size_t size)
     size_t scanStart = 0;
     size_t at = 2;
     for (;;) {
-        size_t fill = at;
-        while (fill < size && data[fill] != 0xFF)
-            ++fill;
+        const void* nextFF = at < size ? std::memchr(data + at, 0xFF, size - at) : nullptr;
+        const size_t fill = nextFF ? size_t(static_cast<const uint8_t*>(nextFF) - data) : size;
         size_t code = fill;
         while (code < size && data[code] == 0xFF)
             ++code;
