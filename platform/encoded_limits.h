@@ -1,8 +1,8 @@
 #pragma once
 // What a few hundred bytes can and cannot hold: checks the stand-in's decoders make before they
-// allocate the image a header declares, so a tiny file that declares a huge image is refused
-// before anything its size is allocated. The stand-in's decoders use them; the own PNG reader
-// shares the deflate bound.
+// allocate the image a header declares, so a tiny file that declares a huge image, or makes the
+// decoder go over its blocks hundreds of times, is refused before anything its size is allocated.
+// The stand-in's decoders use them; the own PNG reader shares the deflate bound.
 
 #include <cstddef>
 #include <cstdint>
