@@ -259,6 +259,14 @@ bool anyIconPngEntry(const uint8_t* data, size_t size, Judge judge)
 constexpr int64_t huffmanBlocksPerByte = 8;
 constexpr int64_t arithmeticBlocksPerByte = 512;
 
+bool outgrowsData(const JpegStreamShape& shape)
+{
+    if (shape.unreadableFrame || shape.scans > jpegScanLimit)
+        return true;
+    const int64_t blocksPerByte = shape.arithmetic ? arithmeticBlocksPerByte : huffmanBlocksPerByte;
+    return shape.frameBlocks > 0 && uint64_t(ceilingDivide(shape.frameBlocks, blocksPerByte)) > shape.scanDataBytes;
+}
+
 constexpr int64_t gifShortestCodeBits = 3;
 constexpr int64_t tiffShortestCodeBits = 9;
 constexpr int64_t lzwLongestString = 4096;   // what a full dictionary of 12-bit codes holds
@@ -463,7 +471,7 @@ TiffJpegData tiffJpegData(const TiffBytes& bytes, std::vector<TiffSegment> segme
         const uint8_t* stream = bytes.at(segments[i].start);
         const size_t length = size_t(segments[i].end - segments[i].start);
         const JpegStreamShape shape = readJpegShape(stream, length);
-        if (jpegWorkOutgrowsData(stream, length)) {
+        if (outgrowsData(shape)) {
             data.outgrown = true;
             return data;
         }
@@ -502,11 +510,7 @@ bool bmpRowsMissing(const uint8_t* data, size_t size)
 
 bool jpegWorkOutgrowsData(const uint8_t* data, size_t size)
 {
-    const JpegStreamShape shape = readJpegShape(data, size);
-    if (shape.unreadableFrame || shape.scans > jpegScanLimit)
-        return true;
-    const int64_t blocksPerByte = shape.arithmetic ? arithmeticBlocksPerByte : huffmanBlocksPerByte;
-    return shape.frameBlocks > 0 && uint64_t(ceilingDivide(shape.frameBlocks, blocksPerByte)) > shape.scanDataBytes;
+    return outgrowsData(readJpegShape(data, size));
 }
 
 bool tiffDataMissing(const uint8_t* data, size_t size)
