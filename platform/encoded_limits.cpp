@@ -252,10 +252,11 @@ bool anyIconPngEntry(const uint8_t* data, size_t size, Judge judge)
 }
 
 // Huffman codes give every block of every component a code of a bit at the least (a progressive
-// file's first DC scans alone do). An arithmetic coder adapts towards costing next to nothing for
-// a decision it keeps making, so its data have no such floor: a flat picture of any size codes in
-// a few bytes. Its floor is a ratio no photo comes near, far above a flat picture of a photo's
-// size: a picture one colour throughout is the only picture a few hundred bytes hold at this ratio.
+// file's first DC scans alone do). An arithmetic coder adapts until a decision it keeps making
+// costs next to nothing, so its data have no such floor: libjpeg codes a flat picture of any size
+// in four bytes of data. Its floor is a ratio no photo comes near (libjpeg's lowest quality keeps
+// some 20 to 30 blocks to a byte): only a picture of one colour throughout passes it, from some
+// 130,000 pixels up.
 constexpr int64_t huffmanBlocksPerByte = 8;
 constexpr int64_t arithmeticBlocksPerByte = 512;
 
