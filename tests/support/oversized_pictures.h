@@ -143,100 +143,6 @@ inline Bytes withStrayBytesBeforeMarkers(const Bytes& jpeg)
     return out;
 }
 
-inline void putPngChunk(Bytes& out, const char* type, const Bytes& data, uint32_t claimedLength)
-{
-    putBigDword(out, claimedLength);
-    Bytes typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    out.insert(out.end(), typed.begin(), typed.end());
-    if (claimedLength == data.size())
-        putBigDword(out, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
-}
-
-// A 1 x 1 RGBA PNG of 278 bytes whose header is followed by a chunk of the given type that claims
-// claimedLength bytes and carries a few, so the file ends inside it; claimedLength 0 gives the chunk
-// its true length and CRC, so only a compressed profile's own header claims 2 GiB.
-inline Bytes pngWithClaimingChunk(const char* type, uint32_t claimedLength)
-{
-    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    putBigDword(header, 1);
-    putBigDword(header, 1);
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    putPngChunk(out, "IHDR", header, uint32_t(header.size()));
-    const std::string name(type);
-    Bytes data;
-    if (name == "iCCP" || name == "zTXt") {
-        data = {'k', 'e', 'y', 0, 0};
-        // A deflated profile or text whose own header speaks of a profile of 2 GiB.
-        Bytes inner(132, 0);
-        inner[0] = 0x7F;
-        Bytes deflated(compressBound(uLong(inner.size())));
-        uLongf length = uLongf(deflated.size());
-        compress(deflated.data(), &length, inner.data(), uLong(inner.size()));
-        data.insert(data.end(), deflated.begin(), deflated.begin() + long(length));
-    } else if (name == "iTXt") {
-        data = {'k', 'e', 'y', 0, 0, 0, 0, 0};
-    } else if (name == "eXIf") {
-        data = {'M', 'M', 0, 42};
-    } else {
-        data = {'k', 'e', 'y', 0};
-    }
-    data.resize(278 - out.size() - 12, 'x');
-    putPngChunk(out, type, data, claimedLength ? claimedLength : uint32_t(data.size()));
-    return out;
-}
-
-struct PngHeader {
-    uint32_t width;
-    uint32_t height;
-    uint8_t depth;
-    uint8_t colorType;
-    uint8_t interlace;
-};
-
-// A PNG whose image data are zlib's best compression of inflatedBytes zero bytes (rows of filter
-// type 0 and zero samples), however many bytes its header declares; a paletted one carries a
-// palette of two entries.
-inline Bytes pngOfZeroRows(const PngHeader& header, size_t inflatedBytes)
-{
-    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes fields;
-    putBigDword(fields, header.width);
-    putBigDword(fields, header.height);
-    fields.insert(fields.end(), {header.depth, header.colorType, 0, 0, header.interlace});
-    putPngChunk(out, "IHDR", fields, uint32_t(fields.size()));
-    if (header.colorType == 3)
-        putPngChunk(out, "PLTE", {10, 20, 30, 200, 210, 220}, 6);
-    const Bytes rows(inflatedBytes, 0);
-    Bytes deflated(compressBound(uLong(rows.size())));
-    uLongf length = uLongf(deflated.size());
-    compress2(deflated.data(), &length, rows.data(), uLong(rows.size()), 9);
-    deflated.resize(length);
-    putPngChunk(out, "IDAT", deflated, uint32_t(deflated.size()));
-    putPngChunk(out, "IEND", {}, 0);
-    return out;
-}
-
-// A 4-bit paletted, interlaced PNG of 127 bytes declaring 262150 x 241 (a canvas of 253 MB) with
-// some 50 bytes of image data, which no deflate stream can make into 32 MB of rows.
-inline Bytes pngWithTooLittleData()
-{
-    return pngOfZeroRows({262150, 241, 4, 3, 1}, 32768);
-}
-
-// An icon file whose one 16 x 16 entry is the PNG given.
-inline Bytes iconHoldingPng(const Bytes& png)
-{
-    Bytes out{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(uint8_t(png.size() >> shift));
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(uint8_t(22u >> shift));
-    out.insert(out.end(), png.begin(), png.end());
-    return out;
-}
-
 // ---- Containers of coded streams --------------------------------------------------------------
 
 // A little-endian TIFF of one image: the streams laid out once each after the header, every strip
@@ -378,6 +284,100 @@ inline Bytes iconHoldingWrappedBmp(const Bytes& bmp)
     littleendian::putDword(out, uint32_t(bmp.size() - 14));
     littleendian::putDword(out, 22);
     out.insert(out.end(), bmp.begin() + 14, bmp.end());
+    return out;
+}
+
+inline void putPngChunk(Bytes& out, const char* type, const Bytes& data, uint32_t claimedLength)
+{
+    putBigDword(out, claimedLength);
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    if (claimedLength == data.size())
+        putBigDword(out, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+}
+
+// A 1 x 1 RGBA PNG of 278 bytes whose header is followed by a chunk of the given type that claims
+// claimedLength bytes and carries a few, so the file ends inside it; claimedLength 0 gives the chunk
+// its true length and CRC, so only a compressed profile's own header claims 2 GiB.
+inline Bytes pngWithClaimingChunk(const char* type, uint32_t claimedLength)
+{
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    putBigDword(header, 1);
+    putBigDword(header, 1);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    putPngChunk(out, "IHDR", header, uint32_t(header.size()));
+    const std::string name(type);
+    Bytes data;
+    if (name == "iCCP" || name == "zTXt") {
+        data = {'k', 'e', 'y', 0, 0};
+        // A deflated profile or text whose own header speaks of a profile of 2 GiB.
+        Bytes inner(132, 0);
+        inner[0] = 0x7F;
+        Bytes deflated(compressBound(uLong(inner.size())));
+        uLongf length = uLongf(deflated.size());
+        compress(deflated.data(), &length, inner.data(), uLong(inner.size()));
+        data.insert(data.end(), deflated.begin(), deflated.begin() + long(length));
+    } else if (name == "iTXt") {
+        data = {'k', 'e', 'y', 0, 0, 0, 0, 0};
+    } else if (name == "eXIf") {
+        data = {'M', 'M', 0, 42};
+    } else {
+        data = {'k', 'e', 'y', 0};
+    }
+    data.resize(278 - out.size() - 12, 'x');
+    putPngChunk(out, type, data, claimedLength ? claimedLength : uint32_t(data.size()));
+    return out;
+}
+
+struct PngHeader {
+    uint32_t width;
+    uint32_t height;
+    uint8_t depth;
+    uint8_t colorType;
+    uint8_t interlace;
+};
+
+// A PNG whose image data are zlib's best compression of inflatedBytes zero bytes (rows of filter
+// type 0 and zero samples), however many bytes its header declares; a paletted one carries a
+// palette of two entries.
+inline Bytes pngOfZeroRows(const PngHeader& header, size_t inflatedBytes)
+{
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes fields;
+    putBigDword(fields, header.width);
+    putBigDword(fields, header.height);
+    fields.insert(fields.end(), {header.depth, header.colorType, 0, 0, header.interlace});
+    putPngChunk(out, "IHDR", fields, uint32_t(fields.size()));
+    if (header.colorType == 3)
+        putPngChunk(out, "PLTE", {10, 20, 30, 200, 210, 220}, 6);
+    const Bytes rows(inflatedBytes, 0);
+    Bytes deflated(compressBound(uLong(rows.size())));
+    uLongf length = uLongf(deflated.size());
+    compress2(deflated.data(), &length, rows.data(), uLong(rows.size()), 9);
+    deflated.resize(length);
+    putPngChunk(out, "IDAT", deflated, uint32_t(deflated.size()));
+    putPngChunk(out, "IEND", {}, 0);
+    return out;
+}
+
+// A 4-bit paletted, interlaced PNG of 127 bytes declaring 262150 x 241 (a canvas of 253 MB) with
+// some 50 bytes of image data, which no deflate stream can make into 32 MB of rows.
+inline Bytes pngWithTooLittleData()
+{
+    return pngOfZeroRows({262150, 241, 4, 3, 1}, 32768);
+}
+
+// An icon file whose one 16 x 16 entry is the PNG given.
+inline Bytes iconHoldingPng(const Bytes& png)
+{
+    Bytes out{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(uint8_t(png.size() >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(uint8_t(22u >> shift));
+    out.insert(out.end(), png.begin(), png.end());
     return out;
 }
 
