@@ -497,7 +497,19 @@ uint64_t largestInflatedBytes(uint64_t deflatedBytes)
 
 bool bmpRowsMissing(const uint8_t* data, size_t size)
 {
+    // Rows that are a JPEG or PNG stream of their own, as printers take them.
+    constexpr uint32_t jpegRows = 4;
+    constexpr uint32_t pngRows = 5;
     const std::optional<BmpHeader> header = BmpHeader::read(data, size);
+    if (header && (header->compression == jpegRows || header->compression == pngRows)) {
+        if (header->pixelOffset >= size)
+            return true;
+        const uint8_t* stream = data + header->pixelOffset;
+        const size_t length = size - header->pixelOffset;
+        if (header->compression == jpegRows)
+            return length < 2 || stream[0] != 0xFF || stream[1] != 0xD8 || jpegWorkOutgrowsData(stream, length);
+        return !hasPngSignature(stream, length) || pngChunkRunsPastEnd(stream, length) || pngImageDataMissing(stream, length);
+    }
     if (!header || header->bitCount == 0 || header->bitCount > 32
         || (header->compression != BmpHeader::Rgb && header->compression != BmpHeader::BitFields
             && header->compression != BmpHeader::AlphaBitFields))

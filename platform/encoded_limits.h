@@ -16,8 +16,9 @@ namespace winstub {
 uint64_t largestInflatedBytes(uint64_t deflatedBytes);
 
 // A BMP file, in any header form, whose uncompressed rows (BI_RGB, BI_BITFIELDS,
-// BI_ALPHABITFIELDS) cannot all lie in its bytes. Unreadable headers and compressed rows are not
-// judged here.
+// BI_ALPHABITFIELDS) cannot all lie in its bytes, or whose rows are a JPEG or PNG stream
+// (BI_JPEG, BI_PNG) that is none or fails that format's checks here. Unreadable headers and
+// run-length rows are not judged here.
 bool bmpRowsMissing(const uint8_t* data, size_t size);
 
 // The most scans a JPEG stream may hold: each scan is a pass over every block of its components,

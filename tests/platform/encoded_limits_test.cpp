@@ -154,3 +154,25 @@ TEST(EncodedLimits, TiffStripsThatShareTheirBytesCountThemOnce)
     for (const Row& row : rows)
         EXPECT_EQ(tiffDataMissing(row.tiff.data(), row.tiff.size()), row.refused) << row.name;
 }
+
+// Rows that are a stream of their own are judged as that stream; rows that claim a stream and are
+// none cannot be decoded at all.
+TEST(EncodedLimits, BmpRowsThatAreAStreamAreJudgedAsThatStream)
+{
+    const Bytes fitting = manyScanJpeg(10, 3, false);
+    struct Row {
+        const char* name;
+        Bytes bmp;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"JPEG rows within their floors", bmpWrapping(4, 64, 64, fitting), false},
+        {"JPEG rows of 379 scans", bmpWrapping(4, 64, 64, manyScanJpeg(379, 3, false)), true},
+        {"arithmetic JPEG rows declaring 11000 x 11000", bmpWrapping(4, 11000, 11000, encodedSquare(11000, 1, true, false)), true},
+        {"JPEG rows that are no JPEG", bmpWrapping(4, 64, 64, Bytes(fitting.begin() + 2, fitting.end())), true},
+        {"PNG rows whose data cannot fill them", bmpWrapping(5, 262150, 241, pngWithTooLittleData()), true},
+        {"PNG rows that are a JPEG", bmpWrapping(5, 64, 64, fitting), true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(bmpRowsMissing(row.bmp.data(), row.bmp.size()), row.refused) << row.name;
+}
