@@ -46,23 +46,6 @@ size_t scansLibjpegReads(const Bytes& jpeg)
     return scans;
 }
 
-// Before every marker up to the first scan, `inserted` (fill bytes, or bytes that are no marker).
-Bytes withBytesBeforeMarkers(const Bytes& jpeg, const Bytes& inserted)
-{
-    Bytes out(jpeg.begin(), jpeg.begin() + 2);
-    size_t at = 2;
-    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
-        out.insert(out.end(), inserted.begin(), inserted.end());
-        if (jpeg[at + 1] == 0xDA)
-            break;
-        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
-        out.insert(out.end(), jpeg.begin() + long(at), jpeg.begin() + long(at + 2 + length));
-        at += 2 + length;
-    }
-    out.insert(out.end(), jpeg.begin() + long(at), jpeg.end());
-    return out;
-}
-
 // Before every scan after the first, bytes that are no marker, which libjpeg skips.
 Bytes withBytesBetweenScans(const Bytes& jpeg)
 {
@@ -100,7 +83,7 @@ TEST(EncodedLimits, JpegScansCountAsLibjpegReachesThem)
     };
     const Form forms[] = {
         {"as written", [](const Bytes& jpeg) { return jpeg; }},
-        {"stray bytes before its markers", [](const Bytes& jpeg) { return withBytesBeforeMarkers(jpeg, {0x00, 0x5A, 0x00}); }},
+        {"stray bytes before its markers", withStrayBytesBeforeMarkers},
         {"fill bytes before its markers", [](const Bytes& jpeg) { return withBytesBeforeMarkers(jpeg, {0xFF, 0xFF, 0xFF}); }},
         {"stray bytes between its scans", withBytesBetweenScans},
         {"segments to pass over", withSegmentsToPassOver},

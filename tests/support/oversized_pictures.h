@@ -125,14 +125,14 @@ inline Bytes withLastScanRepeated(const Bytes& jpeg, size_t copies)
     return out;
 }
 
-// The JPEG with three bytes that are no marker before each of its segments up to the first scan:
-// libjpeg skips them with a warning, so the picture is the same.
-inline Bytes withStrayBytesBeforeMarkers(const Bytes& jpeg)
+// The JPEG with `inserted` (bytes that are no marker, or fill bytes) before each of its markers up
+// to the first scan: libjpeg skips them, with a warning for the former, so the picture is the same.
+inline Bytes withBytesBeforeMarkers(const Bytes& jpeg, const Bytes& inserted)
 {
     Bytes out(jpeg.begin(), jpeg.begin() + 2);
     size_t at = 2;
     while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
-        out.insert(out.end(), {0x00, 0x5A, 0x00});
+        out.insert(out.end(), inserted.begin(), inserted.end());
         if (jpeg[at + 1] == 0xDA)
             break;
         const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
@@ -141,6 +141,11 @@ inline Bytes withStrayBytesBeforeMarkers(const Bytes& jpeg)
     }
     out.insert(out.end(), jpeg.begin() + long(at), jpeg.end());
     return out;
+}
+
+inline Bytes withStrayBytesBeforeMarkers(const Bytes& jpeg)
+{
+    return withBytesBeforeMarkers(jpeg, {0x00, 0x5A, 0x00});
 }
 
 // ---- Containers of coded streams --------------------------------------------------------------
