@@ -119,7 +119,9 @@ bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
     if (std::strcmp(format, "bmp") == 0)
         return bmpRowsMissing(data, size);
     if (std::strcmp(format, "jpeg") == 0)
-        return jpegBlocksMissing(data, size);
+        return jpegWorkOutgrowsData(data, size);
+    if (std::strcmp(format, "tiff") == 0)
+        return tiffDataMissing(data, size);
     // Qt reads an icon's PNG entries with a libpng that allocates whatever a chunk claims, and
     // makes each entry's picture before its data are read.
     if (std::strcmp(format, "ico") == 0)

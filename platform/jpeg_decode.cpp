@@ -58,6 +58,14 @@ void jpegFail(j_common_ptr info)
 
 void jpegQuiet(j_common_ptr) {}
 
+// libjpeg's own way to end a stream with too many scans, behind the check of the bytes: whatever
+// the bytes hold, the decode never passes over more than jpegScanLimit scans.
+void stopPastScanLimit(j_common_ptr info)
+{
+    if (info->is_decompressor && size_t(reinterpret_cast<j_decompress_ptr>(info)->input_scan_number) > jpegScanLimit)
+        jpegFail(info);
+}
+
 // Adobe CMYK JPEGs store inverted inks; the colour is ink-free white minus the inks.
 void cmykRowToBgrx(const uint8_t* cmyk, uint8_t* bgrx, JDIMENSION width, bool inverted, uint8_t fourthByte)
 {
@@ -105,6 +113,7 @@ public:
         m_info.err = jpeg_std_error(&m_errors.manager);
         m_errors.manager.error_exit = jpegFail;
         m_errors.manager.output_message = jpegQuiet;
+        m_progress.progress_monitor = stopPastScanLimit;
     }
 
     // Reads the header and checks the declared size before anything its size is allocated; then
@@ -114,13 +123,14 @@ public:
     template <typename Target, typename RowAt>
     bool run(const Target& target, const RowAt& rowAt, uint8_t fourthByte)
     {
-        if (jpegBlocksMissing(m_data, m_size))
+        if (jpegWorkOutgrowsData(m_data, m_size))
             return false;
         if (setjmp(m_errors.recovery)) {
             jpeg_destroy_decompress(&m_info);
             return false;
         }
         jpeg_create_decompress(&m_info);
+        m_info.progress = &m_progress;   // the creation clears every field but the error manager
         jpeg_mem_src(&m_info, m_data, static_cast<unsigned long>(m_size));
         if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK || !pixelsAllowed(m_info.image_width, m_info.image_height, 4)
             || !target(int32_t(m_info.image_width), int32_t(m_info.image_height), coefficientBytes(m_info))) {
@@ -160,6 +170,7 @@ private:
     std::optional<ImageMemoryCharge> m_coefficients;
     jpeg_decompress_struct m_info;
     JpegErrors m_errors;
+    jpeg_progress_mgr m_progress{};
     std::vector<uint8_t> m_cmykRow;
 };
 

@@ -46,24 +46,29 @@ Growth growthOf(Step&& step)
 TEST_F(AppTest, ThumbnailsOfFilesBeyondTheCapAreRefusedWithoutTheirSize)
 {
     const std::vector<NamedFile> files = filesBeyondTheCap();
-    std::vector<std::string> names;
-    for (size_t i = 0; i < files.size(); ++i) {
-        names.push_back("f" + std::to_string(i));
-        writeFile(photoPath(names.back()), files[i].bytes);
+    // An import takes as many files as the strip has slots.
+    for (size_t first = 0; first < files.size(); first += size_t(PSFor::slotCount)) {
+        const size_t count = std::min(files.size() - first, size_t(PSFor::slotCount));
+        std::vector<std::string> names;
+        for (size_t i = first; i < first + count; ++i) {
+            names.push_back("f" + std::to_string(i));
+            writeFile(photoPath(names.back()), files[i].bytes);
+        }
+        answerOpen(names);
+        const size_t boxesBefore = services->messageBoxes.size();
+        const Growth growth = growthOf([&] { QTest::mouseClick(window->OPENcom, Qt::LeftButton); });
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(window->Lwh[i + 1]->Caption(), "") << files[first + i].name;
+        EXPECT_EQ(services->messageBoxes.size() - boxesBefore, count);
+        EXPECT_LT(growth.imageMemory, residentSlack) << growth.imageMemory / mebibyte << " MiB";
+        EXPECT_LT(growth.resident, residentSlack) << growth.resident / mebibyte << " MiB";
     }
-    answerOpen(names);
-    const Growth growth = growthOf([&] { QTest::mouseClick(window->OPENcom, Qt::LeftButton); });
-    for (size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(window->Lwh[i + 1]->Caption(), "") << files[i].name;
-    EXPECT_EQ(services->messageBoxes.size(), files.size());
-    EXPECT_LT(growth.imageMemory, residentSlack) << growth.imageMemory / mebibyte << " MiB";
-    EXPECT_LT(growth.resident, residentSlack) << growth.resident / mebibyte << " MiB";
 }
 
 TEST_F(AppTest, ASmallFileWhoseDecodeFitsIsShownWithinTheCap)
 {
     const uint64_t cap = winstub::Environment::current().pixelMemoryCap;
-    writeFile(photoPath("grey.jpg"), encodedSquare(4000, 1, true, true));
+    writeFile(photoPath("grey.jpg"), withScanDataPadded(encodedSquare(4000, 1, true, true), 600));
     answerOpen({"grey.jpg"});
     const Growth thumbnail = growthOf([&] { QTest::mouseClick(window->OPENcom, Qt::LeftButton); });
     ASSERT_EQ(window->Lwh[1]->Caption(), "4000*4000");
