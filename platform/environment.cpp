@@ -80,11 +80,5 @@ bool widestVectorPathsOn()
     return Environment::current().vectorPaths == VectorPaths::all;
 }
 
-bool pixelMemoryAllowed(uint64_t count)
-{
-    const uint64_t cap = Environment::current().pixelMemoryCap;
-    const uint64_t held = PixelLoad::heldByCurrentLoad();
-    return held <= cap && count <= cap - held;
-}
 
 } // namespace winstub

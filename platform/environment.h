@@ -111,7 +111,11 @@ bool vectorPathsOn();
 bool widestVectorPathsOn();
 
 // True when count bytes fit under the pixel-memory cap beside what the running load already holds
-// (PixelLoad); every allocation of pixels asks first.
+// (PixelLoad) and what the rest of the process holds; every allocation of pixels asks first. In a
+// load, the room is then set aside for it until it holds it or ends.
 bool pixelMemoryAllowed(uint64_t count);
+// The same question for memory a load takes only later, if at all (a picture decoded at its first
+// use, maybe at a reduced scale, asks again then): nothing is set aside.
+bool pixelMemoryWouldFit(uint64_t count);
 
 } // namespace winstub

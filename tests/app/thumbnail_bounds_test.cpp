@@ -1,6 +1,7 @@
 // The tool's own roads over small files that declare more than the pixel-memory cap allows: the
 // import draws no thumbnail of them and holds nothing near their declared size, and a small file
-// whose decode fits goes on to the photo display as any photo does, within the cap.
+// whose decode fits goes on to the photo display as any photo does, within the cap. Files that
+// each fit come in together within the one cap.
 
 #include "AppFixture.h"
 
@@ -73,4 +74,38 @@ TEST_F(AppTest, ASmallFileWhoseDecodeFitsIsShownWithinTheCap)
         EXPECT_LE(growth.imageMemory, cap);
         EXPECT_LE(growth.resident, cap + residentSlack) << growth.resident / mebibyte << " MiB";
     }
+}
+
+// Each file alone fits under the cap; 18 of them drawn at once would hold the cap many times over.
+// Whatever their names, they are decoded by their bytes. The cap is lowered so that the import stays
+// cheap: the files scale with it.
+TEST_F(AppTest, AnImportOfFilesJustUnderTheCapHoldsOneCapInAll)
+{
+    // The window's own pictures take their part of the cap too: the import has the rest.
+    winstub::ScopedProfile profile;
+    constexpr uint64_t room = 64 * mebibyte;
+    profile->pixelMemoryCap = winstub::imageMemoryCounters().heldBytes + room;
+    // 3950 x 3950 x 4 and 3800 x 3800 x 4 bytes: 93 and 86 % of the room.
+    struct Kind {
+        Bytes bytes;
+        const char* size;
+    };
+    const Kind kinds[] = {
+        {gifWithScreen(3950, 3950), "3950*3950"},
+        {runLengthBmpEndingAtOnce(3950, 3950), "3950*3950"},
+        {pngOfZeroRows({3800, 3800, 8, 6, 0}, size_t(3800) * (1 + 3800 * 4)), "3800*3800"},
+    };
+    std::vector<std::string> names;
+    for (int slot = 1; slot <= PSFor::slotCount; ++slot) {
+        names.push_back("p" + std::to_string(slot) + (slot % 2 ? ".jpg" : ".png"));
+        writeFile(photoPath(names.back()), kinds[size_t(slot) % 3].bytes);
+    }
+    answerOpen(names);
+    const Growth growth = growthOf([&] { QTest::mouseClick(window->OPENcom, Qt::LeftButton); });
+    for (int slot = 1; slot <= PSFor::slotCount; ++slot)
+        EXPECT_EQ(window->Lwh[size_t(slot)]->Caption(), kinds[size_t(slot) % 3].size) << slot;
+    EXPECT_TRUE(services->messageBoxes.empty());
+    EXPECT_EQ(window->thumbnailsPlacedFromAhead(), PSFor::slotCount);
+    EXPECT_LE(growth.imageMemory, room) << growth.imageMemory / mebibyte << " MiB";
+    EXPECT_LE(growth.resident, room + residentSlack) << growth.resident / mebibyte << " MiB";
 }
