@@ -191,6 +191,8 @@ thread_local bool sectionsUnzeroed = false;
 // held, what the whole process has committed under the cap.
 std::atomic<uint64_t> setAsideBytes{0};
 std::atomic<int> runningLoads{0};
+// What running loads hold, each as its own thread counts it: the rest of heldBytes outlives them.
+std::atomic<uint64_t> heldInLoads{0};
 // A check and its setting aside happen as one step, so two loads cannot both see the last room.
 std::mutex& budgetMutex()
 {
@@ -224,6 +226,7 @@ uint64_t countAllocation(size_t size)
     raiseToAtLeast(largestBuffer, size);
     if (currentLoad.id) {
         currentLoad.held += size;
+        heldInLoads += size;
         settleSetAside(currentLoad);
     }
     return currentLoad.id;
@@ -233,6 +236,7 @@ void countRelease(size_t size, uint64_t load)
 {
     if (load && load == currentLoad.id) {
         currentLoad.held -= size;
+        heldInLoads -= size;
         settleSetAside(currentLoad);
     }
     heldBytes -= size;
@@ -367,6 +371,7 @@ PixelLoad::~PixelLoad()
     {
         const std::lock_guard lock(budgetMutex());
         setAsideBytes -= currentLoad.setAside;
+        heldInLoads -= currentLoad.held;
         --runningLoads;
     }
     currentLoad = LoadState{};
@@ -391,11 +396,18 @@ bool PixelLoad::crowdedOut() const
 
 namespace {
 
-bool admitPixelMemory(uint64_t count, bool setAside)
+bool fitsTheLoadAlone(uint64_t count, uint64_t cap)
+{
+    return currentLoad.held <= cap && count <= cap - currentLoad.held;
+}
+
+} // namespace
+
+bool pixelMemoryAllowed(uint64_t count)
 {
     const uint64_t cap = Environment::current().pixelMemoryCap;
     LoadState& load = currentLoad;
-    if (load.held > cap || count > cap - load.held)
+    if (!fitsTheLoadAlone(count, cap))
         return false;
     const std::lock_guard lock(budgetMutex());
     const uint64_t wanted = load.held + count;
@@ -407,23 +419,20 @@ bool admitPixelMemory(uint64_t count, bool setAside)
             load.crowdedOut = true;
         return false;
     }
-    if (setAside && load.id && wanted > load.allowed) {
+    if (load.id && wanted > load.allowed) {
         load.allowed = wanted;
         settleSetAside(load);
     }
     return true;
 }
 
-} // namespace
-
-bool pixelMemoryAllowed(uint64_t count)
-{
-    return admitPixelMemory(count, true);
-}
-
 bool pixelMemoryWouldFit(uint64_t count)
 {
-    return admitPixelMemory(count, false);
+    const uint64_t cap = Environment::current().pixelMemoryCap;
+    const uint64_t inLoads = heldInLoads.load();
+    const uint64_t held = heldBytes.load();
+    const uint64_t outsideLoads = held > inLoads ? held - inLoads : 0;
+    return fitsTheLoadAlone(count, cap) && outsideLoads <= cap - std::min(cap, currentLoad.held + count);
 }
 
 UnzeroedDibSections::UnzeroedDibSections() : m_wasActive(std::exchange(sectionsUnzeroed, true)) {}

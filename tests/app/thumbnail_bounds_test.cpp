@@ -5,6 +5,7 @@
 
 #include "AppFixture.h"
 
+#include "app/ThumbnailWorkers.h"
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
 #include "platform/image_memory.h"
@@ -81,19 +82,25 @@ TEST_F(AppTest, ASmallFileWhoseDecodeFitsIsShownWithinTheCap)
 // cheap: the files scale with it.
 TEST_F(AppTest, AnImportOfFilesJustUnderTheCapHoldsOneCapInAll)
 {
-    // The window's own pictures take their part of the cap too: the import has the rest.
+    // The window's own pictures, its shown photo among them, take their part of the cap too: the
+    // import has the rest.
+    ASSERT_TRUE(blockPhoto(1200, 900).save(QString::fromStdString(photoPath("shown.jpg")), "JPEG", 90));
+    answerOpen({"shown.jpg"});
+    QTest::mouseClick(window->OPENcom, Qt::LeftButton);
+    clickAtPlaceOf(*window->Picv[1]);
+    ASSERT_EQ(window->photo().Width(), 1200);
     winstub::ScopedProfile profile;
-    constexpr uint64_t room = 64 * mebibyte;
+    constexpr uint64_t room = 32 * mebibyte;
     profile->pixelMemoryCap = winstub::imageMemoryCounters().heldBytes + room;
-    // 3950 x 3950 x 4 and 3800 x 3800 x 4 bytes: 93 and 86 % of the room.
+    // 2790 x 2790 x 4 and 2680 x 2680 x 4 bytes: 93 and 86 % of the room.
     struct Kind {
         Bytes bytes;
         const char* size;
     };
     const Kind kinds[] = {
-        {gifWithScreen(3950, 3950), "3950*3950"},
-        {runLengthBmpEndingAtOnce(3950, 3950), "3950*3950"},
-        {pngOfZeroRows({3800, 3800, 8, 6, 0}, size_t(3800) * (1 + 3800 * 4)), "3800*3800"},
+        {gifWithScreen(2790, 2790), "2790*2790"},
+        {runLengthBmpEndingAtOnce(2790, 2790), "2790*2790"},
+        {pngOfZeroRows({2680, 2680, 8, 6, 0}, size_t(2680) * (1 + 2680 * 4)), "2680*2680"},
     };
     std::vector<std::string> names;
     for (int slot = 1; slot <= PSFor::slotCount; ++slot) {
@@ -106,6 +113,31 @@ TEST_F(AppTest, AnImportOfFilesJustUnderTheCapHoldsOneCapInAll)
         EXPECT_EQ(window->Lwh[size_t(slot)]->Caption(), kinds[size_t(slot) % 3].size) << slot;
     EXPECT_TRUE(services->messageBoxes.empty());
     EXPECT_EQ(window->thumbnailsPlacedFromAhead(), PSFor::slotCount);
+    EXPECT_EQ(window->photo().Width(), 1200);
     EXPECT_LE(growth.imageMemory, room) << growth.imageMemory / mebibyte << " MiB";
     EXPECT_LE(growth.resident, room + residentSlack) << growth.resident / mebibyte << " MiB";
+}
+
+// A JPEG's thumbnail is decoded at an eighth of its size and takes only that: eighteen that each
+// declare nearly the whole room all draw at once, none crowded out by another's full size.
+TEST_F(AppTest, JpegThumbnailsTakeOnlyTheirReducedDecode)
+{
+    winstub::ScopedProfile profile;
+    constexpr uint64_t room = 32 * mebibyte;
+    profile->pixelMemoryCap = winstub::imageMemoryCounters().heldBytes + room;
+    // 2792 x 2792 x 4 bytes, 93 % of the room; an eighth of each side is 349.
+    const Bytes jpeg = encodedSquare(2792, 1, true, false);
+    std::vector<std::string> names;
+    for (int slot = 1; slot <= PSFor::slotCount; ++slot) {
+        names.push_back("j" + std::to_string(slot) + ".jpg");
+        writeFile(photoPath(names.back()), jpeg);
+    }
+    answerOpen(names);
+    const int64_t drawnAgainBefore = ThumbnailWorkers::drawnAgainAlone();
+    const Growth growth = growthOf([&] { QTest::mouseClick(window->OPENcom, Qt::LeftButton); });
+    for (int slot = 1; slot <= PSFor::slotCount; ++slot)
+        EXPECT_EQ(window->Lwh[size_t(slot)]->Caption(), "2792*2792") << slot;
+    EXPECT_TRUE(services->messageBoxes.empty());
+    EXPECT_EQ(ThumbnailWorkers::drawnAgainAlone(), drawnAgainBefore);
+    EXPECT_LT(growth.imageMemory, room / 4) << growth.imageMemory / mebibyte << " MiB";
 }

@@ -129,6 +129,8 @@ TEST(ImageMemory, CapBoundsEverythingTheProcessHoldsAtOnce)
         gditest::Surface second(side, side);
         EXPECT_NE(first.bitmap, 0u);
         EXPECT_EQ(second.bitmap, 0u) << "outside a load too, what is held anywhere counts";
+        const PixelLoad load;
+        EXPECT_FALSE(pixelMemoryWouldFit(6 * mebibyte)) << "nor would it fit later";
     }
     {
         const PixelLoad load;
@@ -177,9 +179,11 @@ TEST(ImageMemory, RoomAllowedToOneLoadIsSetAsideFromTheOthers)
     }
     {
         const PixelLoad load;
+        // What another running load holds or was allowed does not make a picture too large to open.
+        EXPECT_TRUE(pixelMemoryWouldFit(9 * mebibyte));
         EXPECT_TRUE(pixelMemoryAllowed(3 * mebibyte));
         EXPECT_FALSE(load.crowdedOut());
-        EXPECT_FALSE(pixelMemoryWouldFit(5 * mebibyte));
+        EXPECT_FALSE(pixelMemoryAllowed(6 * mebibyte));
         EXPECT_TRUE(load.crowdedOut());
     }
     {
