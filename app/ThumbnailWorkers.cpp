@@ -159,6 +159,9 @@ std::unique_ptr<ThumbnailWorkers::Thumbnail> ThumbnailWorkers::drawWithinCap(con
     std::unique_ptr<Thumbnail> thumbnail;
     {
         const DrawingsInFlight turn(m_atOnce, false);
+        // The import ended while the drawing waited for its turn.
+        if (stopping())
+            return nullptr;
         thumbnail = drawCaught(like, crowdedOut);
     }
     if (!crowdedOut)

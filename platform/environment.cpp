@@ -1,7 +1,5 @@
 #include "platform/environment.h"
 
-#include "platform/image_memory.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
