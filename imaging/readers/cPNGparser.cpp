@@ -9,6 +9,7 @@
 #include "platform/environment.h"
 #include "platform/image_memory.h"
 #include "platform/kernel_files.h"
+#include "platform/png_geometry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,15 +20,6 @@
 #include <optional>
 
 namespace {
-
-// Adam7, with an eighth pass covering the whole image for non-interlaced data. Rows: start row,
-// start column, row step, column step; columns: passes 1 to 8.
-constexpr std::array<std::array<uint8_t, 8>, 4> adam7PassTable = {{
-    {0, 0, 4, 0, 2, 0, 1, 0},
-    {0, 4, 0, 2, 0, 1, 0, 0},
-    {8, 8, 8, 4, 4, 2, 2, 1},
-    {8, 8, 4, 4, 2, 2, 1, 1},
-}};
 
 constexpr int64_t paletteBytes = 768;
 
@@ -57,7 +49,6 @@ void cPNGparser::BuildPassTables()
     if (m_ColorType == 0 || m_ColorType == 3)
         for (int32_t i = 0; i <= 8; ++i)
             m_SamplePowers[size_t(i)] = 1 << i;
-    m_PassTable = adam7PassTable;
 }
 
 int64_t cPNGparser::InflatedSize()
@@ -70,7 +61,7 @@ int64_t cPNGparser::InflatedSize()
     } else {
         // A pass with rows but no columns still counts a filter byte per row; that room stays
         // zero.
-        for (int32_t pass = 1; pass <= 7; ++pass) {
+        for (int32_t pass = winstub::pngFirstPass; pass <= winstub::pngLastAdam7Pass; ++pass) {
             const PassGeometry geometry = GeometryOfPass(pass);
             size += int64_t(geometry.height) * (RowByteCount(geometry.width, bits) + 1);
         }
@@ -82,15 +73,9 @@ int64_t cPNGparser::FilteredRowBytes() const
 {
     if (m_Width < 1 || m_Height < 1)
         return 0;   // no header was read, so there is nothing to fill
-    const PassRange passes = Passes();
-    const int32_t bits = PixelLayout().sourceBits;
-    int64_t size = 0;
-    for (int32_t pass = passes.first; pass <= passes.last; ++pass) {
-        const PassGeometry geometry = GeometryOfPass(pass);
-        if (geometry.width >= 1 && geometry.height >= 1)
-            size += int64_t(geometry.height) * (RowByteCount(geometry.width, bits) + 1);
-    }
-    return size;
+    return int64_t(std::min<uint64_t>(
+        winstub::pngFilteredBytes(uint64_t(m_Width), uint64_t(m_Height), uint64_t(PixelLayout().sourceBits), m_Interlace != 0),
+        uint64_t(std::numeric_limits<int64_t>::max())));
 }
 
 void cPNGparser::BuildDefaultPalette()

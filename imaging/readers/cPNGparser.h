@@ -250,7 +250,6 @@ private:
     std::vector<uint8_t> m_TransData;
     int32_t m_TransKey = -1;
     std::array<int32_t, 9> m_SamplePowers{};
-    std::array<std::array<uint8_t, 8>, 4> m_PassTable{};
     std::shared_ptr<cCDECL> m_Zlib;   // none when no zlib library was found
     std::string m_ZlibDll;
     detail::Inflater m_Inflater;

@@ -5,6 +5,7 @@
 
 #include "imaging/readers/PaethPredictor.h"
 #include "platform/environment.h"
+#include "platform/png_geometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int32_t nonInterlacedPass = 8;
+constexpr int32_t nonInterlacedPass = winstub::pngWholeImagePass;
 
 // Room for the rows between the inflater and the converters: a few rows of a photo, small enough
 // to stay in the cache while they are unfiltered and converted.
@@ -225,7 +226,7 @@ int64_t opaqueRgbRun(const uint8_t*, uint8_t*, int64_t) { return 0; }
 
 int64_t cPNGparser::RowByteCount(int64_t pixels, int32_t bitsPerPixel)
 {
-    return (int64_t(bitsPerPixel) * pixels + 7) / 8;
+    return int64_t(winstub::pngRowBytes(uint64_t(pixels), uint64_t(bitsPerPixel)));
 }
 
 cPNGparser::PixelLayoutInfo cPNGparser::PixelLayout() const
@@ -249,15 +250,10 @@ cPNGparser::PixelLayoutInfo cPNGparser::PixelLayout() const
 // decoder walks are the ones the buffer was sized for.
 cPNGparser::PassGeometry cPNGparser::GeometryOfPass(int32_t pass) const
 {
-    const size_t column = size_t(pass - 1);
-    PassGeometry geometry;
-    geometry.startRow = m_PassTable[0][column];
-    geometry.startColumn = m_PassTable[1][column];
-    geometry.rowStep = m_PassTable[2][column];
-    geometry.columnStep = m_PassTable[3][column];
-    geometry.width = m_Width / geometry.columnStep + (m_Width % geometry.columnStep > geometry.startColumn ? 1 : 0);
-    geometry.height = m_Height / geometry.rowStep + (m_Height % geometry.rowStep > geometry.startRow ? 1 : 0);
-    return geometry;
+    const winstub::PngPass where = winstub::pngPass(pass);
+    const winstub::PngPassSize size = winstub::pngPassSize(pass, m_Width, m_Height);
+    return {where.startRow, where.startColumn, where.rowStep, where.columnStep, int32_t(size.columns),
+            int32_t(size.rows)};
 }
 
 uint8_t* cPNGparser::HostRow(int64_t y)
@@ -360,7 +356,8 @@ bool cPNGparser::Unfilter(uint8_t* buffer, int64_t rowIndex, int64_t stride, int
 // The passes the data hold: the seven of Adam7, or the one covering the whole image.
 cPNGparser::PassRange cPNGparser::Passes() const
 {
-    return m_Interlace == 0 ? PassRange{nonInterlacedPass, nonInterlacedPass} : PassRange{1, 7};
+    return m_Interlace == 0 ? PassRange{nonInterlacedPass, nonInterlacedPass}
+                            : PassRange{winstub::pngFirstPass, winstub::pngLastAdam7Pass};
 }
 
 void cPNGparser::NextPass()
