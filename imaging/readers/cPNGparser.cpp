@@ -44,16 +44,8 @@ constexpr std::array<AllowedDepths, 5> allowedDepths = {{
 
 } // namespace
 
-void cPNGparser::BuildPassTables()
-{
-    if (m_ColorType == 0 || m_ColorType == 3)
-        for (int32_t i = 0; i <= 8; ++i)
-            m_SamplePowers[size_t(i)] = 1 << i;
-}
-
 int64_t cPNGparser::InflatedSize()
 {
-    BuildPassTables();
     const int32_t bits = PixelLayout().sourceBits;
     int64_t size = 0;
     if (m_Interlace == 0) {

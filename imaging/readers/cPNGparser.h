@@ -177,7 +177,6 @@ private:
     int64_t InflatedSize();
     // The filtered rows as the decoder walks them: passes without columns or rows carry none.
     int64_t FilteredRowBytes() const;
-    void BuildPassTables();
     int ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, uint32_t storedCrc);
     int ReadPLTE(int64_t L, int64_t typeIndex, uint32_t storedCrc);
     int ReadTRNS(int64_t L, int64_t typeIndex, uint32_t storedCrc);
@@ -230,6 +229,9 @@ private:
     bool ConvertRows(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
                      int64_t stride);
     uint8_t ExtractSample(int32_t shift, uint8_t byte) const;
+    // Colour types 0 and 3 below 16 bits: the host pixel of every sample value, premultiplied,
+    // made once per decode, and how many sample values name one (a larger one fails the image).
+    void BuildIndexedPixels();
     static int64_t RowByteCount(int64_t pixels, int32_t bitsPerPixel);
     PixelLayoutInfo PixelLayout() const;
     PassGeometry GeometryOfPass(int32_t pass) const;
@@ -249,7 +251,8 @@ private:
     std::vector<uint8_t> m_Palette;
     std::vector<uint8_t> m_TransData;
     int32_t m_TransKey = -1;
-    std::array<int32_t, 9> m_SamplePowers{};
+    std::array<uint32_t, 256> m_IndexedPixels{};
+    int32_t m_IndexedLimit = 0;
     std::shared_ptr<cCDECL> m_Zlib;   // none when no zlib library was found
     std::string m_ZlibDll;
     detail::Inflater m_Inflater;
