@@ -405,18 +405,29 @@ std::string vectorWidthNote()
 // opening the file by its name, GDI+ present) against libpng; each peer reads the file from memory.
 void formPairs()
 {
-    if (const char* only = std::getenv("SNIPWELL_BENCH_PAIRS"); only && std::string("png_photo24_").find(only) == std::string::npos
-        && std::string(only).find("png_photo24_") == std::string::npos)
+    const char* only = std::getenv("SNIPWELL_BENCH_PAIRS");
+    const auto wanted = [only](const PngForm& form) {
+        const std::string name = std::string("png_photo24_") + form.name;
+        for (const char* pair : {"_vs_libpng_1t", "_vs_libspng_1t", "_app_vs_libpng_1t"})
+            if (!only || (name + pair).find(only) != std::string::npos)
+                return true;
+        return false;
+    };
+    if (std::none_of(std::begin(pngForms), std::end(pngForms), wanted))
         return;
     benchnotes::reportLine(vectorWidthNote());
     const photofiles::PhotoSize size = photofiles::photoSize(24);
     const std::vector<uint8_t> rgb = benchphoto::cameraPhoto(size.width, size.height);
     std::vector<std::future<std::vector<uint8_t>>> made;
     for (const PngForm& form : pngForms)
-        made.push_back(std::async(std::launch::async, [&, form] { return formFile(form, rgb, size.width, size.height); }));
+        made.push_back(std::async(std::launch::async, [&, form] {
+            return wanted(form) ? formFile(form, rgb, size.width, size.height) : std::vector<uint8_t>();
+        }));
     for (size_t i = 0; i < std::size(pngForms); ++i) {
         const PngForm& form = pngForms[i];
         const std::vector<uint8_t> file = made[i].get();
+        if (file.empty())
+            continue;
         const std::string name = std::string("png_photo24_") + form.name;
         const std::string path = (photofiles::PhotoFolder::instance().path() / (name + ".png")).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
