@@ -496,7 +496,7 @@ int decodePeakChild(const std::string& road, const std::string& path)
     return 0;
 }
 
-void decodePeaks(const char* self)
+void decodePeaks(const std::string& self)
 {
     if (const char* only = std::getenv("SNIPWELL_BENCH_PAIRS"); only && std::string("peak png_decode64").find(only) == std::string::npos)
         return;
@@ -571,7 +571,7 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "--decode-peak") == 0)
         return decodePeakChild(argv[2], argv[3]);
     formPairs();
-    decodePeaks("/proc/self/exe");
+    decodePeaks(std::filesystem::read_symlink("/proc/self/exe").string());
     photoPairs();
     syntheticPairs();
     return 0;
