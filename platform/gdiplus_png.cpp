@@ -243,7 +243,8 @@ GpStatus decodePngPicture(const QByteArray& bytes, QImage& result)
 }
 
 // The signature and IHDR, then the chunk headers alone up to IEND: the image data must be able to
-// inflate to the filtered rows, as pngImageDataMissing judges bytes in memory.
+// inflate to the filtered rows, as pngImageDataMissing judges bytes in memory, and every chunk
+// must lie in the file.
 GpStatus readPngFileHeader(QFile& file, QSize& size)
 {
     constexpr qint64 headBytes = 8 + 8 + 13;
@@ -260,21 +261,28 @@ GpStatus readPngFileHeader(QFile& file, QSize& size)
     if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX || channels == 0 || depth == 0 || depth > 16
         || !pixelMemoryAllowed(width * height * 4))
         return OutOfMemory;
+    // The decode reads every chunk up to IEND: a chunk that claims more than the file holds, or a
+    // file that ends first, is no picture.
     const qint64 fileSize = file.size();
     uint64_t imageData = 0;
+    bool ended = false;
     for (qint64 at = 8; fileSize - at >= 12;) {
         uint8_t chunk[8];
         if (!file.seek(at) || file.read(reinterpret_cast<char*>(chunk), 8) != 8)
             break;
         const qint64 length = qint64(bigDword(chunk));
-        if (length > fileSize - at - 12 || std::memcmp(chunk + 4, "IEND", 4) == 0)
+        if (length > fileSize - at - 12)
             break;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+            ended = true;
+            break;
+        }
         if (std::memcmp(chunk + 4, "IDAT", 4) == 0)
             imageData += uint64_t(length);
         at += 12 + length;
     }
     file.seek(0);
-    if (pngFilteredBytes(width, height, channels * depth, head[28] == 1) > largestInflatedBytes(imageData))
+    if (!ended || pngFilteredBytes(width, height, channels * depth, head[28] == 1) > largestInflatedBytes(imageData))
         return OutOfMemory;
     size = QSize(int(width), int(height));
     return Ok;
