@@ -96,15 +96,21 @@ protected:
     ~RowDestination() = default;
 };
 
-// The platform's premultiplication, one row at a time, where the row was just written.
-void finishRow(uint8_t* row, png_uint_32 width, bool opaque, bool mirrored)
+// The platform's premultiplication (Qt's conversion), one row at a time, where the row was just
+// written and is still in the cache.
+bool finishRow(uint8_t* row, png_uint_32 width, bool opaque, bool mirrored)
 {
     auto* pixels = reinterpret_cast<QRgb*>(row);
-    if (!opaque)
-        for (png_uint_32 x = 0; x < width; ++x)
-            pixels[x] = qPremultiply(pixels[x]);
+    if (!opaque) {
+        const QImage straight(row, int(width), 1, qsizetype(width) * 4, QImage::Format_ARGB32);
+        const QImage premultiplied = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (premultiplied.isNull())
+            return false;
+        std::memcpy(row, premultiplied.constBits(), size_t(width) * 4);
+    }
     if (mirrored)
         std::reverse(pixels, pixels + width);
+    return true;
 }
 
 // Nothing here owns memory of its own after the jump is set: libpng's long jump skips
@@ -136,8 +142,8 @@ GpStatus readPicture(png_structp png, png_infop info, RowDestination& destinatio
         for (png_uint_32 y = 0; y < height; ++y) {
             uint8_t* row = placement.first + ptrdiff_t(y) * placement.stride;
             png_read_row(png, row, nullptr);
-            if (pass == passes - 1)
-                finishRow(row, width, opaque, placement.mirrored);
+            if (pass == passes - 1 && !finishRow(row, width, opaque, placement.mirrored))
+                return OutOfMemory;
         }
     png_read_end(png, nullptr);
     return Ok;
