@@ -11,6 +11,7 @@
 #include "platform/environment.h"
 #include "platform/image_memory.h"
 #include "support/pixel_compare.h"
+#include "support/picture_bytes.h"
 
 #include <unistd.h>
 
@@ -170,13 +171,6 @@ struct TemporaryFile {
     std::string path;
 };
 
-std::vector<uint8_t> pixelsOf(const c32bppDIB& host)
-{
-    if (!host.Handle())
-        return {};
-    return {host.BitsPointer(), host.BitsPointer() + size_t(host.scanWidth()) * size_t(host.Height())};
-}
-
 } // namespace
 
 class PngBridgesOnEveryForm : public ::testing::TestWithParam<pngfixture::PngForm> {};
@@ -194,7 +188,7 @@ TEST_P(PngBridgesOnEveryForm, ZlibDecodingMatchesLibpng)
             c32bppDIB host;
             ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
             EXPECT_EQ(host.ImageType(), itcPng);
-            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixelsOf(host), width))
+            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), width))
                 << pngfixture::describe(spec) << (zlib == Zlib::both ? "" : ", zlib by its second name");
         }
     }
@@ -219,11 +213,11 @@ TEST(PngBridges, DecompressesThroughZlibWhenOneIsFound)
         EXPECT_TRUE(load(png, host));
         ASSERT_EQ(host.Handle() != 0, row.image) << int(row.zlib);
         if (row.image) {
-            EXPECT_EQ(pixelsOf(host), (std::vector<uint8_t>{0x40, 0x40, 0x40, 255}));
+            EXPECT_EQ(picturebytes::hostPixels(host), (std::vector<uint8_t>{0x40, 0x40, 0x40, 255}));
         }
         c32bppDIB fromPieces;
         EXPECT_TRUE(load(bytewise, fromPieces));
-        EXPECT_EQ(pixelsOf(fromPieces), pixelsOf(host)) << int(row.zlib);
+        EXPECT_EQ(picturebytes::hostPixels(fromPieces), picturebytes::hostPixels(host)) << int(row.zlib);
         c32bppDIB refused;
         EXPECT_TRUE(load(badAdler, refused));
         EXPECT_EQ(refused.Handle(), 0u) << int(row.zlib);
@@ -305,7 +299,7 @@ TEST(PngBridges, GdiplusDecodesFirstWhateverTheHostSays)
         EXPECT_EQ(host.ImageType(), itcPng);
         EXPECT_FALSE(host.Alpha());
         // Opaque 8-bit colour decodes the same on both roads.
-        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixelsOf(host), 5)) << gdiplus;
+        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), 5)) << gdiplus;
     }
 }
 
@@ -341,7 +335,7 @@ TEST_P(PngBridgesOnEveryForm, GdiplusDecodingMatchesLibpng)
         EXPECT_EQ(host.ImageType(), itcPng);
         EXPECT_EQ(host.Alpha(), anyVisible && anyTranslucent) << pngfixture::describe(spec);
         // 16-bit samples may round to the other neighbouring level.
-        EXPECT_TRUE(pixelcompare::samePixels(expected, pixelsOf(host), width, pixelcompare::Rows::bottomUp,
+        EXPECT_TRUE(pixelcompare::samePixels(expected, picturebytes::hostPixels(host), width, pixelcompare::Rows::bottomUp,
                                              form.depth == 16 ? 1 : 0))
             << pngfixture::describe(spec);
         // The tool's road: the image class opens the file by its name, and GDI+ decodes the file
@@ -361,7 +355,7 @@ TEST_P(PngBridgesOnEveryForm, GdiplusDecodingMatchesLibpng)
                   uint64_t(fromFile.scanWidth()) * uint64_t(fromFile.Height()) + deviceContextBytes)
             << pngfixture::describe(spec);
         EXPECT_EQ(fromFile.Alpha(), host.Alpha()) << pngfixture::describe(spec);
-        EXPECT_EQ(pixelsOf(fromFile), pixelsOf(host)) << pngfixture::describe(spec);
+        EXPECT_EQ(picturebytes::hostPixels(fromFile), picturebytes::hostPixels(host)) << pngfixture::describe(spec);
     }
 }
 
@@ -384,7 +378,7 @@ TEST(PngBridges, SixteenBitKeysMatchWholeSamplesThroughGdiplusAndHighBytesOnTheO
         c32bppDIB host;
         ASSERT_TRUE(load(png, host));
         EXPECT_TRUE(host.Alpha()) << row.gdiplus;
-        EXPECT_EQ(pixelsOf(host), row.pixels) << row.gdiplus;
+        EXPECT_EQ(picturebytes::hostPixels(host), row.pixels) << row.gdiplus;
     }
 }
 
@@ -426,7 +420,7 @@ TEST(PngBridges, WhatZlibRefusesTheOwnDecoderDecides)
     for (const Row& row : cases) {
         c32bppDIB host;
         EXPECT_TRUE(load(greyPng(row.stream, side, side), host)) << row.name;
-        EXPECT_TRUE(pixelcompare::samePixels(row.image ? expected : std::vector<uint8_t>{}, pixelsOf(host), side))
+        EXPECT_TRUE(pixelcompare::samePixels(row.image ? expected : std::vector<uint8_t>{}, picturebytes::hostPixels(host), side))
             << row.name;
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/environment.h"
 #include "platform/kernel_files.h"
 #include "support/pixel_compare.h"
+#include "support/picture_bytes.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -146,14 +147,6 @@ std::vector<uint8_t> rgbSplitByText()
         .bytes();
 }
 
-std::vector<uint8_t> hostPixels(const c32bppDIB& host)
-{
-    if (host.Handle() == 0)
-        return {};
-    const uint8_t* bits = host.BitsPointer();
-    return {bits, bits + size_t(host.Width()) * size_t(host.Height()) * 4};
-}
-
 bool loadStream(const std::vector<uint8_t>& bytes, c32bppDIB& host, int32_t offset = 0,
                 int32_t length = -1)
 {
@@ -200,7 +193,7 @@ TEST_P(PngReaderOnEveryForm, OwnPathMatchesLibpng)
             EXPECT_EQ(host.ImageType(), itcPng);
             const bool alpha = form.colorType >= 4 || spec.transparency;
             EXPECT_EQ(host.Alpha(), alpha) << pngfixture::describe(spec);
-            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), width))
+            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), width))
                 << pngfixture::describe(spec) << (fromFile ? " file" : " stream");
         }
     }
@@ -223,7 +216,7 @@ TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
         c32bppDIB host;
         ASSERT_TRUE(cPNGparserTestAccess::loadStream(splitImageData(fixture.file, piece), host,
                                                      gatheredCapacity));
-        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), 40)) << piece;
+        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), 40)) << piece;
         EXPECT_EQ(gatheredCapacity, int64_t(dataBytes)) << piece;
     }
     // Through zlib the joined pieces decode the same.
@@ -233,7 +226,7 @@ TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
         c32bppDIB host;
         ASSERT_TRUE(cPNGparserTestAccess::loadStream(splitImageData(fixture.file, piece), host,
                                                      gatheredCapacity));
-        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), 40)) << piece << " with zlib";
+        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), 40)) << piece << " with zlib";
     }
 }
 
@@ -349,7 +342,7 @@ TEST(PngReader, DecodedValues)
                 c32bppDIB host;
                 const std::string where = std::string(row.name) + (fromFile ? " (file)" : "") + (zlib ? " zlib" : "");
                 ASSERT_TRUE(fromFile ? loadFile(row.png, host) : loadStream(row.png, host)) << where;
-                EXPECT_EQ(hostPixels(host), row.pixels) << where;
+                EXPECT_EQ(picturebytes::hostPixels(host), row.pixels) << where;
                 if (host.Handle() != 0) {
                     EXPECT_EQ(host.Alpha(), row.alpha) << where;
                 }
@@ -377,7 +370,7 @@ TEST(PngReader, LargeImageDataReadInPiecesFromTheFile)
             int64_t gathered = -1;
             ASSERT_TRUE(fromFile ? loadFile(*file, host) : cPNGparserTestAccess::loadStream(*file, host, gathered));
             EXPECT_EQ(gathered, fromFile ? -1 : 0);
-            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), 400))
+            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), 400))
                 << (fromFile ? "file" : "stream") << (file == &pieces ? ", in chunks" : ", one chunk");
         }
         c32bppDIB host;
