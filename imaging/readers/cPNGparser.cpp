@@ -253,12 +253,17 @@ bool cPNGparser::StreamImageData(winstub::FileHandle FileHandle, bool fileMode, 
     feed.P = P;
     if (fileMode)
         winstub::SetFilePointer(FileHandle, winstub::LONG(P), nullptr, winstub::FILE_BEGIN);
+    const auto next = [&](const uint8_t*& data, int64_t& count) { return NextImageData(feed, data, count); };
     bool ok = false;
     try {
-        ok = BeginRows() &&
-             ZlibInflate([&](const uint8_t*& data, int64_t& count) { return NextImageData(feed, data, count); },
-                         expectedSize) &&
-             !feed.failed && FinishRows();
+        ok = BeginRows() && ZlibInflate(next, expectedSize);
+        // Image data chunks after the end of the stream are CRC-checked as the gathering path
+        // checks them.
+        const uint8_t* rest = nullptr;
+        int64_t restCount = 0;
+        while (ok && next(rest, restCount)) {
+        }
+        ok = ok && !feed.failed && FinishRows();
     } catch (const CheckedBytes::Overrun&) {
         ok = false;
     } catch (const std::bad_alloc&) {

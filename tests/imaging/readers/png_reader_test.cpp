@@ -239,6 +239,7 @@ TEST(PngReader, Outcomes)
         std::vector<uint8_t> bytes;
         bool result;
         bool image;
+        bool imageOnlyWithoutCrcs = false;   // zlib checks a CRC that fails
     };
     auto noEnd = png;
     noEnd.resize(noEnd.size() - 12);
@@ -250,13 +251,18 @@ TEST(PngReader, Outcomes)
     badIhdrCrc[29] ^= 0xFF;
     auto noSignature = png;
     noSignature[0] = 0x88;
+    // A last IDAT of one byte after the whole stream, its CRC (just before IEND) damaged.
+    auto trailingBadCrc = PngBuilder().ihdr(2, 2, 8, 2).idat(rgbRows()).chunk("IDAT", {0}).iend().bytes();
+    trailingBadCrc[trailingBadCrc.size() - 13] ^= 0x01;
     const Row rows[] = {
         {"valid", png, true, true},
         {"no IEND", noEnd, true, false},
         {"CRC one byte past the data", crcPastEnd, true, false},
         {"chunk length 2^31", hugeLength, true, false},
-        // Without zlib no CRC is checked (the zlib run below expects no image).
-        {"bad IHDR CRC", badIhdrCrc, true, true},
+        // Without zlib no CRC is checked.
+        {"bad IHDR CRC", badIhdrCrc, true, true, true},
+        {"bad CRC of an image data chunk after the stream's end",
+         trailingBadCrc, true, true, true},
         {"no signature", noSignature, false, false},
         {"type 2 depth 4", PngBuilder().ihdr(2, 2, 4, 2).idat(rgbRows()).iend().bytes(), true,
          false},
@@ -291,7 +297,7 @@ TEST(PngReader, Outcomes)
                 const bool expected = row.result && (!fromFile || row.bytes.size() > 56);
                 const std::string where = std::string(row.name) + (fromFile ? " (file)" : "") + (zlib ? " zlib" : "");
                 EXPECT_EQ(result, expected) << where;
-                const bool image = row.image && !(zlib && row.bytes == badIhdrCrc);
+                const bool image = row.image && !(zlib && row.imageOnlyWithoutCrcs);
                 EXPECT_EQ(host.Handle() != 0, image) << where;
             }
         }
