@@ -227,6 +227,15 @@ void cPNGparser::ReadOwnPath(winstub::FileHandle FileHandle, bool fileMode, int6
         DecodeImageData(std::span<const uint8_t>(gathered.buffer.data(), size_t(gathered.count)), expectedSize);
 }
 
+namespace {
+
+// File mode reads the image data in pieces of this size at the most; zlib is handed runs of
+// this size at the least where the chunks are shorter.
+constexpr int64_t imageDataPiece = 256 * 1024;
+constexpr int64_t imageDataRun = 256 * 1024;
+
+} // namespace
+
 bool cPNGparser::StreamImageData(winstub::FileHandle FileHandle, bool fileMode, int64_t length, const ChunkWalk& walk)
 {
     int64_t expectedSize = 0;
@@ -253,7 +262,36 @@ bool cPNGparser::StreamImageData(winstub::FileHandle FileHandle, bool fileMode, 
     feed.P = P;
     if (fileMode)
         winstub::SetFilePointer(FileHandle, winstub::LONG(P), nullptr, winstub::FILE_BEGIN);
-    const auto next = [&](const uint8_t*& data, int64_t& count) { return NextImageData(feed, data, count); };
+    // zlib is handed runs of several chunks: fed a chunk at a time it would return at every
+    // chunk's end and copy its window each time. A chunk as long as a run goes to it in place.
+    const std::unique_ptr<uint8_t[]> staging(new (std::nothrow) uint8_t[size_t(imageDataRun)]);
+    if (!staging) {
+        m_Host->DestroyDIB();
+        return false;
+    }
+    const uint8_t* pending = nullptr;
+    int64_t pendingCount = 0;
+    const auto next = [&](const uint8_t*& data, int64_t& count) {
+        int64_t staged = 0;
+        while (staged < imageDataRun) {
+            if (pendingCount == 0 && !NextImageData(feed, pending, pendingCount))
+                break;
+            if (staged == 0 && pendingCount >= imageDataRun) {
+                data = pending;
+                count = pendingCount;
+                pendingCount = 0;
+                return true;
+            }
+            const int64_t taken = std::min(pendingCount, imageDataRun - staged);
+            std::memcpy(staging.get() + staged, pending, size_t(taken));
+            pending += taken;
+            pendingCount -= taken;
+            staged += taken;
+        }
+        data = staging.get();
+        count = staged;
+        return staged > 0;
+    };
     bool ok = false;
     try {
         ok = BeginRows() && ZlibInflate(next, expectedSize);
@@ -286,12 +324,6 @@ bool cPNGparser::StreamImageData(winstub::FileHandle FileHandle, bool fileMode, 
     return true;
 }
 
-namespace {
-
-// File mode reads the image data in pieces of this size at the most.
-constexpr int64_t imageDataPiece = 256 * 1024;
-
-} // namespace
 
 bool cPNGparser::NextImageData(ImageDataFeed& feed, const uint8_t*& data, int64_t& count)
 {
