@@ -357,7 +357,7 @@ std::optional<GpStatus> decodeOntoSurface(GdiplusImageObject& picture, const Dra
         return std::nullopt;
     uint8_t* const bits = surface.bitsToFill();
     const PngRowPlacement rows{bits + ptrdiff_t(placement->firstY) * ptrdiff_t(surface.stride),
-                               ptrdiff_t(placement->stepY) * ptrdiff_t(surface.stride), placement->stepX < 0};
+                               ptrdiff_t(placement->stepY) * ptrdiff_t(surface.stride), placement->stepX < 0, true};
     const GpStatus status = decodePngFileInto(*picture.pngFile, picture.announced, rows);
     if (status != Ok) {
         // Rows half written are no picture: the surface is cleared at its next use.

@@ -141,6 +141,9 @@ GpStatus readPicture(png_structp png, png_infop info, RowDestination& destinatio
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y) {
             uint8_t* row = placement.first + ptrdiff_t(y) * placement.stride;
+            // libpng is handed zeroed rows, so that no byte it leaves is undefined.
+            if (pass == 0 && placement.clear)
+                std::memset(row, 0, size_t(width) * 4);
             png_read_row(png, row, nullptr);
             if (pass == passes - 1 && !finishRow(row, width, opaque, placement.mirrored))
                 return OutOfMemory;
@@ -179,11 +182,11 @@ class NewPicture final : public RowDestination {
 public:
     bool place(int width, int height, bool opaque, PngRowPlacement& placement) override
     {
-        m_rows = ImageMemory::allocate(size_t(width) * size_t(height) * 4, ImageMemory::Uninitialized);
+        m_rows = ImageMemory::allocate(size_t(width) * size_t(height) * 4, ImageMemory::Zeroed);
         if (!m_rows)
             return false;
         m_size = QSize(width, height);
-        placement = {m_rows.data(), ptrdiff_t(width) * 4, false};
+        placement = {m_rows.data(), ptrdiff_t(width) * 4, false, false};
         (void)opaque;
         return true;
     }

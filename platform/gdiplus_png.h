@@ -30,11 +30,13 @@ GpStatus readPngFileHeader(QFile& file, QSize& size);
 GpStatus decodePngFile(QFile& file, QImage& result);
 
 // Where the rows of a decode go: row y of the picture (0 = its top) at first + y * stride, each
-// reversed left to right when mirrored. The rows hold width x 4 bytes of premultiplied ARGB.
+// reversed left to right when mirrored, and cleared before the decode writes it when its bytes
+// are still unset. The rows hold width x 4 bytes of premultiplied ARGB.
 struct PngRowPlacement {
     uint8_t* first;
     ptrdiff_t stride;
     bool mirrored;
+    bool clear;
 };
 // The file's picture straight into rows placed so: nothing the picture's size is allocated. A
 // picture of another size than expected fails before a row is written.
