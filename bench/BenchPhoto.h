@@ -213,6 +213,43 @@ inline std::vector<uint8_t> pngFile(const std::vector<uint8_t>& rgb, int width, 
     return file;
 }
 
+// A PNG file of packed rows of any colour type and depth as libpng writes it (adaptive filters
+// where libpng uses them) at a zlib level, Adam7-interlaced when asked; 16-bit samples high byte
+// first.
+inline std::vector<uint8_t> pngFileOf(const std::vector<uint8_t>& samples, int width, int height, int colorType,
+                                      int depth, bool interlaced, const std::vector<png_color>& palette, int level)
+{
+    std::vector<uint8_t> file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &file,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        nullptr);
+    png_set_compression_level(png, level);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colorType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    png_write_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(samples.data() + size_t(y) * rowBytes);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
 // The zlib stream of a PNG file: its IDAT chunks' data joined.
 inline std::vector<uint8_t> idatStream(const std::vector<uint8_t>& file)
 {

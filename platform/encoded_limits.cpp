@@ -1,6 +1,7 @@
 #include "platform/encoded_limits.h"
 
 #include "platform/bmp_header.h"
+#include "platform/png_geometry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -176,14 +177,6 @@ uint64_t bigDword(const uint8_t* at)
     return uint64_t(bigWord(at)) << 16 | bigWord(at + 2);
 }
 
-// Start row, start column, row step and column step of the seven Adam7 passes.
-struct Adam7Pass {
-    uint64_t startRow, startColumn, rowStep, columnStep;
-};
-constexpr Adam7Pass adam7Passes[] = {
-    {0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4}, {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1},
-};
-
 uint64_t pngChannels(uint8_t colorType)
 {
     switch (colorType) {
@@ -194,27 +187,6 @@ uint64_t pngChannels(uint8_t colorType)
     case 6: return 4;
     default: return 0;
     }
-}
-
-// Each row a filter byte and its packed samples; a pass without columns or rows has none. The
-// count saturates rather than wrap for sides the format cannot have.
-uint64_t pngFilteredBytes(uint64_t width, uint64_t height, uint64_t bitsPerPixel, bool interlaced)
-{
-    const auto rowsOf = [bitsPerPixel](uint64_t columns, uint64_t rows) -> uint64_t {
-        if (columns == 0 || rows == 0)
-            return 0;
-        const uint64_t rowBytes = (columns * bitsPerPixel + 7) / 8 + 1;   // 32-bit sides, 64-bit pixels
-        return rowBytes > UINT64_MAX / rows ? UINT64_MAX : rows * rowBytes;
-    };
-    if (!interlaced)
-        return rowsOf(width, height);
-    uint64_t total = 0;
-    for (const Adam7Pass& pass : adam7Passes) {
-        const uint64_t columns = width > pass.startColumn ? (width - pass.startColumn + pass.columnStep - 1) / pass.columnStep : 0;
-        const uint64_t rows = height > pass.startRow ? (height - pass.startRow + pass.rowStep - 1) / pass.rowStep : 0;
-        total += std::min(rowsOf(columns, rows), UINT64_MAX - total);
-    }
-    return total;
 }
 
 // The bytes of the image data chunks up to IEND or to a chunk that runs past the end.

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 namespace winstub {
@@ -411,6 +412,18 @@ GpStatus decodeFileInImageMemory(QFile& file, GpImage* image)
     return decodePicture(view, image, EncodedBytes::borrowed);
 }
 
+// A PNG stays in its file, its header read now so that a file that is no PNG, or cannot fill the
+// picture it declares, fails here.
+GpStatus keepPngFile(std::shared_ptr<QFile> file, GpImage* image)
+{
+    QSize size;
+    const GpStatus status = readPngFileHeader(*file, size);
+    if (status != Ok)
+        return status;
+    *image = addPngFileGdiplusImage(std::move(file), size);
+    return *image ? Ok : OutOfMemory;
+}
+
 } // namespace
 
 GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image)
@@ -420,15 +433,18 @@ GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image)
     *image = 0;
     if (!gdiplusRunning())
         return GdiplusNotInitialized;
-    QFile file(QString::fromStdString(utf8Name));
-    if (utf8Name.empty() || !file.open(QIODevice::ReadOnly))
+    auto file = std::make_shared<QFile>(QString::fromStdString(utf8Name));
+    if (utf8Name.empty() || !file->open(QIODevice::ReadOnly))
         return Win32Error;
-    if (file.size() > encodedSizeLimit)
+    if (file->size() > encodedSizeLimit)
         return OutOfMemory;
     const PixelLoad load;
-    if (keepsEncodedBytes(sniffFormat(file.peek(longestSignature))))
-        return decodePicture(file.readAll(), image);
-    return decodeFileInImageMemory(file, image);
+    const char* format = sniffFormat(file->peek(longestSignature));
+    if (keepsEncodedBytes(format))
+        return decodePicture(file->readAll(), image);
+    if (format && std::strcmp(format, "png") == 0)
+        return keepPngFile(std::move(file), image);
+    return decodeFileInImageMemory(*file, image);
 }
 
 namespace {
