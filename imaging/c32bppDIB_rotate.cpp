@@ -265,12 +265,13 @@ bool c32bppDIB::RenderRotated(HDC destinationDC, float angle, int32_t destX, int
 
         // The square holds the turned picture whatever the angle; its squared sides must stay in
         // the 32-bit range and its memory under the pixel-memory cap, as the working buffer it
-        // stands for.
+        // stands for. Nothing of that size is taken, so it is judged alone, not beside the
+        // memory the process holds.
         const int64_t squared = int64_t(destWidth) * destWidth + int64_t(destHeight) * destHeight;
         if (squared > std::numeric_limits<int32_t>::max())
             return false;
         const int64_t side = squareSide(destWidth, destHeight, squared);
-        if (!pixelMemoryAllowed(uint64_t(side) * uint64_t(side) * 4))
+        if (uint64_t(side) * uint64_t(side) * 4 > Environment::current().pixelMemoryCap)
             return false;
 
         TurnMapping mapping;

@@ -1,7 +1,8 @@
 #pragma once
 // Small files whose few bytes are legal yet make a decoder hold far more than the file: JPEGs whose
-// arithmetic coding or progressive scans let a tiny file declare a huge frame, and PNGs whose
-// ancillary chunk claims gigabytes it does not carry. Built by hand or by libjpeg, never committed.
+// arithmetic coding or progressive scans let a tiny file declare a huge frame, PNGs whose
+// ancillary chunk claims gigabytes it does not carry, GIF screens and run-length BMPs whose
+// pixels are mostly never written. Built by hand or by libjpeg, never committed.
 
 #include "support/little_endian.h"
 #include "tools/support/jpeg_reference.h"
@@ -383,6 +384,58 @@ inline Bytes iconHoldingPng(const Bytes& png)
     for (int shift = 0; shift < 32; shift += 8)
         out.push_back(uint8_t(22u >> shift));
     out.insert(out.end(), png.begin(), png.end());
+    return out;
+}
+
+inline void putLittleWord(Bytes& out, uint32_t value)
+{
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+inline void putLittleDword(Bytes& out, uint32_t value)
+{
+    putLittleWord(out, value & 0xFFFF);
+    putLittleWord(out, value >> 16);
+}
+
+// A GIF of 35 bytes whose screen is width x height and whose one frame is a single pixel: the
+// screen is the picture a decoder draws the frame on.
+inline Bytes gifWithScreen(uint16_t width, uint16_t height)
+{
+    Bytes out{'G', 'I', 'F', '8', '9', 'a'};
+    putLittleWord(out, width);
+    putLittleWord(out, height);
+    out.insert(out.end(), {0x80, 0, 0});            // a global table of two colours
+    out.insert(out.end(), {0, 0, 0, 255, 255, 255});
+    out.insert(out.end(), {',', 0, 0, 0, 0, 1, 0, 1, 0, 0});
+    // Minimum code size 2; the codes clear, 0, end of information, three bits each.
+    out.insert(out.end(), {2, 2, 0x44, 0x01, 0, ';'});
+    return out;
+}
+
+// An 8-bit run-length BMP of width x height whose runs end the picture at once: every pixel is
+// skipped, and the file is 64 bytes.
+inline Bytes runLengthBmpEndingAtOnce(uint32_t width, uint32_t height)
+{
+    constexpr uint32_t headers = 14 + 40 + 8;
+    Bytes out{'B', 'M'};
+    putLittleDword(out, headers + 2);
+    putLittleDword(out, 0);
+    putLittleDword(out, headers);
+    putLittleDword(out, 40);
+    putLittleDword(out, width);
+    putLittleDword(out, height);
+    putLittleWord(out, 1);
+    putLittleWord(out, 8);
+    putLittleDword(out, 1);   // BI_RLE8
+    putLittleDword(out, 2);
+    putLittleDword(out, 2835);
+    putLittleDword(out, 2835);
+    putLittleDword(out, 2);   // colours used
+    putLittleDword(out, 0);
+    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    out.insert(out.end(), {0, 1});   // end of bitmap
     return out;
 }
 
