@@ -130,8 +130,9 @@ TEST_F(AppTest, JpegThumbnailsTakeOnlyTheirReducedDecode)
     winstub::ScopedProfile profile;
     constexpr uint64_t room = 32 * mebibyte;
     profile->pixelMemoryCap = winstub::imageMemoryCounters().heldBytes + room;
-    // 2792 x 2792 x 4 bytes, 93 % of the room; an eighth of each side is 349.
-    const Bytes jpeg = encodedSquare(2792, 1, true, false);
+    // 2792 x 2792 x 4 bytes, 93 % of the room; an eighth of each side is 349. Its 121,801 blocks
+    // need 238 bytes of arithmetic-coded data to pass the floor.
+    const Bytes jpeg = withScanDataPadded(encodedSquare(2792, 1, true, false), 300);
     std::vector<std::string> names;
     for (int slot = 1; slot <= PSFor::slotCount; ++slot) {
         names.push_back("j" + std::to_string(slot) + ".jpg");
