@@ -121,11 +121,22 @@ public:
     }
 
 private:
+    // The oldest go first; of the last one to go, only the tail that does not fit goes back, so
+    // a photo's buffer beside which a file's bytes came to be held still serves the next photo
+    // of about its size, grown by what it lost.
     void releaseOldestBeyond(uint64_t room, std::vector<KeptMapping>& released)
     {
         while (!m_kept.empty() && (m_kept.size() > keptBuffers || m_keptBytes > room)) {
-            released.push_back(m_kept.front());
-            m_keptBytes -= m_kept.front().length;
+            KeptMapping& oldest = m_kept.front();
+            const uint64_t excess = (m_keptBytes - std::min<uint64_t>(m_keptBytes, room) + largePage - 1) & ~uint64_t(largePage - 1);
+            if (m_kept.size() <= keptBuffers && excess > 0 && excess < oldest.length) {
+                oldest.length -= size_t(excess);
+                m_keptBytes -= size_t(excess);
+                released.push_back({oldest.data + oldest.length, size_t(excess)});
+                continue;
+            }
+            released.push_back(oldest);
+            m_keptBytes -= oldest.length;
             m_kept.erase(m_kept.begin());
         }
     }

@@ -111,24 +111,37 @@ TEST(ImageMemory, FreedBuffersWaitForRequestsOfAboutTheirSize)
 
 // A kept buffer never takes the pixel memory held and kept past the most held at once: a buffer
 // freed before a larger one of another size is taken goes back to the system, unless the two
-// were held together before, as a photo's pixels and its canvas are.
+// were held together before, as a photo's pixels and its canvas are; a small buffer taken beside
+// them costs the kept one only its tail, and what is left serves the next photo.
 TEST(ImageMemory, FreedBuffersNeverRaiseTheMostHeldAtOnce)
 {
-    for (const bool heldTogether : {false, true}) {
+    const struct {
+        const char* name;
+        bool heldTogether;
+        size_t besideThem;
+        bool photoComesBack;
+    } cases[] = {
+        {"one after the other", false, 0, false},
+        {"held together", true, 0, true},
+        {"held together, a file's bytes beside", true, 4 * mebibyte, true},
+    };
+    for (const auto& c : cases) {
         resetImageMemoryPeak();
         ImageMemory canvas;
         {
             ImageMemory photo = ImageMemory::allocate(16 * mebibyte, ImageMemory::Uninitialized);
             ASSERT_TRUE(photo);
             std::memset(photo.data(), 0x77, photo.size());
-            if (heldTogether)
+            if (c.heldTogether)
                 canvas = ImageMemory::allocate(40 * mebibyte, ImageMemory::Uninitialized);
         }
-        if (!heldTogether)
+        if (!c.heldTogether)
             canvas = ImageMemory::allocate(40 * mebibyte, ImageMemory::Uninitialized);
         ASSERT_TRUE(canvas);
+        const ImageMemory file = ImageMemory::allocate(c.besideThem, ImageMemory::Uninitialized);
         const ImageMemory again = ImageMemory::allocate(16 * mebibyte, ImageMemory::Uninitialized);
-        EXPECT_EQ(holdsPattern(again, 0x77), heldTogether) << (heldTogether ? "held together" : "one after the other");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again.data()[0] == 0x77, c.photoComesBack) << c.name;
     }
 }
 
