@@ -11,6 +11,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -140,6 +141,8 @@ public:
         while (m_info.output_scanline < m_info.output_height) {
             const JDIMENSION y = m_info.output_scanline;
             JSAMPROW row = cmyk ? m_cmykRow.data() : rowAt(int32_t(y));
+            // Defined before libjpeg writes it, as all memory a decoder we do not own writes into.
+            std::memset(row, 0, size_t(m_info.output_width) * 4);
             if (jpeg_read_scanlines(&m_info, &row, 1) != 1)
                 break;
             if (cmyk)
