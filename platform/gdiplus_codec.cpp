@@ -102,6 +102,13 @@ bool sizeAllowed(int64_t width, int64_t height, uint64_t workingBytes = 0)
     return width > 0 && height > 0 && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * 4 + workingBytes);
 }
 
+// The same for a picture decoded only at its first use, perhaps at a reduced scale, which asks
+// again then: nothing is set aside for it now.
+bool sizeFitsLater(int64_t width, int64_t height, uint64_t workingBytes = 0)
+{
+    return width > 0 && height > 0 && pixelMemoryWouldFit(uint64_t(width) * uint64_t(height) * 4 + workingBytes);
+}
+
 // What the format's library holds beside the picture during a decode of these bytes, at any
 // scale, which Qt's reader allocates out of sight: libjpeg's coefficient arrays.
 uint64_t decoderWorkingBytes(const QByteArray& bytes, const char* format)
@@ -119,7 +126,9 @@ bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
     if (std::strcmp(format, "bmp") == 0)
         return bmpRowsMissing(data, size);
     if (std::strcmp(format, "jpeg") == 0)
-        return jpegBlocksMissing(data, size);
+        return jpegWorkOutgrowsData(data, size);
+    if (std::strcmp(format, "tiff") == 0)
+        return tiffDataMissing(data, size);
     // Qt reads an icon's PNG entries with a libpng that allocates whatever a chunk claims, and
     // makes each entry's picture before its data are read.
     if (std::strcmp(format, "ico") == 0)
@@ -174,7 +183,7 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image, EncodedBytes kin
         // The frame is reached now, so a stream without one fails here; its pixels wait for
         // their first use, when the image they are drawn into is already held.
         QSize canvas;
-        if (!readGifCanvasSize(bytes, canvas) || !sizeAllowed(canvas.width(), canvas.height()))
+        if (!readGifCanvasSize(bytes, canvas) || !sizeFitsLater(canvas.width(), canvas.height()))
             return OutOfMemory;
         const QByteArray kept = kind == EncodedBytes::borrowed ? QByteArray(bytes.constData(), bytes.size()) : bytes;
         *image = addEncodedGdiplusImage(kept, format, canvas);
@@ -189,7 +198,7 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image, EncodedBytes kin
         QImageReader& reader = encoded.reader();
         const bool readable = reader.canRead();
         const QSize announced = reader.size();
-        if (announced.isValid() && !sizeAllowed(announced.width(), announced.height(), decoderWorkingBytes(bytes, format)))
+        if (announced.isValid() && !sizeFitsLater(announced.width(), announced.height(), decoderWorkingBytes(bytes, format)))
             return OutOfMemory;
         if (readable && announced.isValid()) {
             // The bytes are kept for the decode on first use.
@@ -295,7 +304,10 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
     QImageReader& reader = encoded.reader();
     const uint64_t working = decoderWorkingBytes(bytes, format);
     const QSize announced = reader.size();
-    if (announced.isValid() && !sizeAllowed(announced.width(), announced.height(), scaledSize.isValid() ? 0 : working))
+    // A reduced decode holds only its reduced picture: the whole one must fit, but is not set aside.
+    if (announced.isValid()
+        && !(scaledSize.isValid() ? sizeFitsLater(announced.width(), announced.height())
+                                  : sizeAllowed(announced.width(), announced.height(), working)))
         return OutOfMemory;
     if (scaledSize.isValid()) {
         if (!sizeAllowed(scaledSize.width(), scaledSize.height(), working))
