@@ -231,13 +231,10 @@ void PSFor::LoadSelectedPhoto()
 {
     followPhotoShown();
     Lop->Visible(true);
-    // The hidden canvas is sized in one step: each size it passed through would allocate and
-    // clear a photo-sized bitmap.
-    const CropOutput::Size canvas = model.sourceCanvas();
-    Picll->Move(Picll->Left(), Picll->Top(), canvas.width, canvas.height);
     Pic->Move(0, 0, Pic1->Width(), Pic1->Height());
+    const bool drawn = drawPhotoOnCanvases(model.sourceCanvas());
     model.fitView(Picll->Width(), Pic->Width());
-    if (!DrawRotatedPhoto()) {
+    if (!drawn) {
         showNoPhoto();
         return;
     }
@@ -254,9 +251,18 @@ void PSFor::LoadSelectedPhoto()
 
 bool PSFor::DrawRotatedPhoto()
 {
+    return drawPhotoOnCanvases({Picll->Width(), Picll->Height()});
+}
+
+bool PSFor::drawPhotoOnCanvases(const CropOutput::Size& sourceCanvas)
+{
     QApplication::processEvents();
     setCursor(busyCursor());
+    // The photo is decoded before the hidden canvas takes a new size: a photo-sized canvas made
+    // first would be held beside the file's bytes and the decoder's buffers. The canvas is sized
+    // in one step, as each size it passed through would allocate and clear a photo-sized bitmap.
     const bool loaded = photoDisplay->load(model.photo().path);
+    Picll->Move(Picll->Left(), Picll->Top(), sourceCanvas.width, sourceCanvas.height);
     if (loaded) {
         model.placePhoto(photoDisplay->drawInto(*Picll, float(model.RotateAngle())));
         model.placePhoto(photoDisplay->drawInto(*Pic, float(model.RotateAngle())));

@@ -139,6 +139,7 @@ private:
     void formQueryUnload();
     void LoadSelectedPhoto();
     bool DrawRotatedPhoto();
+    bool drawPhotoOnCanvases(const CropOutput::Size& sourceCanvas);
     void showNoPhoto();
     ViewBeforeCrop viewBeforeCrop();
     void restoreView(const ViewBeforeCrop& view);

@@ -24,14 +24,19 @@ constexpr size_t mappedThreshold = largePage;
 // was last handed out: the largest photo a load may open finds its pages again the next time (a
 // 64-megapixel photo's pixels and its decoder's buffers come to more than a quarter of the
 // default cap), and the program's pixel memory, in use or kept, never grows past the cap.
+// Nor do they take the program's pixel memory past the most it has held at once: a kept buffer
+// stands for one the program needed a moment ago and will need again, and kept beside memory the
+// program came to hold for something else it would count twice (a shown photo's canvas beside the
+// buffers its thumbnail was decoded in).
 constexpr size_t keptBuffers = 3;
 std::atomic<uint64_t> keptBytesLimit{uint64_t(1) << 30};
 std::atomic<uint64_t> heldBytes{0};
+std::atomic<uint64_t> peakBytes{0};
 
 // What the shelf may keep beside the memory held now.
 uint64_t roomBesideHeld()
 {
-    const uint64_t limit = keptBytesLimit.load();
+    const uint64_t limit = std::min(keptBytesLimit.load(), peakBytes.load());
     const uint64_t held = heldBytes.load();
     return held < limit ? limit - held : 0;
 }
@@ -116,11 +121,22 @@ public:
     }
 
 private:
+    // The oldest go first; of the last one to go, only the tail that does not fit goes back, so
+    // a photo's buffer beside which a file's bytes came to be held still serves the next photo
+    // of about its size, grown by what it lost.
     void releaseOldestBeyond(uint64_t room, std::vector<KeptMapping>& released)
     {
         while (!m_kept.empty() && (m_kept.size() > keptBuffers || m_keptBytes > room)) {
-            released.push_back(m_kept.front());
-            m_keptBytes -= m_kept.front().length;
+            KeptMapping& oldest = m_kept.front();
+            const uint64_t excess = (m_keptBytes - std::min<uint64_t>(m_keptBytes, room) + largePage - 1) & ~uint64_t(largePage - 1);
+            if (m_kept.size() <= keptBuffers && excess > 0 && excess < oldest.length) {
+                oldest.length -= size_t(excess);
+                m_keptBytes -= size_t(excess);
+                released.push_back({oldest.data + oldest.length, size_t(excess)});
+                continue;
+            }
+            released.push_back(oldest);
+            m_keptBytes -= oldest.length;
             m_kept.erase(m_kept.begin());
         }
     }
@@ -173,7 +189,6 @@ ReuseShelf& shelf()
     return *kept;
 }
 
-std::atomic<uint64_t> peakBytes{0};
 std::atomic<uint64_t> largestBuffer{0};
 std::atomic<uint64_t> nextLoadId{1};
 

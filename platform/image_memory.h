@@ -4,9 +4,9 @@
 //   pages, so a 24-megapixel image costs a few dozen page faults rather than tens of thousands
 //   (each one expensive on virtual machines).
 // - Buffers of that size freed a moment ago (the last three, no more than the pixel-memory cap
-//   leaves beside the memory held) are handed out again, the closest in size within half to
-//   twice the size asked for cut or grown to it (a photo drawn again, a rotation step, a picture
-//   box resized), their pages already faulted in.
+//   leaves beside the memory held, nor more than takes it past the most held at once) are handed
+//   out again, the closest in size within half to twice the size asked for cut or grown to it (a
+//   photo drawn again, a rotation step, a picture box resized), their pages already faulted in.
 // - Memory is zeroed only where the caller asks for it.
 // - It counts what is held, so a load can be held to the pixel-memory cap as a whole and tests can
 //   see the largest amount held at once.
@@ -51,7 +51,8 @@ private:
 };
 
 // Bytes held in image memory now, the most held at once since the last reset, and the largest
-// single buffer handed out since then.
+// single buffer handed out since then. A reset also ends the room the freed buffers kept for
+// reuse had beside what is held.
 struct ImageMemoryCounters {
     uint64_t heldBytes = 0;
     uint64_t peakBytes = 0;
