@@ -175,6 +175,7 @@ void PSFor::formQueryUnload()
 {
     // Only this tool's own copies go; another tool running from the same folder keeps its own.
     // A missing folder or a file in use is no reason to keep the window open.
+    photoImport.stop();
     workingCopies->release();
 }
 

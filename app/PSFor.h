@@ -99,6 +99,7 @@ public:
     int16_t thumbPage() const { return ThumbPage; }
     int16_t selectedSlot() const { return SelIndex; }
     const std::string& slotPath(int slot) const { return photoImport.SlotPath(slot); }
+    int thumbnailsPlacedFromAhead() const { return photoImport.placedFromAhead(); }
     const std::string& shownPhotoPath() const { return model.photo().path; }
     float viewScale() const { return model.ViewScale(); }
     float resultRatio() const { return model.ResultRatio(); }

@@ -1,6 +1,7 @@
 #include "app/PhotoDisplay.h"
 
 #include "app/CropModel.h"
+#include "app/ThumbnailWorkers.h"
 #include "forms/PictureBox.h"
 #include "forms/Twips.h"
 #include "imaging/WholeNumbers.h"
@@ -25,8 +26,11 @@ PhotoDisplay::~PhotoDisplay() = default;
 
 bool PhotoDisplay::load(const std::string& path)
 {
-    return m_picture->LoadPicture_File(path, iconSide, iconSide, keepFileBytes, iconBitDepth)
-        && m_picture->Handle() != 0;
+    // The import's thumbnails may be drawing while the photo loads: all share one cap.
+    return ThumbnailWorkers::loadBesideDrawings([&] {
+        return m_picture->LoadPicture_File(path, iconSide, iconSide, keepFileBytes, iconBitDepth)
+            && m_picture->Handle() != 0;
+    });
 }
 
 // An opaque photo drawn at its own size, unturned and at full opacity replaces every pixel it

@@ -92,7 +92,7 @@ GpStatus readPicture(png_structp png, png_infop info, ImageMemory& rows, QSize& 
     const size_t rowBytes = size_t(width) * 4;
     if (png_get_rowbytes(png, info) != rowBytes)
         return OutOfMemory;
-    rows = ImageMemory::allocate(size_t(bytes), ImageMemory::Uninitialized);
+    rows = ImageMemory::allocate(size_t(bytes), ImageMemory::Zeroed);
     if (!rows)
         return OutOfMemory;
     // Each Adam7 pass refines the rows the passes before it wrote.

@@ -180,9 +180,37 @@ std::atomic<uint64_t> nextLoadId{1};
 struct LoadState {
     uint64_t id = 0;   // 0: no load on this thread
     uint64_t held = 0;
+    uint64_t allowed = 0;      // the most it was allowed to hold
+    uint64_t setAside = 0;     // allowed beyond held, as counted in setAsideBytes
+    bool crowdedOut = false;
 };
 thread_local LoadState currentLoad;
 thread_local bool sectionsUnzeroed = false;
+
+// What running loads were allowed and do not hold yet, and how many loads run: with the memory
+// held, what the whole process has committed under the cap.
+std::atomic<uint64_t> setAsideBytes{0};
+std::atomic<int> runningLoads{0};
+// What running loads hold, each as its own thread counts it: the rest of heldBytes outlives them.
+std::atomic<uint64_t> heldInLoads{0};
+// A check and its setting aside happen as one step, so two loads cannot both see the last room.
+std::mutex& budgetMutex()
+{
+    static std::mutex shared;
+    return shared;
+}
+
+// Brings the current load's part of setAsideBytes in line with what it holds and was allowed. An
+// allocation within what was allowed moves bytes from set aside to held: heldBytes is raised first.
+void settleSetAside(LoadState& load)
+{
+    const uint64_t now = load.allowed > load.held ? load.allowed - load.held : 0;
+    if (now > load.setAside)
+        setAsideBytes += now - load.setAside;
+    else
+        setAsideBytes -= load.setAside - now;
+    load.setAside = now;
+}
 
 void raiseToAtLeast(std::atomic<uint64_t>& value, uint64_t candidate)
 {
@@ -196,16 +224,34 @@ uint64_t countAllocation(size_t size)
 {
     raiseToAtLeast(peakBytes, heldBytes += size);
     raiseToAtLeast(largestBuffer, size);
-    if (currentLoad.id)
+    if (currentLoad.id) {
         currentLoad.held += size;
+        heldInLoads += size;
+        settleSetAside(currentLoad);
+    }
     return currentLoad.id;
 }
 
 void countRelease(size_t size, uint64_t load)
 {
-    heldBytes -= size;
-    if (load && load == currentLoad.id)
+    if (load && load == currentLoad.id) {
         currentLoad.held -= size;
+        heldInLoads -= size;
+        settleSetAside(currentLoad);
+    }
+    heldBytes -= size;
+}
+
+// What the process has committed beside the current load: every byte held and set aside, less
+// the load's own.
+uint64_t committedBesideCurrentLoad()
+{
+    // Read in the order opposite to an allocation's updates, so one moving its bytes from set
+    // aside to held on another thread is seen in one of the two, never in neither.
+    const uint64_t setAside = setAsideBytes.load();
+    const uint64_t committed = heldBytes.load() + setAside;
+    const uint64_t own = currentLoad.held + currentLoad.setAside;
+    return committed > own ? committed - own : 0;
 }
 
 } // namespace
@@ -313,19 +359,80 @@ PixelLoad::PixelLoad()
 {
     if (currentLoad.id)
         return;
-    currentLoad = LoadState{nextLoadId++, 0};
+    currentLoad = LoadState{nextLoadId++, 0, 0, 0, false};
+    ++runningLoads;
     m_outermost = true;
 }
 
 PixelLoad::~PixelLoad()
 {
-    if (m_outermost)
-        currentLoad = LoadState{};
+    if (!m_outermost)
+        return;
+    {
+        const std::lock_guard lock(budgetMutex());
+        setAsideBytes -= currentLoad.setAside;
+        heldInLoads -= currentLoad.held;
+        --runningLoads;
+    }
+    currentLoad = LoadState{};
 }
 
 uint64_t PixelLoad::heldByCurrentLoad()
 {
     return currentLoad.held;
+}
+
+uint64_t PixelLoad::roomLeft()
+{
+    const uint64_t cap = Environment::current().pixelMemoryCap;
+    const uint64_t taken = committedBesideCurrentLoad() + currentLoad.held;
+    return taken < cap ? cap - taken : 0;
+}
+
+bool PixelLoad::crowdedOut() const
+{
+    return m_outermost && currentLoad.crowdedOut;
+}
+
+namespace {
+
+bool fitsTheLoadAlone(uint64_t count, uint64_t cap)
+{
+    return currentLoad.held <= cap && count <= cap - currentLoad.held;
+}
+
+} // namespace
+
+bool pixelMemoryAllowed(uint64_t count)
+{
+    const uint64_t cap = Environment::current().pixelMemoryCap;
+    LoadState& load = currentLoad;
+    if (!fitsTheLoadAlone(count, cap))
+        return false;
+    const std::lock_guard lock(budgetMutex());
+    const uint64_t wanted = load.held + count;
+    const uint64_t beside = committedBesideCurrentLoad();
+    if (beside > cap || wanted > cap - beside) {
+        // The load alone fits under the cap; with other loads running, theirs may be what leaves
+        // too little, and the caller may try again once they have ended.
+        if (load.id && runningLoads.load() > 1)
+            load.crowdedOut = true;
+        return false;
+    }
+    if (load.id && wanted > load.allowed) {
+        load.allowed = wanted;
+        settleSetAside(load);
+    }
+    return true;
+}
+
+bool pixelMemoryWouldFit(uint64_t count)
+{
+    const uint64_t cap = Environment::current().pixelMemoryCap;
+    const uint64_t inLoads = heldInLoads.load();
+    const uint64_t held = heldBytes.load();
+    const uint64_t outsideLoads = held > inLoads ? held - inLoads : 0;
+    return fitsTheLoadAlone(count, cap) && outsideLoads <= cap - std::min(cap, currentLoad.held + count);
 }
 
 UnzeroedDibSections::UnzeroedDibSections() : m_wasActive(std::exchange(sectionsUnzeroed, true)) {}

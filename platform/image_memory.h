@@ -77,6 +77,11 @@ private:
 // While one lives on a thread, the image memory that thread allocates is counted to one load, and
 // the pixel-memory cap bounds the sum of what the load holds at once rather than each buffer
 // alone. Nested loads count to the outermost one.
+//
+// The cap is also one budget for the whole process: a load may take only what the image memory
+// held anywhere (other loads, pictures kept after theirs, a shown photo) leaves under it. What a
+// load was allowed (pixelMemoryAllowed) stays set aside for it until it holds that much or ends,
+// so loads on other threads cannot take the same room between the check and the allocation.
 class PixelLoad {
 public:
     PixelLoad();
@@ -86,6 +91,11 @@ public:
 
     // What the load running on this thread holds now; 0 outside a load.
     static uint64_t heldByCurrentLoad();
+    // What the load running on this thread (or a caller outside a load) may still take.
+    static uint64_t roomLeft();
+    // True when this load was refused memory that it would have had with no other load running
+    // beside it: run again alone, it may succeed. For the outermost load only.
+    bool crowdedOut() const;
 
 private:
     bool m_outermost = false;

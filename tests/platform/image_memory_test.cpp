@@ -1,5 +1,6 @@
 // The image allocator: a freed photo-sized buffer comes back, zeroed when asked;
-// a load is held to the pixel-memory cap as a whole; the counters see what is held.
+// a load is held to the pixel-memory cap as a whole, and so is the whole process, loads on
+// several threads included; the counters see what is held.
 
 #include "gdi_test_support.h"
 
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 using namespace winstub;
 
@@ -115,7 +119,7 @@ TEST(ImageMemory, CountersFollowWhatIsHeld)
 }
 
 // Two DIB sections of about 6 MiB under a 10 MiB cap: each fits alone, one load cannot hold both.
-TEST(ImageMemory, CapBoundsEverythingOneLoadHoldsAtOnce)
+TEST(ImageMemory, CapBoundsEverythingTheProcessHoldsAtOnce)
 {
     ScopedProfile profile;
     profile->pixelMemoryCap = 10 * mebibyte;
@@ -124,7 +128,9 @@ TEST(ImageMemory, CapBoundsEverythingOneLoadHoldsAtOnce)
         gditest::Surface first(side, side);
         gditest::Surface second(side, side);
         EXPECT_NE(first.bitmap, 0u);
-        EXPECT_NE(second.bitmap, 0u) << "outside a load every buffer is judged alone";
+        EXPECT_EQ(second.bitmap, 0u) << "outside a load too, what is held anywhere counts";
+        const PixelLoad load;
+        EXPECT_FALSE(pixelMemoryWouldFit(6 * mebibyte)) << "nor would it fit later";
     }
     {
         const PixelLoad load;
@@ -148,6 +154,47 @@ TEST(ImageMemory, CapBoundsEverythingOneLoadHoldsAtOnce)
         gditest::Surface second(side, side);
         EXPECT_NE(second.bitmap, 0u);
     }
+}
+
+// A load on another thread that was allowed room keeps it until it holds it or ends: a load here
+// cannot take the same room meanwhile, is told it was crowded out, and has it once the other ends.
+TEST(ImageMemory, RoomAllowedToOneLoadIsSetAsideFromTheOthers)
+{
+    ScopedProfile profile;
+    profile->pixelMemoryCap = 10 * mebibyte;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int step = 0;   // 1: the other load was allowed its room; 2: it may end
+    std::thread other([&] {
+        const PixelLoad load;
+        EXPECT_TRUE(pixelMemoryAllowed(6 * mebibyte));
+        std::unique_lock lock(mutex);
+        step = 1;
+        changed.notify_all();
+        changed.wait(lock, [&] { return step == 2; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return step == 1; });
+    }
+    {
+        const PixelLoad load;
+        // What another running load holds or was allowed does not make a picture too large to open.
+        EXPECT_TRUE(pixelMemoryWouldFit(9 * mebibyte));
+        EXPECT_TRUE(pixelMemoryAllowed(3 * mebibyte));
+        EXPECT_FALSE(load.crowdedOut());
+        EXPECT_FALSE(pixelMemoryAllowed(6 * mebibyte));
+        EXPECT_TRUE(load.crowdedOut());
+    }
+    {
+        const std::lock_guard lock(mutex);
+        step = 2;
+    }
+    changed.notify_all();
+    other.join();
+    const PixelLoad load;
+    EXPECT_TRUE(pixelMemoryAllowed(6 * mebibyte));
+    EXPECT_FALSE(load.crowdedOut());
 }
 
 } // namespace
