@@ -202,6 +202,8 @@ std::unique_ptr<ThumbnailWorkers::Thumbnail> ThumbnailWorkers::drawAhead(const S
         return nullptr;
     thumbnail->drawing =
         Module1::drawImageFileAway(thumbnail->surface->hDC(), like.path, like.boxWidth, like.boxHeight);
+    // The import places and ends the surface on the window's thread.
+    thumbnail->surface->handOver();
     return thumbnail;
 }
 

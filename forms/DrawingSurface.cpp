@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
+#include "platform/handle_table.h"
 #include "platform/image_memory.h"
 #include "platform/row_bands.h"
 
@@ -60,6 +61,13 @@ DrawingSurface::DrawingSurface(winstub::COLORREF backColor) : m_backColor(backCo
 DrawingSurface::~DrawingSurface()
 {
     release();
+}
+
+void DrawingSurface::handOver()
+{
+    for (winstub::HANDLE32 handle : {m_dc, m_bitmap, m_previousBitmap})
+        if (handle)
+            winstub::HandleTable::instance().handOver(handle);
 }
 
 void DrawingSurface::release()

@@ -40,6 +40,8 @@ public:
 
     winstub::HDC hDC() const { return m_dc; }
     winstub::HBITMAP bitmap() const { return m_bitmap; }
+    // The surface goes to another thread, which uses and ends it from now on.
+    void handOver();
     uint8_t* bits() { return m_bits; }
     const uint8_t* bits() const { return m_bits; }
     int stride() const { return m_stride; }

@@ -136,8 +136,10 @@ HGDIOBJ stockObject(int index)
             continue;
         const std::lock_guard lock(stockMutex());
         HGDIOBJ& handle = stockHandles()[index];
-        if (!HandleTable::instance().find(handle, entry.kind))
+        if (!HandleTable::instance().find(handle, entry.kind)) {
             handle = HandleTable::instance().add(entry.kind, makeStock(entry));
+            HandleTable::instance().shareWithEveryThread(handle);
+        }
         return handle;
     }
     return 0;

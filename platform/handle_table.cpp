@@ -1,5 +1,8 @@
 #include "platform/handle_table.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace winstub {
 
 HandleTable& HandleTable::instance()
@@ -22,7 +25,7 @@ HANDLE32 HandleTable::add(ObjectKind kind, std::unique_ptr<StandInObject> object
     m_next += 4;
     if (m_next < 0x00010000 || m_next >= 0xFFFF0000u)
         m_next = 0x00010000;
-    m_entries.emplace(handle, Entry{kind, std::move(object)});
+    m_entries.emplace(handle, Entry{kind, std::move(object), std::this_thread::get_id()});
     return handle;
 }
 
@@ -32,7 +35,37 @@ StandInObject* HandleTable::find(HANDLE32 handle, ObjectKind kind) const
     auto it = m_entries.find(handle);
     if (it == m_entries.end() || it->second.kind != kind)
         return nullptr;
+    if constexpr (checksThreads)
+        checkOwner(handle, it->second);
     return it->second.object.get();
+}
+
+void HandleTable::checkOwner(HANDLE32 handle, Entry& entry) const
+{
+    if (entry.shared)
+        return;
+    const std::thread::id caller = std::this_thread::get_id();
+    if (entry.owner == std::thread::id())
+        entry.owner = caller;
+    if (entry.owner == caller)
+        return;
+    std::fprintf(stderr, "handle %#x (object kind %d) looked up on a second thread while the thread that owns it may "
+                 "still use it; hand it over first\n", unsigned(handle), int(entry.kind));
+    std::abort();
+}
+
+void HandleTable::handOver(HANDLE32 handle)
+{
+    const std::lock_guard lock(m_mutex);
+    if (auto it = m_entries.find(handle); it != m_entries.end())
+        it->second.owner = std::thread::id();
+}
+
+void HandleTable::shareWithEveryThread(HANDLE32 handle)
+{
+    const std::lock_guard lock(m_mutex);
+    if (auto it = m_entries.find(handle); it != m_entries.end())
+        it->second.shared = true;
 }
 
 ObjectKind HandleTable::kindOf(HANDLE32 handle) const

@@ -2,11 +2,15 @@
 // One process-wide table of typed 32-bit handles. Ids are never reused, so a stale handle fails
 // the way the platform fails instead of reaching a newer object. As on the platform, any thread
 // may make, look up and delete handles at once; an object itself is used by one thread at a time.
+// Builds with SNIPWELL_CHECK_HANDLE_THREADS (debug and sanitizer builds) hold every object to
+// that: it belongs to the thread that made it until that thread hands it over, and a lookup from
+// any other thread ends the process with the handle named, where it would otherwise race.
 
 #include "platform/wintypes.h"
 
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace winstub {
@@ -48,6 +52,16 @@ public:
     // Deletes the object; False for 0, a stale handle or one of another kind.
     bool remove(HANDLE32 handle, ObjectKind kind);
     size_t liveCount(ObjectKind kind) const;
+    // The object leaves its thread: the next thread that looks it up becomes its owner.
+    void handOver(HANDLE32 handle);
+    // Objects nobody changes (the stock objects) are for every thread.
+    void shareWithEveryThread(HANDLE32 handle);
+    static constexpr bool checksThreads =
+#ifdef SNIPWELL_CHECK_HANDLE_THREADS
+        true;
+#else
+        false;
+#endif
 
     template <class T>
     T* get(HANDLE32 handle, ObjectKind kind) const
@@ -56,12 +70,16 @@ public:
     }
 
 private:
+    // An entry without owner is shared by every thread, or waits for the thread it goes to.
     struct Entry {
         ObjectKind kind;
         std::unique_ptr<StandInObject> object;
+        std::thread::id owner;
+        bool shared = false;
     };
+    void checkOwner(HANDLE32 handle, Entry& entry) const;
     mutable std::mutex m_mutex;
-    std::unordered_map<HANDLE32, Entry> m_entries;
+    mutable std::unordered_map<HANDLE32, Entry> m_entries;
     HANDLE32 m_next = 0x00010000;
 };
 

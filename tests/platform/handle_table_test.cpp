@@ -1,11 +1,14 @@
 #include "platform/environment.h"
 #include "platform/gdi_dc.h"
+#include "platform/gdi_draw.h"
+#include "platform/gdi_text.h"
 #include "platform/handle_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 using namespace winstub;
 
@@ -53,6 +56,39 @@ TEST(HandleTable, AProcessEndsCleanlyWithHandlesStillAlive)
             std::exit(screenCompatible != 0 ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A memory DC made on one thread and looked up on another while its maker may still use it is the
+// race the check stops; after a hand-over, or for a stock object, the other thread may use it.
+TEST(HandleTable, AnObjectIsUsedOnTheThreadThatOwnsItUntilItIsHandedOver)
+{
+    if (!HandleTable::checksThreads)
+        GTEST_SKIP() << "this build does not check threads (SNIPWELL_CHECK_HANDLE_THREADS is off)";
+    const auto onAnotherThread = [](auto&& work) { std::thread(work).join(); };
+
+    const HDC handedOver = CreateCompatibleDC(0);
+    ASSERT_NE(handedOver, 0u);
+    HandleTable::instance().handOver(handedOver);
+    const HGDIOBJ stockBitmap = GetCurrentObject(handedOver, OBJ_BITMAP);
+    HandleTable::instance().handOver(stockBitmap);
+    const HGDIOBJ stockBrush = GetStockObject(WHITE_BRUSH);
+    bool deleted = false;
+    onAnotherThread([&] {
+        deleted = DeleteDC(handedOver) != 0;
+        EXPECT_EQ(GetObjectType(stockBrush), OBJ_BRUSH);
+        EXPECT_NE(HandleTable::instance().find(stockBrush, ObjectKind::Brush), nullptr);
+    });
+    EXPECT_TRUE(deleted);
+
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            const HDC kept = CreateCompatibleDC(0);
+            onAnotherThread([&] { SetBkColor(kept, 0); });
+        },
+        "looked up on a second thread");
     GTEST_FLAG_SET(death_test_style, style);
 }
 
