@@ -204,12 +204,7 @@ TEST(GdiplusCodec, DecodesTheWhitelistFromTheBytes)
 {
     Session gdiplus;
     const QImage picture = fixturePicture();
-    Bytes rgba;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb c = picture.pixel(x, y);
-            rgba.insert(rgba.end(), {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c)), 255});
-        }
+    const Bytes rgba = opaqueRgbaOf(picture);
     struct Row {
         const char* name;
         Bytes bytes;

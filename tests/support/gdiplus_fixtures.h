@@ -215,4 +215,18 @@ inline QImage fixturePicture()
     return image;
 }
 
+// The picture's pixels as opaque red, green, blue, alpha bytes, top row first, as the PNG and
+// TIFF encoders of the fixtures take them.
+inline Bytes opaqueRgbaOf(const QImage& picture)
+{
+    Bytes rgba;
+    rgba.reserve(size_t(picture.width()) * size_t(picture.height()) * 4);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            rgba.insert(rgba.end(), {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c)), 255});
+        }
+    return rgba;
+}
+
 } // namespace gdiplusfixtures
