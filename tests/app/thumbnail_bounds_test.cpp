@@ -48,7 +48,10 @@ TEST_F(AppTest, ThumbnailsOfFilesBeyondTheCapAreRefusedWithoutTheirSize)
     const std::vector<NamedFile> files = filesBeyondTheCap();
     std::vector<std::string> names;
     for (size_t i = 0; i < files.size(); ++i) {
-        names.push_back("f" + std::to_string(i));
+        // Appended, not "f" + the number: gcc -O3 reads that form's insert at the front as an
+        // overlapping copy and warns.
+        names.push_back("f");
+        names.back() += std::to_string(i);
         writeFile(photoPath(names.back()), files[i].bytes);
     }
     answerOpen(names);
