@@ -285,6 +285,10 @@ private:
     // The GDI+ bridge for one call: the kept one, else a new one held in own unless the image
     // keeps it.
     cGDIPlus& bridgeForCall(std::unique_ptr<cGDIPlus>& own, NewBridge whenNew);
+    // The road of the file members that may replace a file: the overwrite rule, then write() with a
+    // read-only target lifted for it and given back after; nothing thrown inside gets out.
+    template <class Writer>
+    bool replaceFile(const std::string& filename, bool PromptOverwrite, Writer&& write);
     winstub::HDC createScreenCompatibleDC() const;
 
     std::any m_Tag;

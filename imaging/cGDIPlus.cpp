@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <set>
 
@@ -66,9 +67,27 @@ void appendUtf8(std::string& text, uint32_t codePoint)
 }
 
 // The GDI+ tokens the library started and has not shut down yet, whichever bridge started them.
-std::set<uint32_t>& liveTokens()
+// Bridges start and end GDI+ on the thumbnail workers as well as on the window's thread, so the
+// set is only touched under its lock.
+struct LiveTokens {
+    std::mutex lock;
+    std::set<uint32_t> tokens;
+
+    void insert(uint32_t token)
+    {
+        const std::lock_guard guard(lock);
+        tokens.insert(token);
+    }
+    bool erase(uint32_t token)
+    {
+        const std::lock_guard guard(lock);
+        return tokens.erase(token) != 0;
+    }
+};
+
+LiveTokens& liveTokens()
 {
-    static std::set<uint32_t> tokens;
+    static LiveTokens tokens;
     return tokens;
 }
 

@@ -13,7 +13,7 @@ void CallLog::reset()
     CallLog& log = current();
     for (std::atomic<int>* counter : {&log.alphaBlend, &log.gdipDrawImage, &log.gdiplusStartup, &log.gdiplusShutdown,
                                       &log.bitBlt, &log.setDIBitsToDevice, &log.stretchBlt, &log.gdiFlush,
-                                      &log.gradientFill})
+                                      &log.gradientFill, &log.gdipEncode})
         counter->store(0);
     log.lastJpegQuality = -1;
 }

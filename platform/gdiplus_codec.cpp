@@ -297,6 +297,7 @@ GpStatus encodePicture(GpImage image, const CLSID* clsid, const EncoderParameter
     if (!buffer.open(QIODevice::WriteOnly))
         return GenericError;
     QImageWriter writer(&buffer, encoder->writerFormat);
+    ++CallLog::current().gdipEncode;
     if (jpeg) {
         writer.setQuality(quality);
         CallLog::current().lastJpegQuality = quality;

@@ -117,7 +117,8 @@ void carryOwnerOver(int descriptor, const ReplacedFile& replaced)
 // In the target's own folder, since a rename is one step only within one file system.
 int createTemporaryBeside(const std::string& target, const ReplacedFile& replaced, std::string& temporary)
 {
-    static std::mt19937 random{std::random_device{}()};
+    // One generator per thread: saves may run on any thread, and a shared one would be a race.
+    thread_local std::mt19937 random{std::random_device{}()};
     const std::string stem = folderOf(target) + "/." + utf8Prefix(nameOf(target), temporaryStemBytes) + ".";
     for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
         temporary = stem + std::to_string(random()) + ".tmp";

@@ -122,6 +122,19 @@ private:
 
 } // namespace
 
+template <class Writer>
+bool c32bppDIB::replaceFile(const std::string& filename, bool PromptOverwrite, Writer&& write)
+{
+    try {
+        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, (m_Capabilities & capNTPlatform) != 0))
+            return false;
+        const ReadOnlyLift readOnly(filename);
+        return write();
+    } catch (...) {
+        return false;
+    }
+}
+
 bool c32bppDIB::SaveToFile(const std::string& filename, bool PromptOverwrite)
 {
     try {
@@ -188,11 +201,7 @@ bool c32bppDIB::SaveToStream(Bytes& outStream)
 
 bool c32bppDIB::SaveToFile_PNG(const std::string& filename, bool PromptOverwrite)
 {
-    try {
-        const bool wide = (m_Capabilities & capNTPlatform) != 0;
-        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide))
-            return false;
-        const ReadOnlyLift readOnly(filename);
+    return replaceFile(filename, PromptOverwrite, [&] {
         Bytes discarded;
         std::unique_ptr<cGDIPlus> ownBridge;
         cGDIPlus& bridge = bridgeForCall(ownBridge, NewBridge::dropAfterCall);
@@ -202,9 +211,7 @@ bool c32bppDIB::SaveToFile_PNG(const std::string& filename, bool PromptOverwrite
         }
         return bridge.SaveToPNG(filename, discarded, *this, m_gdiToken)
             || cPNGwriter().SavePNG(*this, filename, discarded);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool c32bppDIB::SaveToStream_PNG(Bytes& outStream)
@@ -231,18 +238,12 @@ bool c32bppDIB::SaveToStream_PNG(Bytes& outStream)
 
 bool c32bppDIB::SaveToFile_JPG(const std::string& filename, int32_t Quality, bool PromptOverwrite)
 {
-    try {
-        const bool wide = (m_Capabilities & capNTPlatform) != 0;
-        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide))
-            return false;
-        const ReadOnlyLift readOnly(filename);
+    return replaceFile(filename, PromptOverwrite, [&] {
         Bytes discarded;
         std::unique_ptr<cGDIPlus> ownBridge;
         cGDIPlus& bridge = bridgeForCall(ownBridge, NewBridge::dropAfterCall);
         return bridge.SaveToJPG(filename, discarded, *this, Quality, m_gdiToken);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool c32bppDIB::SaveToStream_JPG(Bytes& outStream, int32_t Quality)
@@ -262,17 +263,11 @@ bool c32bppDIB::SaveToStream_JPG(Bytes& outStream, int32_t Quality)
 bool c32bppDIB::SaveToFile_TGA(const std::string& filename, bool Compress, bool ReduceBitDepth,
                                bool AllowPreMultipliedPixels, bool PromptOverwrite)
 {
-    try {
-        const bool wide = (m_Capabilities & capNTPlatform) != 0;
-        if (!passesOverwriteRule(filename, m_Handle != 0, PromptOverwrite, wide))
-            return false;
-        const ReadOnlyLift readOnly(filename);
+    return replaceFile(filename, PromptOverwrite, [&] {
         Bytes discarded;
         cTGAparser writer;
         return writer.SaveAsTGA(filename, discarded, this, AllowPreMultipliedPixels, Compress, ReduceBitDepth);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool c32bppDIB::SaveToStream_TGA(Bytes& outStream, bool Compress, bool ReduceBitDepth,

@@ -76,6 +76,14 @@ private:
     static int32_t CleanKeyword(std::string& keyword);
     static int32_t KeywordToPropertyID(const std::string& keyword);
     static bool IsValidPropertyID(int32_t PropertyID);
+    // What a custom-keyword call names through its Caption_Misc: the keyword cleaned, and in
+    // standard 0 when nothing is left of it, the bit of the standard text it spells, or -1 for
+    // an entry of the caller's own.
+    struct CustomEntryName {
+        std::string keyword;
+        int32_t standard;
+    };
+    static CustomEntryName NameCustomEntry(const std::string& Caption_Misc);
 
     // Colour analysis.
     struct ColourTable;

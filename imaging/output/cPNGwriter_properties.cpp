@@ -106,6 +106,16 @@ std::string_view keywordOf(const std::string& entry)
     return std::string_view(entry).substr(0, entry.find('\0'));
 }
 
+// The first custom entry whose keyword equals the given one without regard to case, or the
+// table's end when there is none.
+size_t customEntryIgnoringCase(const std::vector<std::string>& table, const std::string& keyword)
+{
+    size_t slot = firstCustomSlot;
+    while (slot < table.size() && !equalIgnoringCase(keywordOf(table[slot]), keyword))
+        ++slot;
+    return slot;
+}
+
 int32_t slotOf(int32_t singleBit)
 {
     int32_t slot = 0;
@@ -310,6 +320,13 @@ int32_t cPNGwriter::CleanKeyword(std::string& keyword)
     return KeywordToPropertyID(keyword);
 }
 
+cPNGwriter::CustomEntryName cPNGwriter::NameCustomEntry(const std::string& Caption_Misc)
+{
+    CustomEntryName name{Caption_Misc, 0};
+    name.standard = CleanKeyword(name.keyword);
+    return name;
+}
+
 bool cPNGwriter::SetProperty(int32_t PropertyID, const std::any& PropertyValue, const std::string& Caption_Misc)
 {
     try {
@@ -330,16 +347,13 @@ bool cPNGwriter::SetProperty(int32_t PropertyID, const std::any& PropertyValue, 
         }
         switch (PropertyID) {
         case pngCustomKeyword: {
-            std::string keyword = Caption_Misc;
-            const int32_t standard = CleanKeyword(keyword);
-            if (keyword.empty())
+            const auto [keyword, standard] = NameCustomEntry(Caption_Misc);
+            if (standard == 0)
                 return false;
             if (standard > 0)
                 return SetProperty(standard, PropertyValue, std::string());
             const std::string value = CleanTextValue(text);
-            size_t slot = firstCustomSlot;
-            while (slot < m_TextTable.size() && !equalIgnoringCase(keywordOf(m_TextTable[slot]), keyword))
-                ++slot;
+            const size_t slot = customEntryIgnoringCase(m_TextTable, keyword);
             if (slot == m_TextTable.size())
                 m_TextTable.emplace_back();
             m_TextTable[slot] = keyword + '\0' + value;
@@ -388,9 +402,8 @@ bool cPNGwriter::RemoveProperty(int32_t PropertyID, const std::string& Caption_M
         m_TextTable.resize(firstCustomSlot);
     switch (PropertyID) {
     case pngCustomKeyword: {
-        std::string keyword = Caption_Misc;
-        const int32_t standard = CleanKeyword(keyword);
-        if (keyword.empty())
+        const auto [keyword, standard] = NameCustomEntry(Caption_Misc);
+        if (standard == 0)
             return false;
         if (standard > 0)
             return RemoveProperty(standard, std::string());
@@ -435,18 +448,15 @@ std::any cPNGwriter::GetProperty(int32_t PropertyID, const std::string& Caption_
     case pngCustomKeyword: {
         if (!isSet)
             return std::string();
-        std::string keyword = Caption_Misc;
-        const int32_t standard = CleanKeyword(keyword);
-        if (keyword.empty())
+        const auto [keyword, standard] = NameCustomEntry(Caption_Misc);
+        if (standard == 0)
             return std::string();
         if (standard > 0)
             return GetProperty(standard, std::string());
-        for (size_t slot = firstCustomSlot; slot < m_TextTable.size(); ++slot) {
-            const std::string& entry = m_TextTable[slot];
-            if (equalIgnoringCase(keywordOf(entry), keyword))
-                return entry.substr(entry.find('\0') + 1);
-        }
-        return std::string();
+        const size_t slot = customEntryIgnoringCase(m_TextTable, keyword);
+        if (slot == m_TextTable.size())
+            return std::string();
+        return m_TextTable[slot].substr(m_TextTable[slot].find('\0') + 1);
     }
     case pngTimeStamp: {
         DateValue date;

@@ -6,6 +6,7 @@
 
 #include "app/Module1.h"
 #include "app/ThumbnailWorkers.h"
+#include "support/surface_bytes.h"
 
 #include <QTest>
 
@@ -35,12 +36,6 @@ public:
 private:
     const PSFor& m_window;
 };
-
-QByteArray surfaceBytes(forms::PictureBox& box)
-{
-    forms::DrawingSurface& surface = box.surface();
-    return QByteArray(reinterpret_cast<const char*>(surface.bits()), qsizetype(surface.stride()) * surface.height());
-}
 
 } // namespace
 
@@ -84,11 +79,11 @@ TEST_F(PhotoImportTest, GoodAndBrokenFilesComeInSlotOrder)
     // Every thumbnail holds the bytes the drawing at its turn gives, background included.
     for (int slot = 1; slot <= fileCount; ++slot) {
         forms::PictureBox& box = *window->Picv[size_t(slot)];
-        const QByteArray imported = surfaceBytes(box);
+        const QByteArray imported = picturebytes::surfaceBytes(box);
         box.Picture(QImage());
         Module1::DrawImageFileEx(box, window->workingFolder() + "/1-" + std::to_string(slot), 102, 72, *window->Wz,
                                  *window->Hz);
-        EXPECT_TRUE(surfaceBytes(box) == imported) << slot;
+        EXPECT_TRUE(picturebytes::surfaceBytes(box) == imported) << slot;
     }
 }
 

@@ -55,6 +55,10 @@ TEST(ButtonGradients, ChannelsSafeDivideAndSignedWords)
     EXPECT_EQ(SafeDivide(0, 5), 0.0f);
     EXPECT_EQ(SafeDivide(5, 0), 0.0f);
     EXPECT_EQ(SafeDivide(1, 3), float(1.0 / 3.0));
+    // 16777217 / 5 = 3355443.4 lies between the floats 3355443.25 and 3355443.5: the quotient taken
+    // in double rounds to the nearer 3355443.5, where a numerator rounded to float first (16777216)
+    // would give 3355443.25.
+    EXPECT_EQ(SafeDivide(16777217, 5), 3355443.5f);
     const int32_t colour = rgbOf(1, 2, 3);
     EXPECT_EQ(RedOf(colour), 1);
     EXPECT_EQ(GreenOf(colour), 2);

@@ -7,6 +7,7 @@
 #include "platform/call_log.h"
 #include "platform/environment.h"
 #include "support/pixel_compare.h"
+#include "support/picture_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -125,14 +126,8 @@ TEST(SoftwareAlphaBlend, TopDownDIBSectionsAreBlendedInTheirOwnRowOrder)
     ScopedProfile profile;
     c32bppDIB image;
     onePixel(image, {128, 64, 0, 128});
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 3;
-    info.bmiHeader.biHeight = -2;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* memory = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &memory, 0, 0);
+    const HBITMAP bitmap = picturebytes::dibSection32(3, -2, &memory);
     ASSERT_TRUE(bitmap);
     auto* bits = static_cast<uint8_t*>(memory);
     std::fill(bits, bits + 3 * 2 * 4, uint8_t(255));

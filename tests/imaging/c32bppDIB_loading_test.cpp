@@ -20,6 +20,7 @@
 #include "platform/user32_icon.h"
 #include "support/fuzz_seeds.h"
 #include "support/pixel_compare.h"
+#include "support/picture_bytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -225,13 +226,6 @@ QImage testPicture(int width, int height)
 }
 
 // Bottom-up premultiplied B, G, R, A of an image, as the host keeps them.
-std::vector<uint8_t> pixelsOf(const c32bppDIB& image)
-{
-    if (!image.Handle())
-        return {};
-    return {image.BitsPointer(), image.BitsPointer() + size_t(image.scanWidth()) * size_t(image.Height())};
-}
-
 } // namespace
 
 TEST(LoaderChain, OffersTheBytesInOrderAndStopsAtTheFirstReaderTakingThem)
@@ -531,14 +525,8 @@ TEST(LoaderPictures, PicturesAndHandlesGoToTheirConverters)
     EXPECT_EQ(image.Handle(), 0u);
     EXPECT_TRUE(recorder.calls.empty());
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 4;
-    info.bmiHeader.biHeight = 4;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    const HBITMAP bitmap = picturebytes::dibSection32(4, 4, &bits);
     ASSERT_NE(bitmap, 0u);
     QPicture drawing;
     {
@@ -640,14 +628,8 @@ TEST(LoaderPictures, Clipboard)
     EXPECT_EQ(image.Width(), 3);
     EXPECT_TRUE(recorder.calls.empty());
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 6;
-    info.bmiHeader.biHeight = 2;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    const HBITMAP bitmap = picturebytes::dibSection32(6, 2, &bits);
     ASSERT_TRUE(OpenClipboard(0));
     EmptyClipboard();
     SetClipboardData(CF_BITMAP, bitmap);
@@ -742,7 +724,7 @@ TEST(LoaderFormats, PngLoadsAsPngAndKeepsItsExactBytes)
         EXPECT_EQ(image.Height(), 5);
         EXPECT_EQ(kept(image), fixture.file);
         if (!gdiplus) {
-            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixelsOf(image), 9));
+            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(image), 9));
         }
 
         // The same picture inside a larger array keeps the whole array.
@@ -779,7 +761,7 @@ TEST(LoaderFormats, TiffLoadsOnlyThroughGdiplusAndKeepsAPngEncoding)
         const std::vector<uint8_t> rgba = pngfixture::decodeWithLibpng(png, width, height);
         ASSERT_EQ(width, 6);
         ASSERT_EQ(height, 4);
-        EXPECT_TRUE(pixelcompare::samePixels(pngfixture::toHostPixels(rgba, width, height), pixelsOf(image), width));
+        EXPECT_TRUE(pixelcompare::samePixels(pngfixture::toHostPixels(rgba, width, height), picturebytes::hostPixels(image), width));
         // Reloading the kept bytes reads a PNG.
         ASSERT_TRUE(image.LoadPicture_FromOrignalFormat());
         EXPECT_EQ(image.Width(), 6);

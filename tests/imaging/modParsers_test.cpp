@@ -4,6 +4,7 @@
 #include "platform/gdi_dc.h"
 #include "platform/handle_table.h"
 #include "platform/kernel_files.h"
+#include "support/picture_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -346,13 +347,8 @@ TEST(modParsers, ArrayToStdPictureReadsOnlyInsideTheArray)
 TEST(modParsers, HandleToStdPictureLeavesTheHandleWithItsOwner)
 {
     ScopedProfile profile;
-    BITMAPINFO info{};
-    info.bmiHeader.biWidth = 3;
-    info.bmiHeader.biHeight = 2;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    const HBITMAP bitmap = picturebytes::dibSection32(3, 2, &bits);
     ASSERT_NE(bitmap, 0u);
     {
         IPicturePtr picture = HandleToStdPicture(bitmap, PICTYPE_BITMAP);

@@ -1,6 +1,7 @@
 #include "OutputFixtures.h"
 
 #include "imaging/c32bppDIB.h"
+#include "platform/call_log.h"
 #include "platform/environment.h"
 #include "platform/user32_messagebox.h"
 #include "support/disk_faults.h"
@@ -40,6 +41,7 @@ void expectPngOfPicture(const Bytes& written)
 struct WriterRow {
     const char* name;
     bool gdiplusPresent;
+    bool gdiplusEncodes;   // whether the file comes from GDI+'s encoder or from a writer of our own
     std::function<bool(c32bppDIB&, const std::string&)> save;
     diskfaults::WrittenCheck check;
 };
@@ -56,24 +58,24 @@ TEST(SaveFaults, EveryFileMemberWritesWholeOrNotAtAll)
 {
     winstub::ScriptedMessageBoxes boxes;
     const WriterRow rows[] = {
-        {"SaveToFile (BMP)", true, [](c32bppDIB& image, const std::string& f) { return image.SaveToFile(f, false); },
+        {"SaveToFile (BMP)", true, false, [](c32bppDIB& image, const std::string& f) { return image.SaveToFile(f, false); },
          [](const Bytes& written) {
              QImage decoded;
              ASSERT_TRUE(decoded.loadFromData(written.data(), int(written.size()), "BMP"));
              EXPECT_EQ(decoded.size(), QSize(width, height));
          }},
-        {"SaveToFile_PNG through GDI+", true,
+        {"SaveToFile_PNG through GDI+", true, true,
          [](c32bppDIB& image, const std::string& f) { return image.SaveToFile_PNG(f, false); }, expectPngOfPicture},
-        {"SaveToFile_PNG through its own writer", false,
+        {"SaveToFile_PNG through its own writer", false, false,
          [](c32bppDIB& image, const std::string& f) { return image.SaveToFile_PNG(f, false); }, expectPngOfPicture},
-        {"SaveToFile_JPG", true, [](c32bppDIB& image, const std::string& f) { return image.SaveToFile_JPG(f, 80, false); },
+        {"SaveToFile_JPG", true, true, [](c32bppDIB& image, const std::string& f) { return image.SaveToFile_JPG(f, 80, false); },
          [](const Bytes& written) {
              int w = 0, h = 0;
              Bytes rgb;
              ASSERT_TRUE(jpegreference::decode(written.data(), written.size(), JCS_RGB, w, h, rgb));
              EXPECT_EQ(std::make_pair(w, h), std::make_pair(width, height));
          }},
-        {"SaveToFile_TGA", true,
+        {"SaveToFile_TGA", true, false,
          [](c32bppDIB& image, const std::string& f) { return image.SaveToFile_TGA(f, true, false, false, false); },
          [](const Bytes& written) {
              Bytes expected;
@@ -85,8 +87,11 @@ TEST(SaveFaults, EveryFileMemberWritesWholeOrNotAtAll)
         winstub::ScopedProfile profile;
         profile->gdiplusPresent = row.gdiplusPresent;
         auto image = picture();
+        winstub::CallLog::reset();
         diskfaults::expectWholeOrNothing(
             faultFolder(), row.name, [&](const std::string& target) { return row.save(*image, target); }, row.check);
+        // A row whose writer was never reached would pass on the other writer's file.
+        EXPECT_EQ(winstub::CallLog::current().gdipEncode > 0, row.gdiplusEncodes) << row.name;
     }
     EXPECT_TRUE(boxes.questions.empty());
 }

@@ -15,6 +15,7 @@
 #include "platform/user32_icon.h"
 #include "support/fuzz_seeds.h"
 #include "support/pixel_compare.h"
+#include "support/picture_bytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -49,14 +50,6 @@ struct cICOparserTestAccess {
 };
 
 namespace {
-
-std::vector<uint8_t> hostPixels(const c32bppDIB& host)
-{
-    if (!host.Handle())
-        return {};
-    const uint8_t* bits = host.BitsPointer();
-    return std::vector<uint8_t>(bits, bits + size_t(host.Width()) * size_t(host.Height()) * 4);
-}
 
 // Qt's decoding of the first image, premultiplied with truncation, bottom row first.
 std::vector<uint8_t> qtHostPixels(const std::vector<uint8_t>& file)
@@ -134,7 +127,7 @@ TEST(IcoReader, BmpEntriesOfEveryDepth)
         ASSERT_NE(host.Handle(), 0u) << name;
         EXPECT_EQ(host.Width(), spec.width) << name;
         EXPECT_EQ(host.Height(), spec.height) << name;
-        EXPECT_TRUE(pixelcompare::samePixels(entry.expected, hostPixels(host), host.Width())) << name;
+        EXPECT_TRUE(pixelcompare::samePixels(entry.expected, picturebytes::hostPixels(host), host.Width())) << name;
         if (spec.bitCount == 32) {
             EXPECT_EQ(host.ImageType(), 8) << name;
             EXPECT_TRUE(host.Alpha()) << name;
@@ -154,14 +147,14 @@ TEST(IcoReader, CursorsAndSpecialAlpha)
         c32bppDIB host;
         EXPECT_TRUE(loadIcon(file, &host).result);
         EXPECT_EQ(host.ImageType(), bits == 32 ? 12 : 5);
-        EXPECT_TRUE(pixelcompare::samePixels(entry.expected, hostPixels(host), host.Width()));
+        EXPECT_TRUE(pixelcompare::samePixels(entry.expected, picturebytes::hostPixels(host), host.Width()));
     }
     // A 32-bit entry whose alpha is all 0 comes out fully transparent: its mask is not consulted.
     const BmpEntry clear = bmpEntry({16, 16, 32, 0, -1, true, true});
     std::vector<uint8_t> file = iconFile({dirEntry(clear.data, 16, 16, 32)});
     c32bppDIB host;
     EXPECT_TRUE(loadIcon(file, &host).result);
-    EXPECT_TRUE(pixelcompare::samePixels(std::vector<uint8_t>(16 * 16 * 4, 0), hostPixels(host), 16));
+    EXPECT_TRUE(pixelcompare::samePixels(std::vector<uint8_t>(16 * 16 * 4, 0), picturebytes::hostPixels(host), 16));
 }
 
 TEST(IcoReader, DirectoryProperties)
@@ -209,8 +202,8 @@ TEST(IcoReader, DirectoryProperties)
     std::vector<uint8_t> single = iconFile({dirEntry(shortTable.data, 16, 16, 4)});
     c32bppDIB host;
     EXPECT_TRUE(loadIcon(single, &host).result);
-    EXPECT_TRUE(pixelcompare::samePixels(shortTable.expected, hostPixels(host), host.Width()));
-    EXPECT_TRUE(pixelcompare::samePixels(qtHostPixels(single), hostPixels(host), host.Width()));
+    EXPECT_TRUE(pixelcompare::samePixels(shortTable.expected, picturebytes::hostPixels(host), host.Width()));
+    EXPECT_TRUE(pixelcompare::samePixels(qtHostPixels(single), picturebytes::hostPixels(host), host.Width()));
 }
 
 TEST(IcoReader, BestEntryChoice)
@@ -286,7 +279,7 @@ TEST(IcoReader, PngEntries)
     c32bppDIB reference;
     cPNGparser pngReader;
     ASSERT_TRUE(pngReader.LoadStream(png.file, reference, 0, int32_t(png.file.size())));
-    EXPECT_TRUE(pixelcompare::samePixels(hostPixels(reference), hostPixels(host), host.Width()));
+    EXPECT_TRUE(pixelcompare::samePixels(picturebytes::hostPixels(reference), picturebytes::hostPixels(host), host.Width()));
 
     // PNG colour types give the bit count a zero directory field leaves open.
     struct DepthRow {
@@ -336,7 +329,7 @@ TEST(IcoReader, PatchesTheCallersArray)
     const size_t off = 22;
     c32bppDIB host;
     ASSERT_TRUE(loadIcon(file, &host).result);
-    EXPECT_TRUE(pixelcompare::samePixels(entry.expected, hostPixels(host), host.Width()));   // decoded as 8 bits
+    EXPECT_TRUE(pixelcompare::samePixels(entry.expected, picturebytes::hostPixels(host), host.Width()));   // decoded as 8 bits
 
     std::vector<uint8_t> expected = original;
     expected[off + 14] = 8;                  // the directory's bit count
@@ -381,9 +374,9 @@ TEST(IcoReader, DirectoryRejections)
         const std::vector<uint8_t> before = file;
         c32bppDIB host;
         fillHost(host);
-        const auto previous = hostPixels(host);
+        const auto previous = picturebytes::hostPixels(host);
         EXPECT_FALSE(loadIcon(file, &host).result) << row.name;
-        EXPECT_TRUE(pixelcompare::samePixels(previous, hostPixels(host), host.Width())) << row.name;   // untouched
+        EXPECT_TRUE(pixelcompare::samePixels(previous, picturebytes::hostPixels(host), host.Width())) << row.name;   // untouched
         EXPECT_EQ(file, before) << row.name;                 // nothing written
     }
 
@@ -482,11 +475,11 @@ TEST(IcoReader, StartOffsetIsHonoured)
         const Load load = loadIcon(inside, &at100, 100, int32_t(icon.size()));
         EXPECT_TRUE(load.result);
         EXPECT_EQ(at100.ImageType(), atZero.ImageType());
-        EXPECT_TRUE(pixelcompare::samePixels(hostPixels(atZero), hostPixels(at100), atZero.Width()));
+        EXPECT_TRUE(pixelcompare::samePixels(picturebytes::hostPixels(atZero), picturebytes::hostPixels(at100), atZero.Width()));
         // Length 0: to the end of the array.
         c32bppDIB toTheEnd;
         EXPECT_TRUE(loadIcon(inside, &toTheEnd, 100, 0).result);
-        EXPECT_TRUE(pixelcompare::samePixels(hostPixels(atZero), hostPixels(toTheEnd), atZero.Width()));
+        EXPECT_TRUE(pixelcompare::samePixels(picturebytes::hostPixels(atZero), picturebytes::hostPixels(toTheEnd), atZero.Width()));
         // The bytes before the range are never touched.
         EXPECT_EQ(std::vector<uint8_t>(inside.begin(), inside.begin() + 100), std::vector<uint8_t>(100, 0xEE));
     }

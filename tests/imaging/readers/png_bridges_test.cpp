@@ -10,6 +10,7 @@
 #include "platform/call_log.h"
 #include "platform/environment.h"
 #include "support/pixel_compare.h"
+#include "support/picture_bytes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -150,13 +151,6 @@ bool load(const std::vector<uint8_t>& png, c32bppDIB& host)
     return parser.LoadStream(png, host, 0, int32_t(png.size()));
 }
 
-std::vector<uint8_t> pixelsOf(const c32bppDIB& host)
-{
-    if (!host.Handle())
-        return {};
-    return {host.BitsPointer(), host.BitsPointer() + size_t(host.scanWidth()) * size_t(host.Height())};
-}
-
 } // namespace
 
 class PngBridgesOnEveryForm : public ::testing::TestWithParam<pngfixture::PngForm> {};
@@ -174,7 +168,7 @@ TEST_P(PngBridgesOnEveryForm, ZlibDecodingMatchesLibpng)
             c32bppDIB host;
             ASSERT_TRUE(load(fixture.file, host)) << pngfixture::describe(spec);
             EXPECT_EQ(host.ImageType(), itcPng);
-            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixelsOf(host), width))
+            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), width))
                 << pngfixture::describe(spec) << (zlib == Zlib::both ? "" : ", zlib by its second name");
         }
     }
@@ -199,11 +193,11 @@ TEST(PngBridges, DecompressesThroughZlibWhenOneIsFound)
         EXPECT_TRUE(load(png, host));
         ASSERT_EQ(host.Handle() != 0, row.image) << int(row.zlib);
         if (row.image) {
-            EXPECT_EQ(pixelsOf(host), (std::vector<uint8_t>{0x40, 0x40, 0x40, 255}));
+            EXPECT_EQ(picturebytes::hostPixels(host), (std::vector<uint8_t>{0x40, 0x40, 0x40, 255}));
         }
         c32bppDIB fromPieces;
         EXPECT_TRUE(load(bytewise, fromPieces));
-        EXPECT_EQ(pixelsOf(fromPieces), pixelsOf(host)) << int(row.zlib);
+        EXPECT_EQ(picturebytes::hostPixels(fromPieces), picturebytes::hostPixels(host)) << int(row.zlib);
         c32bppDIB refused;
         EXPECT_TRUE(load(badAdler, refused));
         EXPECT_EQ(refused.Handle(), 0u) << int(row.zlib);
@@ -285,7 +279,7 @@ TEST(PngBridges, GdiplusDecodesFirstWhateverTheHostSays)
         EXPECT_EQ(host.ImageType(), itcPng);
         EXPECT_FALSE(host.Alpha());
         // Opaque 8-bit colour decodes the same on both roads.
-        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, pixelsOf(host), 5)) << gdiplus;
+        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), 5)) << gdiplus;
     }
 }
 
@@ -321,7 +315,7 @@ TEST_P(PngBridgesOnEveryForm, GdiplusDecodingMatchesLibpng)
         EXPECT_EQ(host.ImageType(), itcPng);
         EXPECT_EQ(host.Alpha(), anyVisible && anyTranslucent) << pngfixture::describe(spec);
         // 16-bit samples may round to the other neighbouring level.
-        EXPECT_TRUE(pixelcompare::samePixels(expected, pixelsOf(host), width, pixelcompare::Rows::bottomUp,
+        EXPECT_TRUE(pixelcompare::samePixels(expected, picturebytes::hostPixels(host), width, pixelcompare::Rows::bottomUp,
                                              form.depth == 16 ? 1 : 0))
             << pngfixture::describe(spec);
     }
@@ -346,7 +340,7 @@ TEST(PngBridges, SixteenBitKeysMatchWholeSamplesThroughGdiplusAndHighBytesOnTheO
         c32bppDIB host;
         ASSERT_TRUE(load(png, host));
         EXPECT_TRUE(host.Alpha()) << row.gdiplus;
-        EXPECT_EQ(pixelsOf(host), row.pixels) << row.gdiplus;
+        EXPECT_EQ(picturebytes::hostPixels(host), row.pixels) << row.gdiplus;
     }
 }
 
@@ -388,7 +382,7 @@ TEST(PngBridges, WhatZlibRefusesTheOwnDecoderDecides)
     for (const Row& row : cases) {
         c32bppDIB host;
         EXPECT_TRUE(load(greyPng(row.stream, side, side), host)) << row.name;
-        EXPECT_TRUE(pixelcompare::samePixels(row.image ? expected : std::vector<uint8_t>{}, pixelsOf(host), side))
+        EXPECT_TRUE(pixelcompare::samePixels(row.image ? expected : std::vector<uint8_t>{}, picturebytes::hostPixels(host), side))
             << row.name;
     }
 }

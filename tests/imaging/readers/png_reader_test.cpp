@@ -9,6 +9,7 @@
 #include "platform/environment.h"
 #include "platform/kernel_files.h"
 #include "support/pixel_compare.h"
+#include "support/picture_bytes.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -129,14 +130,6 @@ std::vector<uint8_t> splitImageData(const std::vector<uint8_t>& file, size_t pie
     return builder.bytes();
 }
 
-std::vector<uint8_t> hostPixels(const c32bppDIB& host)
-{
-    if (host.Handle() == 0)
-        return {};
-    const uint8_t* bits = host.BitsPointer();
-    return {bits, bits + size_t(host.Width()) * size_t(host.Height()) * 4};
-}
-
 bool loadStream(const std::vector<uint8_t>& bytes, c32bppDIB& host, int32_t offset = 0,
                 int32_t length = -1)
 {
@@ -183,7 +176,7 @@ TEST_P(PngReaderOnEveryForm, OwnPathMatchesLibpng)
             EXPECT_EQ(host.ImageType(), itcPng);
             const bool alpha = form.colorType >= 4 || spec.transparency;
             EXPECT_EQ(host.Alpha(), alpha) << pngfixture::describe(spec);
-            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), width))
+            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), width))
                 << pngfixture::describe(spec) << (fromFile ? " file" : " stream");
         }
     }
@@ -206,7 +199,7 @@ TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
         c32bppDIB host;
         ASSERT_TRUE(cPNGparserTestAccess::loadStream(splitImageData(fixture.file, piece), host,
                                                      gatheredCapacity));
-        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), 40)) << piece;
+        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), 40)) << piece;
         EXPECT_EQ(gatheredCapacity, int64_t(dataBytes)) << piece;
     }
     // Through zlib the joined pieces decode the same.
@@ -216,7 +209,7 @@ TEST(PngReader, ImageDataInManyChunksEqualsOneChunk)
         c32bppDIB host;
         ASSERT_TRUE(cPNGparserTestAccess::loadStream(splitImageData(fixture.file, piece), host,
                                                      gatheredCapacity));
-        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, hostPixels(host), 40)) << piece << " with zlib";
+        EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), 40)) << piece << " with zlib";
     }
 }
 
@@ -310,7 +303,7 @@ TEST(PngReader, DecodedValues)
     for (const Row& row : rows) {
         c32bppDIB host;
         ASSERT_TRUE(loadStream(row.png, host)) << row.name;
-        EXPECT_EQ(hostPixels(host), row.pixels) << row.name;
+        EXPECT_EQ(picturebytes::hostPixels(host), row.pixels) << row.name;
         if (host.Handle() != 0) {
             EXPECT_EQ(host.Alpha(), row.alpha) << row.name;
         }

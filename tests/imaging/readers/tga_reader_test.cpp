@@ -9,6 +9,7 @@
 #include "platform/environment.h"
 #include "support/fuzz_seeds.h"
 #include "support/pixel_compare.h"
+#include "support/picture_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,6 @@
 using namespace tgafixture;
 
 namespace {
-
-std::vector<uint8_t> hostPixels(const c32bppDIB& host)
-{
-    if (!host.Handle())
-        return {};
-    const uint8_t* bits = host.BitsPointer();
-    return std::vector<uint8_t>(bits, bits + size_t(host.Width()) * size_t(host.Height()) * 4);
-}
 
 // Host pixel (x, y from the top) as B, G, R, A.
 std::array<int, 4> at(const c32bppDIB& host, int x, int y)
@@ -185,7 +178,7 @@ TEST(TgaReader, EveryTypeOriginAndEncodingGivesThePicture)
                         ASSERT_TRUE(load(bytes, host, offset, int32_t(file.size()))) << name << " at " << offset;
                         EXPECT_EQ(host.ImageType(), 128) << name;
                         EXPECT_EQ(host.Alpha(), v.alpha) << name;
-                        EXPECT_TRUE(pixelcompare::samePixels(v.expected, hostPixels(host), host.Width())) << name << " at " << offset;
+                        EXPECT_TRUE(pixelcompare::samePixels(v.expected, picturebytes::hostPixels(host), host.Width())) << name << " at " << offset;
                     }
                 }
 }
