@@ -10,6 +10,25 @@ void CropModel::selectPhoto(Photo photo)
 {
     m_photo = std::move(photo);
     m_rotateAngle = 0;
+    m_photoShown = false;
+}
+
+void CropModel::rotateBy(int32_t step)
+{
+    m_rotateAngle += step;
+    m_cropAllowed = false;
+}
+
+void CropModel::showPhoto()
+{
+    m_photoShown = true;
+    m_cropAllowed = false;
+}
+
+void CropModel::hidePhoto()
+{
+    m_photoShown = false;
+    m_cropAllowed = false;
 }
 
 CropOutput::Size CropModel::sourceCanvas() const
@@ -29,12 +48,12 @@ void CropModel::fitView(double sourceWidth, double viewWidth)
     m_viewScale = viewWidth > 0 ? NumberFormat::roundTwoDecimals(sourceWidth / viewWidth) : 0.0f;
 }
 
-void CropModel::centreFitted(double canvasWidth, double canvasHeight)
+CropModel::Placement CropModel::centred(int32_t fitWidth, int32_t fitHeight, double canvasWidth, double canvasHeight)
 {
     const double width = canvasWidth / forms::twipsPerPixel;
     const double height = canvasHeight / forms::twipsPerPixel;
-    m_placement.offsetX = wholeNumbers::roundHalfEven((width - m_placement.fitWidth) / 2);
-    m_placement.offsetY = wholeNumbers::roundHalfEven((height - m_placement.fitHeight) / 2);
+    return {fitWidth, fitHeight, wholeNumbers::roundHalfEven((width - fitWidth) / 2),
+            wholeNumbers::roundHalfEven((height - fitHeight) / 2)};
 }
 
 const FrameCatalogue::Row* CropModel::listEntry() const
@@ -47,7 +66,10 @@ const FrameCatalogue::Row* CropModel::listEntry() const
 bool CropModel::chooseListEntry()
 {
     const FrameCatalogue::Row* entry = listEntry();
-    if (!entry || entry->kind == FrameCatalogue::Kind::Separator)
+    if (!entry)
+        return false;
+    m_cropAllowed = false;
+    if (entry->kind == FrameCatalogue::Kind::Separator)
         return false;
     m_frame.Width(entry->frameWidth);
     m_frame.Height(entry->frameHeight);
@@ -82,13 +104,24 @@ void CropModel::exactSize(double widthPixels, double heightPixels)
     m_frame.Height(float(heightPixels / m_viewScale * forms::twipsPerPixel));
 }
 
-std::optional<std::string> CropModel::applyTypedSize()
+std::string CropModel::applyTypedSize(const std::string& width, const std::string& height)
 {
-    const std::optional<TypedSize> typed = takeTypedSize();
-    if (!typed)
-        return std::nullopt;
-    exactSize(NumberFormat::leadingNumber(typed->width), NumberFormat::leadingNumber(typed->height));
-    return typed->width + " x " + typed->height;
+    exactSize(NumberFormat::leadingNumber(width), NumberFormat::leadingNumber(height));
+    m_cropAllowed = false;
+    return width + " x " + height;
+}
+
+void CropModel::selectFrame()
+{
+    m_handlesShown = true;
+    m_cropAllowed = true;
+}
+
+void CropModel::restore(const Shown& shown)
+{
+    m_photoShown = shown.photo;
+    m_cropAllowed = shown.cropAllowed;
+    m_handlesShown = shown.handles;
 }
 
 bool CropModel::deselectFrame()

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 
 class CropModel {
 public:
@@ -29,31 +28,38 @@ public:
         int32_t offsetY = 0;
     };
 
-    // A new photo starts unturned.
+    // A new photo starts unturned and is not shown until drawn.
     void selectPhoto(Photo photo);
     const Photo& photo() const { return m_photo; }
     // The full-resolution canvas in twips: a square on the photo's longer side.
     CropOutput::Size sourceCanvas() const;
 
     int32_t RotateAngle() const { return m_rotateAngle; }
-    void rotateBy(int32_t step) { m_rotateAngle += step; }
+    // The turned photo is drawn anew, so the frame must be selected again before a crop.
+    void rotateBy(int32_t step);
+
+    // A photo is shown once drawn; it allows no crop until its frame is selected. Taking a list
+    // entry, turning the photo or typing an exact size also wait for that selection.
+    bool PhotoShown() const { return m_photoShown; }
+    bool CropAllowed() const { return m_cropAllowed; }
+    void showPhoto();
+    void hidePhoto();
 
     // Source twips per display twip, from the widths of the two canvases, rounded to two decimals.
     void fitView(double sourceWidth, double viewWidth);
     float ViewScale() const { return m_viewScale; }
 
-    // The size the image library last fitted to (kept when it fitted nothing) and the centring
-    // offsets of that size in a canvas of these twips.
-    Placement& placement() { return m_placement; }
+    // Where the photo was last drawn on the display.
     const Placement& placement() const { return m_placement; }
-    void centreFitted(double canvasWidth, double canvasHeight);
+    void placePhoto(const Placement& placement) { m_placement = placement; }
+    // A fit of this size centred in a canvas of these twips.
+    static Placement centred(int32_t fitWidth, int32_t fitHeight, double canvasWidth, double canvasHeight);
 
     // The list's current row, which may move while no photo is shown; -1 for none.
     void highlightRow(int row) { m_listRow = row; }
-    int listRow() const { return m_listRow; }
     const FrameCatalogue::Row* listEntry() const;
     // Takes the current row's entry: the frame's size, the kind and the output size. False for a
-    // separator or no row, which leave the entry chosen before.
+    // separator or no row, which leave the entry chosen before; any row allows no crop.
     bool chooseListEntry();
     bool RatioMode() const { return m_ratioMode; }
     int32_t TargetWidth() const { return m_targetWidth; }
@@ -67,19 +73,13 @@ public:
     std::optional<std::string> keepFrameRatio();
     // The frame set to a size in source pixels, as the exact-size window gives it.
     void exactSize(double widthPixels, double heightPixels);
-    // The exact size as typed, handed from the exact-size window to the main window's Selin.
-    struct TypedSize {
-        std::string width;
-        std::string height;
-    };
-    void typeExactSize(TypedSize size) { m_typedSize = std::move(size); }
-    std::optional<TypedSize> takeTypedSize() { return std::exchange(m_typedSize, std::nullopt); }
-    // The size typed, once handed over, set as the frame's; the panel's pixel text for it.
-    std::optional<std::string> applyTypedSize();
+    // The size typed in the exact-size window set as the frame's; the panel's pixel text for it.
+    std::string applyTypedSize(const std::string& width, const std::string& height);
 
-    // Selected: the handles are shown. Deselecting answers whether the frame was selected.
+    // Selected: the handles are shown and the frame may be cut. Deselecting answers whether the
+    // frame was selected.
     bool HandlesShown() const { return m_handlesShown; }
-    void selectFrame() { m_handlesShown = true; }
+    void selectFrame();
     bool deselectFrame();
     void setHandlesShown(bool shown) { m_handlesShown = shown; }
 
@@ -88,7 +88,15 @@ public:
     // True when the frame moved: it follows the pointer only while pressed.
     bool dragFrame(float X, float Y);
     void releaseFrame() { m_frameMoving = false; }
-    bool FrameMoving() const { return m_frameMoving; }
+
+    // What a crop that cannot finish puts back.
+    struct Shown {
+        bool photo = false;
+        bool cropAllowed = false;
+        bool handles = false;
+    };
+    Shown shown() const { return {m_photoShown, m_cropAllowed, m_handlesShown}; }
+    void restore(const Shown& shown);
 
     // What the crop of the current frame makes: the size in twips of the source it cuts and the
     // size the scaled crop is drawn at.
@@ -104,6 +112,8 @@ public:
 private:
     Photo m_photo;
     int32_t m_rotateAngle = 0;
+    bool m_photoShown = false;
+    bool m_cropAllowed = false;
     float m_viewScale = 0;
     Placement m_placement;
     int m_listRow = -1;
@@ -117,5 +127,4 @@ private:
     float m_downY = 0;
     float m_resultRatio = 0;
     bool m_cropRatioMode = false;
-    std::optional<TypedSize> m_typedSize;
 };

@@ -8,6 +8,7 @@
 #include "platform/gdiplus_graphics.h"
 #include "platform/gdiplus_image.h"
 #include "platform/gdiplus_startup.h"
+#include "platform/image_memory.h"
 
 #include <QCoreApplication>
 
@@ -133,6 +134,8 @@ void StopGDIPlus()
 void DrawImageFileEx(forms::PictureBox& target, const std::string& path, int32_t boxWidth, int32_t boxHeight,
                      forms::Label& widthLabel, forms::Label& heightLabel)
 {
+    // One load for the whole drawing: a picture decoded at its first use counts to it as well.
+    const PixelLoad load;
     if (!startAndAttach(target))
         return;
     GdipImage = 0;
@@ -148,6 +151,8 @@ void DrawImageFileEx(forms::PictureBox& target, const std::string& path, int32_t
 
 bool DrawImageFile(forms::PictureBox& target, const std::string& path, int32_t boxWidth, int32_t boxHeight)
 {
+    // One load for the whole drawing: a picture decoded at its first use counts to it as well.
+    const PixelLoad load;
     if (!startAndAttach(target))
         return false;
     GdipImage = 0;
@@ -164,6 +169,8 @@ bool DrawImageFile(forms::PictureBox& target, const std::string& path, int32_t b
 
 DrawingAway drawImageFileAway(HDC target, const std::string& path, int32_t boxWidth, int32_t boxHeight)
 {
+    // One load for the whole drawing: a picture decoded at its first use counts to it as well.
+    const PixelLoad load;
     DrawingAway drawing;
     uint32_t token = 0;
     if (!startToken(token))

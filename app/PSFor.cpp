@@ -124,13 +124,13 @@ void PSFor::connectFrameHandlers()
         keepFrameInBounds();
     });
     L->Click = guardedHandler([this] {
-        Cropcom->Enabled(true);
         model.selectFrame();
+        followCropAllowed();
         PlaceHandles();
         KeepFrameRatio();
     });
     L->DblClick = guardedHandler([this] {
-        if (Cropcom->Enabled())
+        if (model.CropAllowed())
             Cropcom_Click();
     });
     L->DragOver = guardedHandler([this](forms::Control* Source, float X, float Y, int16_t) {
@@ -167,7 +167,7 @@ void PSFor::formLoad()
     model.setHandlesShown(false);
     workingCopies->removeAbandoned();
     workingCopies->hold();
-    photoDisplay = std::make_unique<PhotoDisplay>(model);
+    photoDisplay = std::make_unique<PhotoDisplay>();
     SaveJPG::JpgQuality = 80;
 }
 
@@ -175,6 +175,7 @@ void PSFor::formQueryUnload()
 {
     // Only this tool's own copies go; another tool running from the same folder keeps its own.
     // A missing folder or a file in use is no reason to keep the window open.
+    photoImport.stop();
     workingCopies->release();
 }
 
@@ -228,23 +229,20 @@ void PSFor::ShowThumbMark(int index)
 
 void PSFor::LoadSelectedPhoto()
 {
-    Pic->Visible(false);
+    followPhotoShown();
     Lop->Visible(true);
-    // The hidden canvas is sized in one step: each size it passed through would allocate and
-    // clear a photo-sized bitmap.
-    const CropOutput::Size canvas = model.sourceCanvas();
-    Picll->Move(Picll->Left(), Picll->Top(), canvas.width, canvas.height);
-    Pic->Move((Pic1->Width() - Pic1->Width()) / 2, (Pic1->Height() - Pic1->Height()) / 2, Pic1->Width(),
-              Pic1->Height());
+    Pic->Move(0, 0, Pic1->Width(), Pic1->Height());
+    const bool drawn = drawPhotoOnCanvases(model.sourceCanvas());
     model.fitView(Picll->Width(), Pic->Width());
-    if (!DrawRotatedPhoto()) {
+    if (!drawn) {
         showNoPhoto();
         return;
     }
-    Pic->Visible(true);
+    model.showPhoto();
+    followPhotoShown();
     Lop->Visible(false);
     setRotationButtons(true);
-    Cropcom->Enabled(false);
+    followCropAllowed();
     saveCom->Enabled(false);
     Printcom->Enabled(false);
     HideHandles();
@@ -253,12 +251,21 @@ void PSFor::LoadSelectedPhoto()
 
 bool PSFor::DrawRotatedPhoto()
 {
+    return drawPhotoOnCanvases({Picll->Width(), Picll->Height()});
+}
+
+bool PSFor::drawPhotoOnCanvases(const CropOutput::Size& sourceCanvas)
+{
     QApplication::processEvents();
     setCursor(busyCursor());
+    // The photo is decoded before the hidden canvas takes a new size: a photo-sized canvas made
+    // first would be held beside the file's bytes and the decoder's buffers. The canvas is sized
+    // in one step, as each size it passed through would allocate and clear a photo-sized bitmap.
     const bool loaded = photoDisplay->load(model.photo().path);
+    Picll->Move(Picll->Left(), Picll->Top(), sourceCanvas.width, sourceCanvas.height);
     if (loaded) {
-        photoDisplay->drawInto(*Picll, float(model.RotateAngle()));
-        photoDisplay->drawInto(*Pic, float(model.RotateAngle()));
+        model.placePhoto(photoDisplay->drawInto(*Picll, float(model.RotateAngle())));
+        model.placePhoto(photoDisplay->drawInto(*Pic, float(model.RotateAngle())));
     }
     QApplication::processEvents();
     MousePointer(forms::vbDefault);
@@ -269,10 +276,11 @@ bool PSFor::DrawRotatedPhoto()
 // photo on screen under the new one's size, where a crop would cut the wrong picture.
 void PSFor::showNoPhoto()
 {
-    Pic->Visible(false);
+    model.hidePhoto();
+    followPhotoShown();
     Lop->Visible(false);
     setRotationButtons(false);
-    Cropcom->Enabled(false);
+    followCropAllowed();
     saveCom->Enabled(false);
     Printcom->Enabled(false);
     HideHandles();
@@ -285,12 +293,22 @@ void PSFor::setRotationButtons(bool enabled)
         button->Enabled(enabled);
 }
 
+void PSFor::followPhotoShown()
+{
+    Pic->Visible(model.PhotoShown());
+}
+
+void PSFor::followCropAllowed()
+{
+    Cropcom->Enabled(model.CropAllowed());
+}
+
 void PSFor::rotate(CommandButton& pressed, int32_t step)
 {
     pressed.Enabled(false);
-    Cropcom->Enabled(false);
-    saveCom->Enabled(false);
     model.rotateBy(step);
+    followCropAllowed();
+    saveCom->Enabled(false);
     DrawRotatedPhoto();
     pressed.Enabled(true);
 }
@@ -317,7 +335,7 @@ void PSFor::List1_Click()
 {
     // The highlight moves even before a photo is shown; only then is the entry taken.
     model.highlightRow(List1->ListIndex());
-    if (!Pic->Visible())
+    if (!model.PhotoShown())
         return;
     const FrameCatalogue::Row* chosen = model.listEntry();
     if (!chosen)
@@ -343,7 +361,7 @@ void PSFor::List1_Click()
         deselectFrame();
         Selcom->Enabled(false);
     }
-    Cropcom->Enabled(false);
+    followCropAllowed();
     HideHandles();
     centreFrame();
 }
@@ -406,42 +424,38 @@ void PSFor::ResizeFrameByHandle(int16_t index, float X, float Y)
     KeepFrameRatio();
 }
 
-// What a crop changes in the window before it can know whether it finishes: the buttons, the
-// frame and its handles, and the photo's visibility.
+// What a crop changes in the window before it can know whether it finishes: the model's photo,
+// crop and handles, the rotation buttons, the frame and its handles.
 struct PSFor::ViewBeforeCrop {
-    bool cropEnabled = false;
+    CropModel::Shown shown{};
     std::vector<bool> rotationEnabled{};
     bool frameVisible = false;
-    bool handlesShown = false;
     std::vector<bool> handleVisible{};
-    bool photoVisible = false;
 };
 
 PSFor::ViewBeforeCrop PSFor::viewBeforeCrop()
 {
     ViewBeforeCrop view;
-    view.cropEnabled = Cropcom->Enabled();
+    view.shown = model.shown();
     for (CommandButton* button : {RRcom, RLcom, RR1, RL1})
         view.rotationEnabled.push_back(button->Enabled());
     view.frameVisible = L->Visible();
-    view.handlesShown = model.HandlesShown();
     for (forms::Label* handle : Node)
         view.handleVisible.push_back(handle->Visible());
-    view.photoVisible = Pic->Visible();
     return view;
 }
 
 void PSFor::restoreView(const ViewBeforeCrop& view)
 {
-    Cropcom->Enabled(view.cropEnabled);
+    model.restore(view.shown);
+    followCropAllowed();
     size_t i = 0;
     for (CommandButton* button : {RRcom, RLcom, RR1, RL1})
         button->Enabled(view.rotationEnabled[i++]);
-    model.setHandlesShown(view.handlesShown);
     for (size_t k = 0; k < Node.size() && k < view.handleVisible.size(); ++k)
         Node[k]->Visible(view.handleVisible[k]);
     L->Visible(view.frameVisible);
-    Pic->Visible(view.photoVisible);
+    followPhotoShown();
 }
 
 void PSFor::Cropcom_Click()
@@ -450,11 +464,12 @@ void PSFor::Cropcom_Click()
     if (!crop.hasSomethingToCut())
         return;
     const ViewBeforeCrop before = viewBeforeCrop();
-    Cropcom->Enabled(false);
+    model.hidePhoto();
+    followCropAllowed();
     setRotationButtons(false);
     L->Visible(false);
     deselectFrame();
-    Pic->Visible(false);
+    followPhotoShown();
 
     const std::string cropFile = workingCopies->file("Ctmp");
     const CropCommand::End end = crop.cut(cropFile);
@@ -477,9 +492,10 @@ void PSFor::showCropResult(const std::string& cropFile, double W, double H)
     Pic->Move(Pic->Left(), Pic->Top(), box.width, box.height);
     Pic->forms::Control::Move((Pic1->Width() - Pic->Width()) / 2, (Pic1->Height() - Pic->Height()) / 2);
     photoDisplay->load(cropFile);
-    photoDisplay->drawInto(*Pic, 0);
-    photoDisplay->drawInto(*Picll, 0);
-    Pic->Visible(true);
+    model.placePhoto(photoDisplay->drawInto(*Pic, 0));
+    model.placePhoto(photoDisplay->drawInto(*Picll, 0));
+    model.showPhoto();
+    followPhotoShown();
     saveCom->Enabled(true);
     Printcom->Enabled(true);
     for (forms::Label* value : Values)
@@ -492,13 +508,11 @@ void PSFor::SaveSy()
     CropCommand::save(model, *Pic2, *Pout);
 }
 
-void PSFor::Selin()
+void PSFor::Selin(const std::string& width, const std::string& height)
 {
-    const std::optional<std::string> pixels = model.applyTypedSize();
-    if (!pixels)
-        return;
-    Cropcom->Enabled(false);
+    const std::string pixels = model.applyTypedSize(width, height);
+    followCropAllowed();
     HideHandles();
-    Values[2]->Caption(*pixels);
+    Values[2]->Caption(pixels);
     centreFrame();
 }

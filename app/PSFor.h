@@ -34,7 +34,7 @@ public:
     ~PSFor() override;
 
     // Applies the size typed in the exact-size window to the frame.
-    void Selin();
+    void Selin(const std::string& width, const std::string& height);
     // Asks for the output path and writes the JPEG.
     void SaveSy();
 
@@ -99,13 +99,14 @@ public:
     int16_t thumbPage() const { return ThumbPage; }
     int16_t selectedSlot() const { return SelIndex; }
     const std::string& slotPath(int slot) const { return photoImport.SlotPath(slot); }
+    int thumbnailsPlacedFromAhead() const { return photoImport.placedFromAhead(); }
     const std::string& shownPhotoPath() const { return model.photo().path; }
     float viewScale() const { return model.ViewScale(); }
     float resultRatio() const { return model.ResultRatio(); }
     int32_t rotateAngle() const { return model.RotateAngle(); }
     const c32bppDIB& photo() const;
-    // What the window shows of the crop; the exact-size window works on it too.
-    CropModel& cropModel() { return model; }
+    // What the window shows of the crop; the exact-size window reads the entry chosen.
+    const CropModel& cropModel() const { return model; }
     // This tool's own folder of working copies inside TmpPho; empty when none is held.
     std::string workingFolder() const;
 
@@ -138,6 +139,7 @@ private:
     void formQueryUnload();
     void LoadSelectedPhoto();
     bool DrawRotatedPhoto();
+    bool drawPhotoOnCanvases(const CropOutput::Size& sourceCanvas);
     void showNoPhoto();
     ViewBeforeCrop viewBeforeCrop();
     void restoreView(const ViewBeforeCrop& view);
@@ -145,4 +147,7 @@ private:
     void ShowThumbMark(int index);
     void centreFrame();
     void setRotationButtons(bool enabled);
+    // The photo box and the crop button follow the model.
+    void followPhotoShown();
+    void followCropAllowed();
 };

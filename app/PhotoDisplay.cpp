@@ -1,6 +1,6 @@
 #include "app/PhotoDisplay.h"
 
-#include "app/CropModel.h"
+#include "app/ThumbnailWorkers.h"
 #include "forms/PictureBox.h"
 #include "forms/Twips.h"
 #include "imaging/WholeNumbers.h"
@@ -16,7 +16,7 @@ constexpr bool keepFileBytes = false;
 
 } // namespace
 
-PhotoDisplay::PhotoDisplay(CropModel& model) : m_model(model), m_picture(std::make_unique<c32bppDIB>())
+PhotoDisplay::PhotoDisplay() : m_picture(std::make_unique<c32bppDIB>())
 {
     m_picture->isGDIplusEnabled(true);
 }
@@ -25,16 +25,19 @@ PhotoDisplay::~PhotoDisplay() = default;
 
 bool PhotoDisplay::load(const std::string& path)
 {
-    return m_picture->LoadPicture_File(path, iconSide, iconSide, keepFileBytes, iconBitDepth)
-        && m_picture->Handle() != 0;
+    // The import's thumbnails may be drawing while the photo loads: all share one cap.
+    return ThumbnailWorkers::loadBesideDrawings([&] {
+        return m_picture->LoadPicture_File(path, iconSide, iconSide, keepFileBytes, iconBitDepth)
+            && m_picture->Handle() != 0;
+    });
 }
 
 // An opaque photo drawn at its own size, unturned and at full opacity replaces every pixel it
 // lands on, so those pixels need no clearing first; on the full-resolution canvas they are most of
 // a photo-sized bitmap. Any other drawing may let the background through and clears it all.
-void PhotoDisplay::clearAroundPhoto(forms::PictureBox& canvas, int32_t centreX, int32_t centreY, float angle)
+void PhotoDisplay::clearAroundPhoto(forms::PictureBox& canvas, const CropModel::Placement& placement,
+                                    int32_t centreX, int32_t centreY, float angle)
 {
-    const CropModel::Placement& placement = m_model.placement();
     const bool coversItsPlace = angle == 0 && !m_picture->Alpha() && placement.fitWidth == m_picture->Width()
         && placement.fitHeight == m_picture->Height();
     if (!coversItsPlace) {
@@ -46,19 +49,20 @@ void PhotoDisplay::clearAroundPhoto(forms::PictureBox& canvas, int32_t centreX, 
                                 placement.fitWidth, placement.fitHeight);
 }
 
-void PhotoDisplay::drawInto(forms::PictureBox& canvas, float angle)
+CropModel::Placement PhotoDisplay::drawInto(forms::PictureBox& canvas, float angle)
 {
     using forms::twipsPerPixel;
     using wholeNumbers::roundHalfEven;
 
-    CropModel::Placement& placement = m_model.placement();
+    // With no picture held nothing is fitted or drawn, and the canvas is only cleared.
+    int32_t fitWidth = 0;
+    int32_t fitHeight = 0;
     m_picture->ScaleImage(roundHalfEven(double(canvas.Width()) / twipsPerPixel),
-                          roundHalfEven(double(canvas.Height()) / twipsPerPixel), placement.fitWidth,
-                          placement.fitHeight, smFit);
-    m_model.centreFitted(canvas.Width(), canvas.Height());
+                          roundHalfEven(double(canvas.Height()) / twipsPerPixel), fitWidth, fitHeight, smFit);
+    const CropModel::Placement placement = CropModel::centred(fitWidth, fitHeight, canvas.Width(), canvas.Height());
     const int32_t centreX = roundHalfEven(placement.fitWidth / 2.0 + placement.offsetX);
     const int32_t centreY = roundHalfEven(placement.fitHeight / 2.0 + placement.offsetY);
-    clearAroundPhoto(canvas, centreX, centreY, angle);
+    clearAroundPhoto(canvas, placement, centreX, centreY, angle);
     const int32_t wholeSource = 0;
     const int32_t fullOpacity = 100;
     const bool blend = true;
@@ -71,4 +75,5 @@ void PhotoDisplay::drawInto(forms::PictureBox& canvas, float angle)
                       wholeSource, wholeSource, wholeSource, fullOpacity, blend, halftone, noHostDIB, noGrayScale,
                       noLightAdjustment, angle, centreOnDestination);
     canvas.Refresh();
+    return placement;
 }

@@ -31,13 +31,13 @@ void PhotoImport::run(const Strip& strip)
 {
     std::string folder;
     std::vector<std::string> names;
-    if (!chooseFiles(strip, folder, names))
+    if (m_stopped || !chooseFiles(strip, folder, names) || !yieldGoesOn())
         return;
-    QApplication::processEvents();
     emptySlots(strip);
     strip.previousPage();
     strip.previousPage();
     m_loadedCount = 0;
+    m_placedFromAhead = 0;
     m_importBatch += 1;
     const int count = int(names.size());
     strip.progress.Min(0);
@@ -51,11 +51,13 @@ void PhotoImport::run(const Strip& strip)
             return;
         ahead.draw(i, slotLike(strip, i, copy));
         strip.progress.Value(i);
-        QApplication::processEvents();
+        if (!yieldGoesOn())
+            return;
     }
     strip.progress.Visible(false);
     for (int k = 1; k <= count; ++k) {
-        QApplication::processEvents();
+        if (!yieldGoesOn())
+            return;
         drawThumbnail(strip, k, ahead);
     }
     strip.count.Caption("当前已导入" + std::to_string(m_loadedCount) + "张原图");
@@ -85,6 +87,14 @@ bool PhotoImport::chooseFiles(const Strip& strip, std::string& folder, std::vect
         names.assign(info.Files.begin(), info.Files.begin() + ptrdiff_t(count));
         return true;
     }
+}
+
+// A close during the yield has released the working folder and hidden the strip: what is left of
+// the import would draw into a window that is gone and make copies nobody removes.
+bool PhotoImport::yieldGoesOn() const
+{
+    QApplication::processEvents();
+    return !m_stopped;
 }
 
 void PhotoImport::emptySlots(const Strip& strip)
@@ -123,11 +133,19 @@ void PhotoImport::placeOrDraw(const Strip& strip, int slot, std::unique_ptr<Thum
     forms::PictureBox& picture = *strip.pictures[size_t(slot)];
     const std::string& path = m_slotPath[size_t(slot)];
     const ThumbnailWorkers::Slot like = slotLike(strip, slot, path);
+    if (ahead && ahead->slot == like && ahead->failed) {
+        ++m_placedFromAhead;
+        strip.measuredWidth.Caption("0");
+        strip.measuredHeight.Caption("0");
+        Module1::showImportError();
+        return;
+    }
     if (!ahead || !(ahead->slot == like) || !ahead->drawing.attached) {
         Module1::DrawImageFileEx(picture, path, like.boxWidth, like.boxHeight, strip.measuredWidth,
                                  strip.measuredHeight);
         return;
     }
+    ++m_placedFromAhead;
     strip.measuredWidth.Caption(std::to_string(ahead->drawing.W));
     strip.measuredHeight.Caption(std::to_string(ahead->drawing.H));
     if (!ahead->drawing.drawn) {

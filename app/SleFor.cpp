@@ -102,8 +102,7 @@ void SleFor::Sok_Click()
     const double width = NumberFormat::leadingNumber(Tww->Text());
     const double height = NumberFormat::leadingNumber(Thh->Text());
     if (NumberFormat::leadingNumber(SaveJPG::OriginalWidth) >= width && double(SaveJPG::OriginalHeight) >= height) {
-        m_model.typeExactSize({Tww->Text(), Thh->Text()});
-        m_owner.Selin();
+        m_owner.Selin(Tww->Text(), Thh->Text());
         Unload();
     } else {
         forms::MsgBox("指定的像素大于原图的像素", forms::vbExclamation);

@@ -31,5 +31,5 @@ private:
     void Thh_Change();
 
     PSFor& m_owner;
-    CropModel& m_model;
+    const CropModel& m_model;
 };

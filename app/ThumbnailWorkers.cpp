@@ -1,68 +1,71 @@
 #include "app/ThumbnailWorkers.h"
 
-#include "platform/environment.h"
+#include "platform/image_memory.h"
 #include "platform/row_bands.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 // The drawings running in the whole process, whichever import queued them: an import started
-// while another one's drawings run waits for its turn rather than adding to them.
+// while another one's drawings run waits for its turn rather than adding to them. A drawing that
+// must run alone waits until none runs, and none starts beside it or before it.
 class DrawingsInFlight {
 public:
-    explicit DrawingsInFlight(int atOnce)
+    DrawingsInFlight(int atOnce, bool alone) : m_alone(alone)
     {
-        std::unique_lock lock(mutex());
-        done().wait(lock, [&] { return running() < atOnce; });
-        ++running();
+        std::unique_lock lock(state().mutex);
+        State& shared = state();
+        if (alone) {
+            ++shared.aloneWaiting;
+            shared.done.wait(lock, [&] { return shared.running == 0; });
+            --shared.aloneWaiting;
+            shared.aloneRunning = true;
+        } else {
+            shared.done.wait(lock, [&] {
+                return !shared.aloneRunning && shared.aloneWaiting == 0 && shared.running < atOnce;
+            });
+        }
+        ++shared.running;
     }
     ~DrawingsInFlight()
     {
         {
-            const std::lock_guard lock(mutex());
-            --running();
+            const std::lock_guard lock(state().mutex);
+            --state().running;
+            if (m_alone)
+                state().aloneRunning = false;
         }
-        done().notify_all();
+        state().done.notify_all();
     }
     DrawingsInFlight(const DrawingsInFlight&) = delete;
     DrawingsInFlight& operator=(const DrawingsInFlight&) = delete;
 
 private:
-    static std::mutex& mutex()
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        int running = 0;
+        int aloneWaiting = 0;
+        bool aloneRunning = false;
+    };
+    static State& state()
     {
-        static std::mutex shared;
+        static State shared;
         return shared;
     }
-    static std::condition_variable& done()
-    {
-        static std::condition_variable shared;
-        return shared;
-    }
-    static int& running()
-    {
-        static int count = 0;
-        return count;
-    }
+    bool m_alone;
 };
 
-uint64_t finiteLimit(int resource)
-{
-    rlimit limit{};
-    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return UINT64_MAX;
-    return uint64_t(limit.rlim_cur);
-}
+std::atomic<int64_t> drawingsMadeAgainAlone{0};
 
 } // namespace
 
-ThumbnailWorkers::ThumbnailWorkers(int count) : m_entries(size_t(std::max(count, 0)) + 1)
+ThumbnailWorkers::ThumbnailWorkers(int count, Draw draw)
+    : m_draw(std::move(draw)), m_entries(size_t(std::max(count, 0)) + 1)
 {
-    m_atOnce = drawingsAtOnce(winstub::Environment::current().pixelMemoryCap, memoryProcessMayHold(),
-                              winstub::usableProcessors());
+    m_atOnce = int(std::clamp<int64_t>(winstub::usableProcessors(), 1, 64));
     const int threads = std::min(m_atOnce, std::max(count, 0));
     // Without a worker, or with fewer, the slots left are drawn where they are placed.
     try {
@@ -123,12 +126,14 @@ void ThumbnailWorkers::work()
             if (m_stopping)
                 return;
             slot = m_queue[m_next++];
-            like = m_entries[size_t(slot)].like;
+            // Moved, not copied: nothing that can throw before the slot is finished.
+            like = std::move(m_entries[size_t(slot)].like);
         }
         std::unique_ptr<Thumbnail> thumbnail;
-        {
-            const DrawingsInFlight turn(m_atOnce);
-            thumbnail = drawAhead(like);
+        try {
+            thumbnail = drawWithinCap(like);
+        } catch (...) {
+            // Not even a failed slot could be made: it is drawn where it is placed.
         }
         {
             const std::lock_guard lock(m_mutex);
@@ -140,35 +145,83 @@ void ThumbnailWorkers::work()
     }
 }
 
-std::unique_ptr<ThumbnailWorkers::Thumbnail> ThumbnailWorkers::drawAhead(const Slot& like)
+bool ThumbnailWorkers::stopping()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_stopping;
+}
+
+// A drawing runs beside the others while what it takes fits beside theirs; refused memory that it
+// would have had alone, it is made again once no other drawing runs.
+std::unique_ptr<ThumbnailWorkers::Thumbnail> ThumbnailWorkers::drawWithinCap(const Slot& like)
+{
+    bool crowdedOut = false;
+    std::unique_ptr<Thumbnail> thumbnail;
+    {
+        const DrawingsInFlight turn(m_atOnce, false);
+        // The import ended while the drawing waited for its turn.
+        if (stopping())
+            return nullptr;
+        thumbnail = drawCaught(like, crowdedOut);
+    }
+    if (!crowdedOut)
+        return thumbnail;
+    thumbnail.reset();
+    const DrawingsInFlight turn(m_atOnce, true);
+    if (stopping())
+        return nullptr;
+    ++drawingsMadeAgainAlone;
+    return drawCaught(like, crowdedOut);
+}
+
+// The whole drawing, the picture's decode at its first use included, is one load.
+std::unique_ptr<ThumbnailWorkers::Thumbnail> ThumbnailWorkers::drawCaught(const Slot& like, bool& crowdedOut)
 {
     try {
-        auto thumbnail = std::make_unique<Thumbnail>();
-        thumbnail->slot = like;
-        // Made as the slot's box is after clearing: its size, its colour, nothing drawn.
-        thumbnail->surface = std::make_unique<forms::DrawingSurface>(like.backColor);
-        if (!thumbnail->surface->resize(like.width, like.height))
-            return nullptr;
-        thumbnail->drawing =
-            Module1::drawImageFileAway(thumbnail->surface->hDC(), like.path, like.boxWidth, like.boxHeight);
-        return thumbnail;
+        const winstub::PixelLoad load;
+        std::unique_ptr<Thumbnail> thumbnail = m_draw(like);
+        crowdedOut = load.crowdedOut();
+        if (thumbnail)
+            return thumbnail;
     } catch (...) {
-        // Out of memory for the surface or the path: the slot is drawn where it is placed.
-        return nullptr;
+        crowdedOut = false;
     }
+    auto failed = std::make_unique<Thumbnail>();
+    failed->slot = like;
+    failed->failed = true;
+    return failed;
 }
 
-int ThumbnailWorkers::drawingsAtOnce(uint64_t pixelMemoryCap, uint64_t processMemory, int64_t processors)
+std::unique_ptr<ThumbnailWorkers::Thumbnail> ThumbnailWorkers::drawAhead(const Slot& like)
 {
-    const uint64_t byMemory = pixelMemoryCap == 0 ? UINT64_MAX : processMemory / 2 / pixelMemoryCap;
-    const uint64_t atOnce = std::min<uint64_t>(byMemory, uint64_t(std::max<int64_t>(processors, 1)));
-    return int(std::clamp<uint64_t>(atOnce, 1, 64));
+    auto thumbnail = std::make_unique<Thumbnail>();
+    thumbnail->slot = like;
+    // Made as the slot's box is after clearing: its size, its colour, nothing drawn.
+    thumbnail->surface = std::make_unique<forms::DrawingSurface>(like.backColor);
+    if (!thumbnail->surface->resize(like.width, like.height))
+        return nullptr;
+    thumbnail->drawing =
+        Module1::drawImageFileAway(thumbnail->surface->hDC(), like.path, like.boxWidth, like.boxHeight);
+    return thumbnail;
 }
 
-uint64_t ThumbnailWorkers::memoryProcessMayHold()
+int64_t ThumbnailWorkers::drawnAgainAlone()
 {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    const uint64_t machine = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : UINT64_MAX;
-    return std::min({machine, finiteLimit(RLIMIT_AS), finiteLimit(RLIMIT_DATA)});
+    return drawingsMadeAgainAlone.load();
+}
+
+bool ThumbnailWorkers::loadBesideDrawings(const std::function<bool()>& load)
+{
+    bool crowdedOut = false;
+    {
+        const winstub::PixelLoad scope;
+        if (load())
+            return true;
+        crowdedOut = scope.crowdedOut();
+    }
+    if (!crowdedOut)
+        return false;
+    const DrawingsInFlight turn(1, true);
+    const winstub::PixelLoad scope;
+    return load();
 }

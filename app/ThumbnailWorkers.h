@@ -3,12 +3,18 @@
 // exists, a worker draws it through GDI+ into a surface made like its slot's cleared picture box;
 // the import then places the surfaces in slot order. Only thumbnail-sized surfaces wait to be
 // placed: each drawing's picture is gone when its worker takes the next copy.
+//
+// All drawings together stay within the one pixel-memory cap of the process: each runs as one
+// load, which takes only what the others leave; a drawing refused memory that it would have had
+// alone waits until no other drawing runs and is made again, alone, so every slot comes out as
+// it would have drawn at its turn.
 
 #include "app/Module1.h"
 #include "forms/DrawingSurface.h"
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,26 +39,32 @@ public:
         Slot slot;
         Module1::DrawingAway drawing;
         std::unique_ptr<forms::DrawingSurface> surface;
+        // The drawing ended in an error of its own (out of memory, an exception) rather than in
+        // what GDI+ made of the file: the slot fails as one whose picture cannot be read.
+        bool failed = false;
     };
 
+    // How a worker draws a slot; what it throws fails that slot alone.
+    using Draw = std::function<std::unique_ptr<Thumbnail>(const Slot&)>;
+
     // Workers for the drawings of slots 1..count.
-    explicit ThumbnailWorkers(int count);
-    // Drops the drawings not yet begun and waits for those under way.
+    explicit ThumbnailWorkers(int count, Draw draw = drawAhead);
+    // Drops the drawings not yet begun and waits for those under way, whose results are dropped.
     ~ThumbnailWorkers();
     ThumbnailWorkers(const ThumbnailWorkers&) = delete;
     ThumbnailWorkers& operator=(const ThumbnailWorkers&) = delete;
 
     // Queues the drawing of slot (1-based) once its working copy exists.
     void draw(int slot, const Slot& like);
-    // Waits for the slot's drawing; null when none was queued or it could not be made.
+    // Waits for the slot's drawing; null when none was queued.
     std::unique_ptr<Thumbnail> take(int slot);
 
-    // Drawings that may run at once in the process: one per processor, and no more than keeps
-    // them within half the memory the process may hold when each holds as much as the
-    // pixel-memory cap lets one load hold; at least one.
-    static int drawingsAtOnce(uint64_t pixelMemoryCap, uint64_t processMemory, int64_t processors);
-    // The smaller of the machine's memory and the process's address-space and data limits.
-    static uint64_t memoryProcessMayHold();
+    // Drawings in this process that were refused memory beside others and made again alone.
+    static int64_t drawnAgainAlone();
+    // A load of the window's own (its photo) beside the drawings, as one load: refused memory that
+    // it would have had alone, it waits until no drawing runs and is made again, none starting
+    // until it ends. Never to be called from a drawing, nor across a yield to the window's events.
+    static bool loadBesideDrawings(const std::function<bool()>& load);
 
 private:
     struct Entry {
@@ -63,8 +75,12 @@ private:
     };
 
     void work();
+    std::unique_ptr<Thumbnail> drawWithinCap(const Slot& like);
+    std::unique_ptr<Thumbnail> drawCaught(const Slot& like, bool& crowdedOut);
+    bool stopping();
     static std::unique_ptr<Thumbnail> drawAhead(const Slot& like);
 
+    Draw m_draw;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_finished;

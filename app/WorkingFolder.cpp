@@ -95,7 +95,7 @@ void WorkingFolder::removeAbandoned() const
 
 bool WorkingFolder::hold()
 {
-    return holdsLiveFolder() || take();
+    return !m_released && (holdsLiveFolder() || take());
 }
 
 std::string WorkingFolder::file(const std::string& name)
@@ -107,6 +107,7 @@ std::string WorkingFolder::file(const std::string& name)
 
 void WorkingFolder::release()
 {
+    m_released = true;
     if (holdsLiveFolder())
         removeTree(m_path);
     forget();

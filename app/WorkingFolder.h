@@ -17,13 +17,14 @@ public:
     // Removes the folders of tools that have ended; a folder whose lock is held stays.
     void removeAbandoned() const;
     // True when a folder of this tool's own is held, taking one (anew, when the one held has gone)
-    // if need be; False when none can be made, as when TmpPho is missing.
+    // if need be; False when none can be made, as when TmpPho is missing, or after release().
     bool hold();
     // The path of a working file in the folder held; empty when no folder can be held.
     std::string file(const std::string& name);
     // The folder held; empty when none.
     const std::string& path() const { return m_path; }
-    // Removes the folder with everything in it and gives up its lock.
+    // Removes the folder with everything in it and gives up its lock, for good: the tool is
+    // closing, and work still finishing must not make a folder nobody would remove.
     void release();
 
 private:
@@ -34,4 +35,5 @@ private:
     std::string m_parent;
     std::string m_path;
     int m_lock = -1;
+    bool m_released = false;
 };

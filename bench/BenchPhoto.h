@@ -68,19 +68,38 @@ inline uint8_t toByte(float value)
     return uint8_t(std::clamp(std::lround(value), 0L, 255L));
 }
 
+// Where a scene differs from the first one: its noise, its light, where its building and its round
+// object stand. Scene 0 is the picture earlier figures were measured on.
+struct Scene {
+    uint32_t seed = 0;
+    float buildingShift = 0;
+    float objectShift = 0;
+    float ridgeShift = 0;
+
+    explicit Scene(int variant)
+        : seed(uint32_t(variant) * 101u)
+        , buildingShift(0.05f * float(variant % 5))
+        , objectShift(-0.04f * float(variant % 4))
+        , ridgeShift(0.02f * float(variant % 3) - 0.02f * float(variant % 2))
+    {
+    }
+};
+
 // One row of the scene; u, v in [0, 1) place it, x, y count pixels.
-inline void cameraRow(uint8_t* row, int width, int height, int y)
+inline void cameraRow(uint8_t* row, int width, int height, int y, const Scene& scene)
 {
+    const uint32_t s = scene.seed;
     const float v = (float(y) + 0.5f) / float(height);
     const float aspect = float(width) / float(height);
     for (int x = 0; x < width; ++x) {
         const float u = (float(x) + 0.5f) / float(width);
         const float aspectU = u * aspect;
         // Light over the whole frame, at three scales of the scene.
-        const float light = 0.55f * valueNoise(aspectU * 2.0f, v * 2.0f, 1) +
-                            0.3f * valueNoise(aspectU * 7.0f, v * 7.0f, 2) +
-                            0.15f * valueNoise(aspectU * 23.0f, v * 23.0f, 3);
-        const float ridge = 0.52f + 0.06f * std::sin(u * 7.3f) + 0.03f * valueNoise(aspectU * 12.0f, 0.5f, 4);
+        const float light = 0.55f * valueNoise(aspectU * 2.0f, v * 2.0f, 1 + s) +
+                            0.3f * valueNoise(aspectU * 7.0f, v * 7.0f, 2 + s) +
+                            0.15f * valueNoise(aspectU * 23.0f, v * 23.0f, 3 + s);
+        const float ridge = 0.52f + scene.ridgeShift + 0.06f * std::sin(u * 7.3f) +
+                            0.03f * valueNoise(aspectU * 12.0f, 0.5f, 4 + s);
         float r, g, b;
         if (v < ridge) {
             // Sky: brighter towards the top, a little haze.
@@ -90,23 +109,24 @@ inline void cameraRow(uint8_t* row, int width, int height, int y)
             b = 215 + 25 * height01 + 8 * light;
         } else {
             // Foliage: fine texture of a few pixels over the scene's shading.
-            const float fine = valueNoise(float(x) * 0.31f, float(y) * 0.29f, 5) * 0.6f +
-                               valueNoise(float(x) * 0.09f, float(y) * 0.11f, 6) * 0.4f;
+            const float fine = valueNoise(float(x) * 0.31f, float(y) * 0.29f, 5 + s) * 0.6f +
+                               valueNoise(float(x) * 0.09f, float(y) * 0.11f, 6 + s) * 0.4f;
             const float shade = 1.0f + 0.35f * light;
             r = (60 + 28 * fine) * shade;
             g = (95 + 40 * fine) * shade;
             b = (45 + 18 * fine) * shade;
         }
         // A building with hard edges and window rows.
-        if (u > 0.12f && u < 0.34f && v > 0.3f && v < 0.8f) {
-            const bool window = std::fmod(u * 90.0f, 1.0f) < 0.45f && std::fmod(v * 60.0f, 1.0f) < 0.5f;
+        const float buildingU = u - scene.buildingShift;
+        if (buildingU > 0.12f && buildingU < 0.34f && v > 0.3f && v < 0.8f) {
+            const bool window = std::fmod(buildingU * 90.0f, 1.0f) < 0.45f && std::fmod(v * 60.0f, 1.0f) < 0.5f;
             const float wall = 150 + 20 * light;
             r = window ? 40 + 10 * light : wall;
             g = window ? 55 + 10 * light : wall * 0.92f;
             b = window ? 70 + 15 * light : wall * 0.8f;
         }
         // A soft round object lit from the upper left.
-        const float dx = (u - 0.66f) * aspect, dy = v - 0.5f;
+        const float dx = (u - 0.66f - scene.objectShift) * aspect, dy = v - 0.5f;
         const float distance = std::sqrt(dx * dx + dy * dy);
         if (distance < 0.16f) {
             const float lit = 0.6f + 0.4f * (-dx - dy) / 0.16f;
@@ -117,26 +137,28 @@ inline void cameraRow(uint8_t* row, int width, int height, int y)
             b += (50 * lit - b) * edge;
         }
         // Sensor grain: mostly in brightness, some in colour.
-        const float luma = 2.2f * grain(uint32_t(x), uint32_t(y), 0);
-        row[3 * size_t(x)] = toByte(r + luma + 1.2f * grain(uint32_t(x), uint32_t(y), 1));
-        row[3 * size_t(x) + 1] = toByte(g + luma + 0.9f * grain(uint32_t(x), uint32_t(y), 2));
-        row[3 * size_t(x) + 2] = toByte(b + luma + 1.4f * grain(uint32_t(x), uint32_t(y), 3));
+        const float luma = 2.2f * grain(uint32_t(x), uint32_t(y), s);
+        row[3 * size_t(x)] = toByte(r + luma + 1.2f * grain(uint32_t(x), uint32_t(y), 1 + s));
+        row[3 * size_t(x) + 1] = toByte(g + luma + 0.9f * grain(uint32_t(x), uint32_t(y), 2 + s));
+        row[3 * size_t(x) + 2] = toByte(b + luma + 1.4f * grain(uint32_t(x), uint32_t(y), 3 + s));
     }
 }
 
 } // namespace detail
 
-// Tightly packed rows of red, green, blue, top row first; the same scene at every size. Made on a
-// few threads: every row depends on its place alone.
-inline std::vector<uint8_t> cameraPhoto(int width, int height)
+// Tightly packed rows of red, green, blue, top row first; the same scene at every size, another
+// scene for every variant (a folder of distinct photos). Made on a few threads: every row depends
+// on its place alone.
+inline std::vector<uint8_t> cameraPhoto(int width, int height, int variant = 0)
 {
+    const detail::Scene scene(variant);
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3);
     const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     std::vector<std::thread> makers;
     for (int part = 0; part < threads; ++part)
         makers.emplace_back([&, part] {
             for (int y = part; y < height; y += threads)
-                detail::cameraRow(pixels.data() + size_t(y) * size_t(width) * 3, width, height, y);
+                detail::cameraRow(pixels.data() + size_t(y) * size_t(width) * 3, width, height, y, scene);
         });
     for (auto& maker : makers)
         maker.join();
@@ -208,6 +230,43 @@ inline std::vector<uint8_t> pngFile(const std::vector<uint8_t>& rgb, int width, 
     png_write_info(png, info);
     for (int y = 0; y < height; ++y)
         png_write_row(png, rgb.data() + size_t(y) * size_t(width) * 3);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
+// A PNG file of packed rows of any colour type and depth as libpng writes it (adaptive filters
+// where libpng uses them) at a zlib level, Adam7-interlaced when asked; 16-bit samples high byte
+// first.
+inline std::vector<uint8_t> pngFileOf(const std::vector<uint8_t>& samples, int width, int height, int colorType,
+                                      int depth, bool interlaced, const std::vector<png_color>& palette, int level)
+{
+    std::vector<uint8_t> file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &file,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        nullptr);
+    png_set_compression_level(png, level);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colorType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    png_write_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(samples.data() + size_t(y) * rowBytes);
+    png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return file;

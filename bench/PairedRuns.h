@@ -10,10 +10,20 @@
 // worker's, on that CPU, and is timed by the processor time of the process (the clock's ratio is
 // printed beside it); a pair run on all CPUs keeps its plain name, is timed by the clock, and says
 // in the notes how many threads each side may use.
+//
+// A run with SNIPWELL_VECTOR_PATHS narrowed ("256", "none") names its pairs NAME_256 or NAME_none
+// (after _1t); where the processor lacks the width asked, a pair is not run and says so:
+//
+//   unrun NAME_1t_256: the processor lacks AVX2 (it has sse2 ...)
+//
+// A pair that reports its vector width ends its ratio line with the widths its side ran and the
+// processor's vector features: `width=256 processor=sse2,ssse3,...`.
 
 #include "bench/BenchNotes.h"
 #include "bench/SingleCpu.h"
+#include "platform/environment.h"
 #include "platform/row_bands.h"
+#include "platform/vector_widths.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,6 +67,8 @@ struct Pair {
     double leastRepetitionMs = 60;
     // What each side may use when run on all CPUs, for the notes ("ours 8 threads, peer 1").
     std::string threads = {};
+    // Whether the ratio line says which vector widths our side's pixel loops ran.
+    bool reportsVectorWidth = false;
 };
 
 struct Result {
@@ -124,6 +136,7 @@ inline void print(const std::string& line)
 // slices other programs of a busy machine took from it; the clock's ratio is printed beside it.
 inline Result measure(const Pair& pair, const std::string& name, Cpus cpus)
 {
+    winstub::forgetVectorWidthsRan();
     // The warm-ups are timed only to choose how many calls fill a repetition; they count nowhere.
     const double warmOurs = timedCall(pair.ours).wallMs;
     const double warmPeer = timedCall(pair.peer).wallMs;
@@ -168,6 +181,11 @@ inline Result measure(const Pair& pair, const std::string& name, Cpus cpus)
         std::snprintf(line, sizeof line, " processor_time wall=%.3f", median(wallRatios));
         text += line;
     }
+    if (pair.reportsVectorWidth) {
+        std::string features = winstub::processorVectorFeatures();
+        std::replace(features.begin(), features.end(), ' ', ',');
+        text += " width=" + winstub::vectorWidthsText(winstub::vectorWidthsRan()) + " processor=" + features;
+    }
     print(text);
     return result;
 }
@@ -181,13 +199,40 @@ inline std::string rowBandThreads()
     return std::to_string(std::min<int64_t>(8, winstub::usableProcessors()));
 }
 
+// The name's ending for the vector widths SNIPWELL_VECTOR_PATHS allows, and what the processor
+// lacks for them (empty when it runs them).
+inline std::string vectorPathsSuffix()
+{
+    switch (winstub::Environment::current().vectorPaths) {
+    case winstub::VectorPaths::none:
+        return "_none";
+    case winstub::VectorPaths::upTo256Bits:
+        return "_256";
+    case winstub::VectorPaths::all:
+        break;
+    }
+    return "";
+}
+
+inline std::string lackedForVectorPaths()
+{
+    if (winstub::Environment::current().vectorPaths != winstub::VectorPaths::upTo256Bits)
+        return "";
+    return winstub::processorLacks(winstub::VectorWidth::bits256);
+}
+
 // Runs a pair on every CPU the process may use (NAME) or with the whole process on one (NAME_1t).
 inline Result run(const Pair& pair, Cpus cpus)
 {
-    const std::string name = pair.name + (cpus == Cpus::one ? "_1t" : "");
+    const std::string name = pair.name + (cpus == Cpus::one ? "_1t" : "") + vectorPathsSuffix();
     // SNIPWELL_BENCH_PAIRS=part runs only the pairs whose name contains it.
     if (const char* only = std::getenv("SNIPWELL_BENCH_PAIRS"); only && name.find(only) == std::string::npos)
         return {};
+    if (const std::string lacked = lackedForVectorPaths(); !lacked.empty()) {
+        detail::print("unrun " + name + ": the processor lacks " + lacked + " (it has "
+                      + winstub::processorVectorFeatures() + ")");
+        return {};
+    }
     std::optional<SingleCpu> pinned;
     if (cpus == Cpus::one)
         pinned.emplace();

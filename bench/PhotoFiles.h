@@ -1,6 +1,7 @@
 #pragma once
 // The camera-like photo at the sizes every codec benchmark uses, as PNG (zlib level 6, adaptive
-// filters) and JPEG (quality 90, 4:2:0). Made once per run: scripts/bench names an empty folder
+// filters) and JPEG (quality 90, 4:2:0, or another coding a benchmark asks for), and other scenes
+// of it for a folder of distinct photos. Made once per run: scripts/bench names an empty folder
 // in the build tree (SNIPWELL_BENCH_PHOTOS), the first benchmark that needs a file writes it there
 // and the later ones read it. Without that folder the files live in a folder of the process's own
 // in the temporary directory, removed when it ends.
@@ -9,10 +10,11 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,20 +71,67 @@ private:
     bool m_own = false;
 };
 
-inline std::vector<uint8_t> encode(const PhotoSize& size, Encoding encoding)
+// How a JPEG photo is coded: libjpeg's defaults (4:2:0, baseline) at quality 90 unless asked.
+inline jpegreference::Coding cameraJpeg()
 {
-    const auto rgb = benchphoto::cameraPhoto(size.width, size.height);
-    return encoding == Encoding::png ? benchphoto::pngFile(rgb, size.width, size.height, 6)
-                                     : benchphoto::jpegFile(rgb, size.width, size.height, 90);
+    jpegreference::Coding coding;
+    coding.quality = 90;
+    return coding;
 }
 
-// The file's path, written first if this run has not made it yet.
-inline std::string photoPath(const PhotoSize& size, Encoding encoding)
+// "q90", "q75_444", "q95_progressive": what tells the files of one photo apart.
+inline std::string codingName(const jpegreference::Coding& coding)
 {
-    const std::filesystem::path path = PhotoFolder::instance().path() /
-        ("photo" + std::to_string(size.megapixels) + (encoding == Encoding::png ? ".png" : ".jpg"));
+    std::string name(1, 'q');
+    name += std::to_string(coding.quality);
+    if (coding.fullResolution)
+        name += "_444";
+    if (coding.progressive)
+        name += "_progressive";
+    if (coding.arithmetic)
+        name += "_arithmetic";
+    return name;
+}
+
+namespace detail {
+
+inline std::vector<uint8_t> encode(const PhotoSize& size, Encoding encoding, const jpegreference::Coding& coding,
+                                   int variant)
+{
+    const auto rgb = benchphoto::cameraPhoto(size.width, size.height, variant);
+    if (encoding == Encoding::png)
+        return benchphoto::pngFile(rgb, size.width, size.height, 6);
+    const size_t rowBytes = size_t(size.width) * 3;
+    return jpegreference::encode(size.width, size.height, 3, coding, [&](int y, uint8_t* row) {
+        std::memcpy(row, rgb.data() + size_t(y) * rowBytes, rowBytes);
+    });
+}
+
+inline std::string pathOf(const PhotoSize& size, Encoding encoding, const jpegreference::Coding& coding, int variant)
+{
+    std::string name = "photo" + std::to_string(size.megapixels);
+    if (variant != 0) {
+        name += "_scene";
+        name += std::to_string(variant);
+    }
+    const std::string coded = codingName(coding);
+    if (encoding == Encoding::jpeg && coded != codingName(cameraJpeg())) {
+        name += '_';
+        name += coded;
+    }
+    return (PhotoFolder::instance().path() / (name + (encoding == Encoding::png ? ".png" : ".jpg"))).string();
+}
+
+} // namespace detail
+
+// The file's path, written first if this run has not made it yet. Scene 0 is the photo every
+// codec benchmark shares; other scenes make a folder of distinct photos; a JPEG is coded as asked.
+inline std::string photoPath(const PhotoSize& size, Encoding encoding, int variant = 0,
+                             const jpegreference::Coding& coding = cameraJpeg())
+{
+    const std::filesystem::path path = detail::pathOf(size, encoding, coding, variant);
     if (!std::filesystem::exists(path)) {
-        const std::vector<uint8_t> bytes = encode(size, encoding);
+        const std::vector<uint8_t> bytes = detail::encode(size, encoding, coding, variant);
         // Written under a name of this process and renamed, so a reader never sees half a file.
         const std::filesystem::path partial = path.string() + ".part" + std::to_string(getpid());
         std::ofstream(partial, std::ios::binary)
@@ -92,10 +141,29 @@ inline std::string photoPath(const PhotoSize& size, Encoding encoding)
     return path.string();
 }
 
+// The whole file in memory as the library's loader reads a file: one buffer of the file's size,
+// cleared, then filled by one read. Empty when the file cannot be read whole.
+inline std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    if (size > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+        bytes.assign(size_t(size), 0);
+        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+            bytes.clear();
+    }
+    std::fclose(file);
+    return bytes;
+}
+
 inline std::vector<uint8_t> photoBytes(const PhotoSize& size, Encoding encoding)
 {
-    std::ifstream file(photoPath(size, encoding), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return fileBytes(photoPath(size, encoding));
 }
 
 } // namespace photofiles

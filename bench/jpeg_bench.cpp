@@ -1,8 +1,10 @@
-// JPEG photos through the library's loader (the road every photo takes: the file, the picture
-// loader, the host's bitmap) against a plain libjpeg-turbo decode of the same file to blue, green,
-// red, alpha, each into fresh image memory of the kind the library's bitmaps get. Inputs: the
-// camera-like photo at every size, and the older synthetic 6000 x 4000 picture. Our side moves the
-// decoded rows into its bitmap in row bands, so every pair also runs on one CPU.
+// JPEG photos through the library's loader (the road every photo takes: the file read into
+// memory, the picture loader, the host's bitmap) against a plain libjpeg-turbo decode of the same
+// file read into memory the same way, to blue, green, red, alpha, each into fresh image memory of
+// the kind the library's bitmaps get. Inputs: the camera-like photo at every size (quality 90,
+// 4:2:0), and at 24 MP in the codings cameras and editors write: 4:2:0, 4:4:4 and progressive at
+// quality 75 and 95. Our side moves the decoded rows into its bitmap in row bands, so every pair
+// also runs on one CPU.
 
 #include "bench/BenchPhoto.h"
 #include "bench/PairedRuns.h"
@@ -16,32 +18,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-// The older picture as a file in the temporary folder, removed when the run ends.
-struct SyntheticFile {
-    static constexpr int width = 6000;
-    static constexpr int height = 4000;
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("snipwell_jpeg_bench_" + std::to_string(getpid()) + ".jpg"))
-                           .string();
-    SyntheticFile()
-    {
-        const auto bytes = benchphoto::jpegFile(benchphoto::rgbPhoto(width, height), width, height, 90);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
-    }
-    ~SyntheticFile() { std::remove(path.c_str()); }
-};
-
-// A plain decode of the file to blue, green, red, alpha rows, top row first.
+// A plain decode of the file's bytes to blue, green, red, alpha rows, top row first.
 class LibjpegDecode {
 public:
     explicit LibjpegDecode(std::string path) : m_path(std::move(path)) {}
@@ -49,16 +33,17 @@ public:
     void release() { m_pixels = {}; }
     void run()
     {
-        FILE* file = std::fopen(m_path.c_str(), "rb");
-        if (!file)
-            throw std::runtime_error("the photo file is missing");
+        const std::vector<uint8_t> jpeg = photofiles::fileBytes(m_path);
+        if (jpeg.empty())
+            throw std::runtime_error("the photo file cannot be read");
         jpeg_decompress_struct info;
         jpeg_error_mgr error;
         info.err = jpeg_std_error(&error);
         jpeg_create_decompress(&info);
-        jpeg_stdio_src(&info, file);
+        jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
         jpeg_read_header(&info, 1);
         info.out_color_space = JCS_EXT_BGRA;
+        info.dct_method = JDCT_ISLOW;
         jpeg_start_decompress(&info);
         m_stride = size_t(info.output_width) * 4;
         m_height = info.output_height;
@@ -69,7 +54,6 @@ public:
         }
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
-        std::fclose(file);
     }
     const uint8_t* pixels() const { return m_pixels.data(); }
     size_t stride() const { return m_stride; }
@@ -127,6 +111,20 @@ std::pair<pairedruns::Result, pairedruns::Result> versusLibjpeg(const std::strin
                                     "ours up to " + pairedruns::rowBandThreads() + " threads, libjpeg 1"});
 }
 
+// The codings of the main road's lines, named as their lines are.
+struct MainRoadCoding {
+    const char* name;
+    int quality;
+    bool fullResolution;
+    bool progressive;
+};
+
+constexpr MainRoadCoding mainRoadCodings[] = {
+    {"420_q75", 75, false, false},         {"420_q95", 95, false, false},
+    {"444_q75", 75, true, false},          {"444_q95", 95, true, false},
+    {"progressive_q75", 75, false, true},  {"progressive_q95", 95, false, true},
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -143,7 +141,14 @@ int main(int argc, char** argv)
             growth.push_back(results.second);
     }
     pairedruns::reportGrowth("jpeg_photo_ratio_by_mp", growth);
-    const SyntheticFile synthetic;
-    versusLibjpeg("jpeg_mainroad_vs_libjpeg", synthetic.path, pairedruns::usualRepetitions);
+    for (const MainRoadCoding& form : mainRoadCodings) {
+        jpegreference::Coding coding;
+        coding.quality = form.quality;
+        coding.fullResolution = form.fullResolution;
+        coding.progressive = form.progressive;
+        const std::string path =
+            photofiles::photoPath(photofiles::photoSize(24), photofiles::Encoding::jpeg, 0, coding);
+        versusLibjpeg(std::string("jpeg_mainroad_vs_libjpeg_") + form.name, path, pairedruns::usualRepetitions);
+    }
     return 0;
 }

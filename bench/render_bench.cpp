@@ -1,12 +1,15 @@
 // The photo road's redraws, side by side with Qt's raster engine: an unscaled draw of a 6000 x 4000
-// camera-like photo onto its 6000 x 6000 canvas, the fit into a 620 x 413 display box, and a
-// 1-degree turn of the display-size picture. Ours draws through Render onto a device context, as
+// camera-like photo onto its 6000 x 6000 canvas, the fit into a 620 x 413 display box and into a
+// 1920 x 1280 one, and turns of the display-size picture by 1, 7, 33 and 45 degrees (the own turn;
+// GDI+'s at 1). Ours draws through Render onto a device context, as
 // the tool does. The photo is opaque and ours is told so (no alpha), so Qt gets it as RGB32; both
 // canvases are white image memory of the same kind.
 //
 // Our side shares its rows out over threads, Qt's smooth scaling over its thread pool: every pair
 // runs on all CPUs (NAME, the threads in the notes) and with the whole process on one (NAME_1t).
 // Each pair's outputs are compared once after the warm-ups: within the tolerance the pair names.
+// Every ratio line says which vector widths our pixel loops ran; scripts/bench runs the one-CPU
+// pairs again with SNIPWELL_VECTOR_PATHS at 256 and none (NAME_1t_256, NAME_1t_none).
 
 #include "bench/BenchPhoto.h"
 #include "bench/ImageMemoryQImage.h"
@@ -40,6 +43,8 @@ constexpr int canvasSide = 6000;
 constexpr int unscaledY = 1000;
 constexpr int fitWidth = 620;
 constexpr int fitHeight = 413;
+constexpr int largeFitWidth = 1920;
+constexpr int largeFitHeight = 1280;
 constexpr int displaySide = 745;   // the square that holds the display picture at any angle
 
 // The camera-like photo as blue, green, red, opaque alpha, bottom row first.
@@ -206,6 +211,9 @@ struct Road {
     bool gdiplus;
     bool alphaBlend;
     bool highQuality;
+    int boxWidth = fitWidth;
+    int boxHeight = fitHeight;
+    int angle = 1;
 };
 
 pairedruns::Side ourUnscaled(Road road, const std::shared_ptr<DeviceCanvas>& canvas)
@@ -223,7 +231,7 @@ pairedruns::Side ourFit(Road road, const std::shared_ptr<DeviceCanvas>& canvas)
     return {[=] {
         c32bppDIB& image = photo();
         configure(image, road.gdiplus, road.alphaBlend, road.highQuality);
-        if (!image.Render(canvas->dc, 0, 0, fitWidth, fitHeight))
+        if (!image.Render(canvas->dc, 0, 0, road.boxWidth, road.boxHeight))
             throw std::runtime_error("Render drew nothing");
     }};
 }
@@ -234,12 +242,12 @@ pairedruns::Side ourTurn(Road road, const std::shared_ptr<DeviceCanvas>& canvas)
         c32bppDIB& image = displayPicture();
         configure(image, road.gdiplus, road.alphaBlend, road.highQuality);
         if (!image.Render(canvas->dc, displaySide / 2, displaySide / 2, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr,
-                          -1, 0, 1, true))
+                          -1, 0, float(road.angle), true))
             throw std::runtime_error("Render drew nothing");
     }};
 }
 
-pairedruns::Side qpainterUnscaled(const std::shared_ptr<QImage>& canvas)
+pairedruns::Side qpainterUnscaled(Road, const std::shared_ptr<QImage>& canvas)
 {
     return {[=] {
         QPainter painter(canvas.get());
@@ -250,28 +258,28 @@ pairedruns::Side qpainterUnscaled(const std::shared_ptr<QImage>& canvas)
 
 // The like-for-like peer of our bilinear fit: the whole photo drawn into the display box by
 // QPainter with bilinear filtering.
-pairedruns::Side qpainterFit(const std::shared_ptr<QImage>& canvas)
+pairedruns::Side qpainterFit(Road road, const std::shared_ptr<QImage>& canvas)
 {
     return {[=] {
         QPainter painter(canvas.get());
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(0, 0, fitWidth, fitHeight), photoQImage(), QRectF(photoQImage().rect()));
+        painter.drawImage(QRectF(0, 0, road.boxWidth, road.boxHeight), photoQImage(), QRectF(photoQImage().rect()));
     }};
 }
 
 // Qt's smooth (area-averaging) scaling, drawn onto the canvas as ours is.
-pairedruns::Side qtSmoothFit(const std::shared_ptr<QImage>& canvas)
+pairedruns::Side qtSmoothFit(Road road, const std::shared_ptr<QImage>& canvas)
 {
     return {[=] {
         const QImage scaled =
-            photoQImage().scaled(fitWidth, fitHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            photoQImage().scaled(road.boxWidth, road.boxHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QPainter painter(canvas.get());
         painter.drawImage(0, 0, scaled);
     }};
 }
 
-pairedruns::Side qpainterTurn(const std::shared_ptr<QImage>& canvas)
+pairedruns::Side qpainterTurn(Road road, const std::shared_ptr<QImage>& canvas)
 {
     return {[=] {
         const QImage& picture = displayQImage();
@@ -282,31 +290,35 @@ pairedruns::Side qpainterTurn(const std::shared_ptr<QImage>& canvas)
         // middle of the picture.
         const QPointF corner(displaySide / 2 - picture.width() / 2, displaySide / 2 - picture.height() / 2);
         painter.translate(corner + QPointF(picture.width() / 2.0, picture.height() / 2.0));
-        painter.rotate(1);
+        painter.rotate(road.angle);
         painter.translate(-picture.width() / 2.0, -picture.height() / 2.0);
         painter.drawImage(0, 0, picture);
     }};
 }
 
 using OurSide = pairedruns::Side (*)(Road, const std::shared_ptr<DeviceCanvas>&);
-using PeerSide = pairedruns::Side (*)(const std::shared_ptr<QImage>&);
+using PeerSide = pairedruns::Side (*)(Road, const std::shared_ptr<QImage>&);
 
 struct Tolerance {
     int largest;
     double mean;
 };
 
-// Runs a pair both ways, each way on fresh white canvases.
+// Runs a pair both ways, each way on fresh white canvases; with the vector widths narrowed, only
+// on one CPU, where the widths are compared.
 void pair(const std::string& name, OurSide ours, Road road, PeerSide peer, int side, int height, Tolerance tolerance,
           const std::string& peerThreads)
 {
     const std::string threads = "ours up to " + pairedruns::rowBandThreads() + " threads, " + peerThreads;
+    const bool narrowed = Environment::current().vectorPaths != VectorPaths::all;
     for (const pairedruns::Cpus cpus : {pairedruns::Cpus::all, pairedruns::Cpus::one}) {
+        if (narrowed && cpus == pairedruns::Cpus::all)
+            continue;
         auto ourCanvas = std::make_shared<DeviceCanvas>(side, height);
         auto peerCanvas = std::make_shared<QImage>(whiteCanvas(side, height));
-        pairedruns::run({name, ours(road, ourCanvas), peer(peerCanvas),
+        pairedruns::run({name, ours(road, ourCanvas), peer(road, peerCanvas),
                          within(ourCanvas, peerCanvas, tolerance.largest, tolerance.mean),
-                         pairedruns::usualRepetitions, 60, threads},
+                         pairedruns::usualRepetitions, 60, threads, true},
                         cpus);
     }
 }
@@ -330,6 +342,9 @@ int main(int argc, char** argv)
     constexpr Tolerance rounding{1, 0.01};
     // The turned picture's border pixels are covered by different rules; inside it agrees.
     constexpr Tolerance turnedBorder{255, 0.25};
+    // Turned steeply, the border crosses many more pixels at a slant, each of them covered
+    // differently; inside it agrees as at 1 degree.
+    constexpr Tolerance steepTurnedBorder{255, 1.5};
     const std::string qpainter = "QPainter 1";
     const std::string smooth = "Qt's smooth scaling its thread pool";
     pair("render_unscaled_software_vs_qpainter", ourUnscaled, software, qpainterUnscaled, canvasSide, canvasSide,
@@ -338,9 +353,18 @@ int main(int argc, char** argv)
          canvasSide, exact, qpainter);
     pair("render_fit_bilinear_vs_qpainter_bilinear", ourFit, bilinear, qpainterFit, fitWidth, fitHeight,
          shiftedGrid, qpainter);
+    Road largeBilinear = bilinear;
+    largeBilinear.boxWidth = largeFitWidth;
+    largeBilinear.boxHeight = largeFitHeight;
+    pair("render_fit_bilinear_vs_qpainter_bilinear_1920", ourFit, largeBilinear, qpainterFit, largeFitWidth,
+         largeFitHeight, shiftedGrid, qpainter);
     pair("render_fit_gdiplus_vs_qt_smooth", ourFit, gdiplus, qtSmoothFit, fitWidth, fitHeight, rounding, smooth);
-    pair("render_rotate1_own_vs_qpainter", ourTurn, bilinear, qpainterTurn, displaySide, displaySide, turnedBorder,
-         qpainter);
+    for (const int angle : {1, 7, 33, 45}) {
+        Road turned = bilinear;
+        turned.angle = angle;
+        pair("render_rotate" + std::to_string(angle) + "_own_vs_qpainter", ourTurn, turned, qpainterTurn, displaySide,
+             displaySide, angle < 10 ? turnedBorder : steepTurnedBorder, qpainter);
+    }
     pair("render_rotate1_gdiplus_vs_qpainter", ourTurn, gdiplus, qpainterTurn, displaySide, displaySide,
          turnedBorder, qpainter);
     return 0;

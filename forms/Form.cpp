@@ -36,7 +36,6 @@ void Form::Caption(const std::string& text)
 {
     setWindowTitle(QString::fromStdString(text));
     applyTitleBar();
-    applyWindowManagerHints();
 }
 
 std::string Form::Caption() const
@@ -64,22 +63,18 @@ void Form::BorderStyle(int style)
 void Form::MinButton(bool shown)
 {
     m_minButton = shown;
-    setWindowFlag(Qt::WindowMinimizeButtonHint, shown);
     applyTitleBar();
 }
 
 void Form::MaxButton(bool shown)
 {
     m_maxButton = shown;
-    setWindowFlag(Qt::WindowMaximizeButtonHint, shown);
     applyTitleBar();
 }
 
 void Form::ControlBox(bool shown)
 {
     m_controlBox = shown;
-    setWindowFlag(Qt::WindowSystemMenuHint, shown);
-    setWindowFlag(Qt::WindowCloseButtonHint, shown);
     applyTitleBar();
 }
 
@@ -89,13 +84,42 @@ void Form::Moveable(bool on)
     applyWindowManagerHints();
 }
 
-// A window with no caption, no control box and neither minimise nor maximise button has no
-// title bar at all, as on the system; a window manager can only leave such a window unframed.
+// The system's rule for the title bar: a window with no caption, no control box and neither
+// minimise nor maximise button has none at all; the control box carries the close button and is
+// what the minimise and maximise buttons sit beside, so without it there are none; a fixed dialog
+// border never shows them; only a sizable border can be dragged to another size. Every window
+// follows it, the runtime's own dialogs too.
+WindowManagerHints::Offer offerOf(const TitleBarProperties& properties)
+{
+    WindowManagerHints::Offer offer;
+    offer.titleBar = properties.borderStyle != vbBSNone &&
+                     (properties.caption || properties.controlBox || properties.minButton || properties.maxButton);
+    offer.close = offer.titleBar && properties.controlBox;
+    const bool sideButtons = offer.close && properties.borderStyle != vbFixedDialog;
+    offer.minimise = sideButtons && properties.minButton;
+    offer.maximise = sideButtons && properties.maxButton;
+    offer.move = offer.titleBar && properties.moveable;
+    offer.resize = properties.borderStyle == vbSizable;
+    return offer;
+}
+
+WindowManagerHints::Offer Form::offer() const
+{
+    return offerOf({m_borderStyle, !windowTitle().isEmpty(), m_controlBox, m_minButton, m_maxButton, m_moveable});
+}
+
+// Qt's flags say the same for the platforms that read only them; a window manager gets the whole
+// offer from applyWindowManagerHints.
 void Form::applyTitleBar()
 {
-    const bool titleBar = !windowTitle().isEmpty() || m_controlBox || m_minButton || m_maxButton;
-    setWindowFlag(Qt::WindowTitleHint, titleBar);
-    setWindowFlag(Qt::FramelessWindowHint, m_borderStyle == vbBSNone || !titleBar);
+    const WindowManagerHints::Offer buttons = offer();
+    setWindowFlag(Qt::WindowTitleHint, buttons.titleBar);
+    setWindowFlag(Qt::FramelessWindowHint, !buttons.titleBar);
+    setWindowFlag(Qt::WindowSystemMenuHint, buttons.close);
+    setWindowFlag(Qt::WindowCloseButtonHint, buttons.close);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, buttons.minimise);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, buttons.maximise);
+    applyWindowManagerHints();
 }
 
 // Qt writes its own hints whenever it creates the window or its flags or title change; these go
@@ -104,8 +128,7 @@ void Form::applyWindowManagerHints()
 {
     if (!testAttribute(Qt::WA_WState_Created))
         return;
-    if (!m_moveable)
-        WindowManagerHints::forbidMove(*this);
+    WindowManagerHints::offerOnly(*this, offer());
     if (windowTitle().isEmpty())
         WindowManagerHints::showEmptyTitle(*this);
 }

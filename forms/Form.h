@@ -5,6 +5,7 @@
 // top-level window with a taskbar entry of its own; one with an owner is its dialog.
 
 #include "forms/Control.h"
+#include "forms/WindowManagerHints.h"
 #include "platform/wintypes.h"
 
 #include <QDialog>
@@ -17,6 +18,17 @@ constexpr int vbBSNone = 0;
 constexpr int vbFixedSingle = 1;
 constexpr int vbSizable = 2;
 constexpr int vbFixedDialog = 3;
+
+// The properties that decide a window's title bar and the functions its border offers.
+struct TitleBarProperties {
+    int borderStyle = vbSizable;
+    bool caption = false;
+    bool controlBox = true;
+    bool minButton = false;
+    bool maxButton = false;
+    bool moveable = true;
+};
+WindowManagerHints::Offer offerOf(const TitleBarProperties& properties);
 
 // Why a window is being closed.
 constexpr int vbFormControlMenu = 0;
@@ -31,7 +43,8 @@ public:
     void BackColor(winstub::COLORREF color);
     winstub::COLORREF BackColor() const { return m_backColor; }
     void Icon(const QIcon& icon) { setWindowIcon(icon); }
-    // Window-manager hints only: no frame for vbBSNone, a fixed size for the fixed styles.
+    // No frame for vbBSNone, a fixed size for the fixed styles; with the button properties it
+    // decides which title-bar buttons the window offers (offer()).
     void BorderStyle(int style);
     void MinButton(bool shown);
     void MaxButton(bool shown);
@@ -44,6 +57,7 @@ public:
     float ScaleHeight() const { return pixelsToTwips(height()); }
     bool Move(float left, float top, float width, float height) override;
     void centreOnScreen();
+    WindowManagerHints::Offer offer() const;
 
     // Raises Load the first time; modal windows return when they close.
     void Show(bool modal = false);

@@ -15,6 +15,14 @@ constexpr int dateColumn = 3;
 // The system's own type name of a folder in its Chinese interface.
 constexpr const char* folderTypeName = "文件夹";
 
+// The system's dialogs give every file's size in whole kilobytes, rounded up, so a column holds
+// one unit: "0 KB", "1 KB" for 1 to 1024 bytes, "6,837 KB".
+QString kilobytes(const QLocale& locale, qint64 bytes)
+{
+    const qint64 whole = bytes <= 0 ? 0 : (bytes - 1) / 1024 + 1;
+    return locale.toString(whole) + QStringLiteral(" KB");
+}
+
 } // namespace
 
 QVariant InterfaceLocaleFileModel::data(const QModelIndex& index, int role) const
@@ -26,7 +34,7 @@ QVariant InterfaceLocaleFileModel::data(const QModelIndex& index, int role) cons
     const QLocale locale;
     switch (index.column()) {
     case sizeColumn:
-        return files->isDir(source) ? QString() : locale.formattedDataSize(files->size(source));
+        return files->isDir(source) ? QString() : kilobytes(locale, files->size(source));
     case typeColumn:
         if (files->isDir(source))
             return QString::fromUtf8(folderTypeName);

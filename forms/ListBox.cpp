@@ -7,8 +7,10 @@ namespace forms {
 ListBox::ListBox(QWidget* parent) : QListWidget(parent), Control(this)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    // The system's list box clips a row wider than itself; it scrolls only up and down.
+    // The system's list box cuts a row wider than itself at its edge, with no ellipsis; it scrolls
+    // only up and down.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
     // Row clicks are the list's own; the shared filter must not turn them into a second Click.
     viewport()->setMouseTracking(true);
 }

@@ -1,16 +1,30 @@
 #include "forms/Services.h"
 
+#include "forms/Form.h"
 #include "forms/InterfaceLocaleFileModel.h"
+#include "forms/WindowManagerHints.h"
 #include "platform/user32_messagebox.h"
 
 #include <QDesktopServices>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace forms {
 
@@ -91,13 +105,83 @@ FileDialogResult resultOf(const QStringList& files)
     return result;
 }
 
+// The folder label of the system's save dialog; Qt's names the folder of an open dialog.
+constexpr const char* saveFolderLabel = "保存在(&I):";
+
+// Qt's own dialog, with what a person sees and types made to hold.
+class FileDialog : public QFileDialog {
+public:
+    FileDialog(const QString& title, bool save) : QFileDialog(nullptr, title)
+    {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        setOption(QFileDialog::HideNameFilterDetails, true);
+        setProxyModel(new InterfaceLocaleFileModel(this));
+        setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (save)
+            labelFolder(QString::fromUtf8(saveFolderLabel));
+        const auto* files = qobject_cast<const QFileSystemModel*>(proxyModel()->sourceModel());
+        // The system's file dialogs are sizable dialogs with a close box and no other button.
+        WindowManagerHints::offerOnShow(*this, offerOf({vbSizable, true, true, false, false, true}));
+        if (files)
+            connect(files, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) { fitColumns(folder); });
+    }
+
+    // Several quoted names in the name field are the answer, every one in the order typed. Qt
+    // answers with the rows its name completion left selected, which while a list is typed is
+    // some of them, in row order; with no row selected it reads the field, and refuses a name
+    // that does not exist with its own message.
+    void accept() override
+    {
+        const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* rows = findChild<QListView*>(QStringLiteral("listView"));
+        if (name && rows && rows->selectionModel() && name->text().contains(QLatin1Char('"')))
+            rows->selectionModel()->clearSelection();
+        QFileDialog::accept();
+    }
+
+private:
+    // With the folder list as its buddy, so that the label's key reaches the list as on the system.
+    void labelFolder(const QString& text)
+    {
+        setLabelText(QFileDialog::LookIn, text);
+        auto* label = findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        auto* folders = findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        if (label && folders)
+            label->setBuddy(folders);
+    }
+
+    // Sizes, types and dates are shown whole: each column as wide as what it holds once the
+    // folder shown has been read, and the dialog, while it keeps the size it opened with or was
+    // given here, as wide as the columns need beside the name column.
+    void fitColumns(const QString& folder)
+    {
+        auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!view || QDir(folder) != directory())
+            return;
+        const int columns = view->header()->count();
+        for (int column = 1; column < columns; ++column)
+            view->resizeColumnToContents(column);
+        if (m_givenWidth >= 0 && width() != m_givenWidth)
+            return;
+        int needed = view->verticalScrollBar()->sizeHint().width();
+        for (int column = 0; column < columns; ++column)
+            needed += view->header()->sectionSize(column);
+        const int missing = needed - view->viewport()->width();
+        m_givenWidth = width();
+        if (missing <= 0)
+            return;
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const int room = screen ? screen->availableGeometry().width() : width() + missing;
+        m_givenWidth = std::min(width() + missing, room);
+        resize(m_givenWidth, height());
+    }
+
+    int m_givenWidth = -1;
+};
+
 bool runFileDialog(const FileDialogRequest& request, FileDialogResult& result, bool save)
 {
-    QFileDialog dialog(nullptr, qt(request.DialogTitle));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setProxyModel(new InterfaceLocaleFileModel(&dialog));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    FileDialog dialog(qt(request.DialogTitle), save);
     if (save) {
         // The windows ask their own question before replacing and add no extension.
         dialog.setOption(QFileDialog::DontConfirmOverwrite, (request.Flags & cdlOFNOverwritePrompt) == 0);
@@ -174,6 +258,7 @@ std::vector<std::string> qtNameFilters(const std::string& filter)
 int DesktopServices::messageBox(const std::string& text, int style, const std::string& title)
 {
     QMessageBox box(iconOf(style), qt(title), qt(text));
+    WindowManagerHints::offerOnShow(box, offerOf({vbFixedDialog, true, true, false, false, true}));
     const std::vector<ButtonSet> buttons = buttonsOf(style);
     std::vector<QAbstractButton*> made;
     for (const ButtonSet& entry : buttons)

@@ -1,5 +1,6 @@
 #include "forms/WindowManagerHints.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <qguiapplication_platform.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace WindowManagerHints {
 
@@ -20,12 +22,18 @@ namespace {
 // and decorations a window wants: flags, functions, decorations, input mode, status.
 using MotifHints = std::array<uint32_t, 5>;
 constexpr uint32_t motifFunctionsGiven = 1u << 0;
-constexpr uint32_t motifAllFunctions = 1u << 0;
+constexpr uint32_t motifDecorationsGiven = 1u << 1;
 constexpr uint32_t motifResize = 1u << 1;
 constexpr uint32_t motifMove = 1u << 2;
 constexpr uint32_t motifMinimize = 1u << 3;
 constexpr uint32_t motifMaximize = 1u << 4;
 constexpr uint32_t motifClose = 1u << 5;
+constexpr uint32_t motifDecorBorder = 1u << 1;
+constexpr uint32_t motifDecorResizeHandle = 1u << 2;
+constexpr uint32_t motifDecorTitle = 1u << 3;
+constexpr uint32_t motifDecorMenu = 1u << 4;
+constexpr uint32_t motifDecorMinimize = 1u << 5;
+constexpr uint32_t motifDecorMaximize = 1u << 6;
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -53,36 +61,87 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-MotifHints motifHintsOf(const X11Window& target, xcb_atom_t hints)
+MotifHints motifHintsFor(const Offer& offer)
 {
-    MotifHints values{};
+    const uint32_t functions = (offer.resize ? motifResize : 0) | (offer.move ? motifMove : 0) |
+                               (offer.minimise ? motifMinimize : 0) | (offer.maximise ? motifMaximize : 0) |
+                               (offer.close ? motifClose : 0);
+    uint32_t decorations = 0;
+    if (offer.titleBar)
+        decorations = motifDecorBorder | motifDecorTitle | (offer.resize ? motifDecorResizeHandle : 0) |
+                      (offer.close ? motifDecorMenu : 0) | (offer.minimise ? motifDecorMinimize : 0) |
+                      (offer.maximise ? motifDecorMaximize : 0);
+    return {motifFunctionsGiven | motifDecorationsGiven, functions, decorations, 0, 0};
+}
+
+std::vector<xcb_atom_t> windowTypesOf(const X11Window& target, xcb_atom_t property)
+{
+    std::vector<xcb_atom_t> types;
     const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(xcb_get_property_reply(
-        target.connection, xcb_get_property(target.connection, 0, target.window, hints, hints, 0, values.size()),
+        target.connection, xcb_get_property(target.connection, 0, target.window, property, XCB_ATOM_ATOM, 0, 32),
         nullptr));
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == int(sizeof(values)))
-        std::memcpy(values.data(), xcb_get_property_value(reply.get()), sizeof(values));
-    return values;
+    if (!reply || reply->format != 32)
+        return types;
+    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    types.assign(atoms, atoms + count);
+    return types;
+}
+
+// Some managers (openbox among them) draw minimise and maximise buttons on every normal window or
+// dialog and read no hint that takes them away, so minimising a modal dialog hides the whole tool.
+// A toolbar is the one kind of managed window they give neither; the types Qt chose stay behind it
+// for a manager that does not know it.
+void offerNeitherMinimiseNorMaximise(const X11Window& target)
+{
+    const xcb_atom_t property = atomNamed(target.connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t toolbar = atomNamed(target.connection, "_NET_WM_WINDOW_TYPE_TOOLBAR");
+    if (property == XCB_ATOM_NONE || toolbar == XCB_ATOM_NONE)
+        return;
+    std::vector<xcb_atom_t> types = windowTypesOf(target, property);
+    if (!types.empty() && types.front() == toolbar)
+        return;
+    types.insert(types.begin(), toolbar);
+    xcb_change_property(target.connection, XCB_PROP_MODE_REPLACE, target.window, property, XCB_ATOM_ATOM, 32,
+                        uint32_t(types.size()), types.data());
 }
 
 } // namespace
 
-void forbidMove(QWidget& window)
+void offerOnly(QWidget& window, const Offer& offer)
 {
     const X11Window target = x11WindowOf(window);
     if (!target)
         return;
     const xcb_atom_t hints = atomNamed(target.connection, "_MOTIF_WM_HINTS");
-    if (hints == XCB_ATOM_NONE)
-        return;
-    MotifHints values = motifHintsOf(target, hints);
-    // Without a list of its own, or with the "all but these" form, the window had every function.
-    if (!(values[0] & motifFunctionsGiven) || (values[1] & motifAllFunctions))
-        values[1] = motifResize | motifMinimize | motifMaximize | motifClose;
-    values[0] |= motifFunctionsGiven;
-    values[1] &= ~motifMove;
-    xcb_change_property(target.connection, XCB_PROP_MODE_REPLACE, target.window, hints, hints, 32,
-                        uint32_t(values.size()), values.data());
+    if (hints != XCB_ATOM_NONE) {
+        const MotifHints values = motifHintsFor(offer);
+        xcb_change_property(target.connection, XCB_PROP_MODE_REPLACE, target.window, hints, hints, 32,
+                            uint32_t(values.size()), values.data());
+    }
+    if (!offer.minimise && !offer.maximise)
+        offerNeitherMinimiseNorMaximise(target);
     xcb_flush(target.connection);
+}
+
+void offerOnShow(QWidget& window, const Offer& offer)
+{
+    class OfferOnShow : public QObject {
+    public:
+        OfferOnShow(QWidget& window, const Offer& offer) : QObject(&window), m_offer(offer) {}
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->isWidgetType())
+                offerOnly(*static_cast<QWidget*>(watched), m_offer);
+            return false;
+        }
+
+    private:
+        Offer m_offer;
+    };
+    window.installEventFilter(new OfferOnShow(window, offer));
 }
 
 void showEmptyTitle(QWidget& window)

@@ -13,6 +13,7 @@
 
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
+#include "platform/image_memory.h"
 
 #include <climits>
 #include <cstddef>
@@ -47,14 +48,20 @@ inline void configureOnce(PngPath png = PngPath::system)
     (void)configured;
 }
 
+// The memory scope the central loader holds around its readers and GDI+: the cap bounds what the
+// whole load holds at once (a decoder's picture and the host's image together), not each buffer
+// alone. Every target that stands for a step of that road holds it around the step.
+using LoadScope = winstub::PixelLoad;
+
 // Hands the whole input to a reader whose LoadStream takes (bytes, host, offset, length), the way
-// the picture loader does.
+// the central loader does.
 template <typename Reader>
 int loadWhole(const uint8_t* data, size_t size)
 {
     if (size > size_t(INT32_MAX))
         return 0;
     c32bppDIB host;
+    const LoadScope load;
     Reader reader;
     reader.LoadStream({data, size}, host, 0, int32_t(size));
     return 0;

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The reader patches the array it is given.
     std::vector<uint8_t> bytes(data + 1, data + size);
     c32bppDIB host;
+    const fuzzsetup::LoadScope load;
     cICOparser parser;
     int32_t start = 0;
     int32_t length = 0;

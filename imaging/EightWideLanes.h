@@ -1,21 +1,14 @@
 #pragma once
-// The 512-bit lanes the own turn and the bilinear resampler share: eight pixels of the bilinear
-// formula side by side, each lane the same double operations in the same order as the plain sum
-// (the drawing units are built without contracting them into fused multiply-adds), so the bytes
-// are the same. Internal to the drawing units of the image library.
+// The 512-bit lanes the own turn and the bilinear resampler share (VectorKernels_turn.cpp and
+// VectorKernels_resample.cpp): eight pixels of the bilinear formula side by side, each lane the
+// same double operations in the same order as the plain sum (the drawing units are built without
+// contracting them into fused multiply-adds), so the bytes are the same. Internal to the drawing
+// units of the image library.
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 
 #define EIGHT_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
-
-// Whether the processor runs the 512-bit lanes.
-inline bool eightWideAvailable()
-{
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
-                               && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
-    return available;
-}
 
 namespace eightwide {
 

@@ -7,6 +7,7 @@
 #include "imaging/modParsers.h"
 #include "platform/environment.h"
 #include "platform/gdi_dc.h"
+#include "platform/vector_widths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,8 @@ struct BlendSettings {
     float blueWeight = 0;
     float greenWeight = 0;
     float redWeight = 0;
-    bool vectorPaths = true;
+    // The widest form the loops may take: 256-bit, 128-bit (the x86-64 baseline) or plain.
+    VectorWidth width = VectorWidth::plain;
 };
 
 // The grey of a premultiplied pixel: the blue, green and red terms in 32-bit floats, added in
@@ -106,12 +108,6 @@ void copyOpaqueRun(const uint8_t* s, uint8_t* t, int64_t run, bool vectorPaths)
 }
 
 #if defined(__x86_64__)
-inline bool eightAtATimeAvailable()
-{
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
-
 // The opaque groups eight pixels at a time into a four-byte target: a whole photo drawn unscaled
 // is one long opaque run, and the wider steps keep more of its memory in flight.
 template <Target Kind>
@@ -168,11 +164,12 @@ __attribute__((target("avx2"))) void blendEightOver(const uint8_t* s, uint8_t* t
 // Copies groups of four fully opaque pixels from pixel i on, each tested and copied in one
 // operation, and returns where the first group that is not all opaque (or the row's tail) starts.
 template <Target Kind>
-int64_t copyOpaqueGroups(const uint8_t* source, uint8_t* target, int64_t i, int64_t count, bool vectorPaths)
+int64_t copyOpaqueGroups(const uint8_t* source, uint8_t* target, int64_t i, int64_t count, VectorWidth width)
 {
+    const bool vectorPaths = width != VectorWidth::plain;
 #if defined(__x86_64__)
     if constexpr (Kind != Target::copy24) {
-        if (vectorPaths && eightAtATimeAvailable())
+        if (width == VectorWidth::bits256)
             i = copyOpaqueEights<Kind>(source, target, i, count);
     }
 #endif
@@ -194,6 +191,23 @@ int64_t copyOpaqueGroups(const uint8_t* source, uint8_t* target, int64_t i, int6
         return i;
     }
 #endif
+    // Plainly, a four-byte target takes sixteen pixels at a time, tested in a loop of fixed length
+    // and copied in another, which the compiler runs in the baseline's vector registers.
+    if constexpr (Kind != Target::copy24) {
+        for (; i + 16 <= count; i += 16) {
+            uint32_t p[16];
+            std::memcpy(p, source + i * 4, 64);
+            uint32_t all = 0xFFFFFFFFu;
+            for (int k = 0; k < 16; ++k)
+                all &= p[k];
+            if (all < 0xFF000000u)
+                break;
+            if (Kind == Target::device32)
+                for (int k = 0; k < 16; ++k)
+                    p[k] &= 0x00FFFFFFu;
+            std::memcpy(target + i * 4, p, 64);
+        }
+    }
     for (; i + 4 <= count; i += 4) {
         uint32_t p[4];
         std::memcpy(p, source + i * 4, 16);
@@ -212,7 +226,7 @@ void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const Blend
     const unsigned op = settings.opacity;
 #if defined(__x86_64__)
     const bool blendsEights =
-        Kind != Target::copy24 && !Grey && op == 255 && settings.vectorPaths && eightAtATimeAvailable();
+        Kind != Target::copy24 && !Grey && op == 255 && settings.width == VectorWidth::bits256;
 #endif
     int64_t i = 0;
     while (i < count) {
@@ -235,9 +249,9 @@ void blendRow(const uint8_t* source, uint8_t* target, int64_t count, const Blend
             continue;
         }
         if (!Grey && op == 255 && a == 255) {
-            copyOpaqueRun<Kind>(s, t, 1, settings.vectorPaths);
+            copyOpaqueRun<Kind>(s, t, 1, settings.width != VectorWidth::plain);
             ++i;
-            i = copyOpaqueGroups<Kind>(source, target, i, count, settings.vectorPaths);
+            i = copyOpaqueGroups<Kind>(source, target, i, count, settings.width);
             continue;
         }
         ++i;
@@ -295,7 +309,7 @@ inline BlendSettings settingsFor(int32_t opacityByte, int32_t grayScale)
 {
     BlendSettings settings;
     settings.opacity = unsigned(std::clamp(opacityByte, 0, 255));
-    settings.vectorPaths = vectorPathsOn();
+    settings.width = vectorWidthUpTo(VectorWidth::bits256);
     if (grayScale != -1) {
         settings.grey = true;
         modParsers::GetGrayscaleWeights(grayScale, settings.redWeight, settings.greenWeight, settings.blueWeight);
@@ -314,6 +328,8 @@ struct Surface {
     void blend(const uint8_t* from, int64_t x, int64_t y, int64_t count, const BlendSettings& settings) const
     {
         uint8_t* to = rows.deviceRow(y);
+        // The 24-bit copy has 128-bit forms only.
+        noteVectorWidth(kind == Target::copy24 ? std::min(settings.width, VectorWidth::bits128) : settings.width);
         switch (kind) {
         case Target::host:
             return settings.grey ? blendRow<Target::host, true>(from, to + x * 4, count, settings)

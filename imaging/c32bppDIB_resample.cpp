@@ -2,10 +2,12 @@
 // bilinear sampling, brightening or darkening premultiplied pixels, and mirrored copies. They
 // read pixel memory in place and write only their result.
 
-#include "imaging/EightWideLanes.h"
+#include "imaging/ChannelVectors.h"
 #include "imaging/PixelRows.h"
+#include "imaging/VectorKernels.h"
 #include "imaging/c32bppDIB.h"
 #include "platform/environment.h"
+#include "platform/vector_widths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,15 +17,11 @@
 #include <utility>
 #include <vector>
 
-namespace {
+using vectorkernels::BilinearColumnLanes;
+using vectorkernels::BilinearRows;
+using winstub::VectorWidth;
 
-// The floor of a non-negative weighted sum as a byte; truncation is the floor here, and is one
-// instruction where floor() would be a call.
-inline uint8_t flooredByte(double sum)
-{
-    const int32_t whole = int32_t(sum);
-    return uint8_t(whole > 255 ? 255 : whole);
-}
+namespace {
 
 // The source of a resampling: a buffer handed in holds the rectangle's width per row; without
 // one the image's own memory is read.
@@ -67,69 +65,29 @@ void resampleNearest(const PixelRows& source, uint8_t* out, int32_t outWidth, in
     });
 }
 
-// Per output column: the first source column's byte offset, whether it stands alone, and the
-// two column weights as the sampling formula gives them.
-struct BilinearColumn {
-    uint32_t offset;
-    bool alone;
-    double weight0;
-    double weight1;
-};
-
-// The same columns laid out for lanes of pixels: the first source column and its partner (the
-// column itself where it stands alone, weighing 0, since past the last column there may be no
-// memory), and the two weights, each in an array of its own.
-struct BilinearColumnLanes {
-    std::vector<int32_t> first, partner;
-    std::vector<double> weight0, weight1;
-};
-
-BilinearColumnLanes columnLanesOf(const std::vector<BilinearColumn>& columns)
+// Per output column: the first source column, its partner (the column itself where it stands
+// alone, as the rectangle's last column does) and the two column weights as the sampling formula
+// gives them; a partner that stands alone weighs 0, which adds exactly nothing to the sum.
+BilinearColumnLanes bilinearColumns(int32_t outWidth, int32_t ox, double xs, int32_t SrcX, int32_t srcWidth)
 {
+    const int32_t lastColumn = SrcX + srcWidth - 1;
     BilinearColumnLanes lanes;
-    const size_t count = columns.size();
+    const size_t count = size_t(outWidth);
     lanes.first.resize(count);
     lanes.partner.resize(count);
     lanes.weight0.resize(count);
     lanes.weight1.resize(count);
     for (size_t x = 0; x < count; ++x) {
-        const int32_t column = int32_t(columns[x].offset / 4);
-        lanes.first[x] = column;
-        lanes.partner[x] = columns[x].alone ? column : column + 1;
-        lanes.weight0[x] = columns[x].weight0;
-        lanes.weight1[x] = columns[x].weight1;
+        const double px = (double(x) + ox) * xs + SrcX;
+        const int32_t ix = floorToColumn(px, SrcX, lastColumn);
+        const bool alone = ix == lastColumn;
+        const double fx = px - ix;
+        lanes.first[x] = ix;
+        lanes.partner[x] = alone ? ix : ix + 1;
+        lanes.weight0[x] = alone ? 1.0 : 1.0 - std::fabs(fx - 0.0);
+        lanes.weight1[x] = alone ? 0.0 : 1.0 - std::fabs(fx - 1.0);
     }
     return lanes;
-}
-
-// The two rows of an output row and their weights; a row that stands alone is its own partner
-// with weight 0.
-struct BilinearRows {
-    const uint8_t* upper;
-    const uint8_t* lower;
-    double upperWeight;
-    double lowerWeight;
-};
-
-#if defined(__x86_64__)
-// Each column's pixel with its right-hand neighbour, eight bytes a lane; a column that stands
-// alone weighs its neighbour 0, so any bytes in memory do there.
-EIGHT_WIDE inline __m512i pairsAt(const uint8_t* row, __m256i first)
-{
-    return _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, first, reinterpret_cast<const long long*>(row),
-                                       4);
-}
-
-EIGHT_WIDE inline __m256i eightResampledPixels(const BilinearColumnLanes& lanes, const BilinearRows& rows,
-                                               int32_t x)
-{
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.first.data() + x));
-    const __m512i upper = pairsAt(rows.upper, first);
-    const __m512i lower = pairsAt(rows.lower, first);
-    const eightwide::Weights weights{_mm512_loadu_pd(lanes.weight0.data() + x),
-                                     _mm512_loadu_pd(lanes.weight1.data() + x), _mm512_set1_pd(rows.upperWeight),
-                                     _mm512_set1_pd(rows.lowerWeight)};
-    return eightwide::pixels(upper, lower, weights);
 }
 
 // The cache lines of the two rows the next output row reads, asked for while this row is made:
@@ -142,37 +100,15 @@ inline void prefetchRows(const BilinearRows& rows, size_t fromByte, size_t toByt
     }
 }
 
-// A row eight output pixels at a time, the neighbours gathered by the column tables; the rest of
-// the row, fewer than eight, pixel by pixel.
-EIGHT_WIDE int32_t resampleRowEightWide(const BilinearColumnLanes& lanes, const BilinearRows& rows, uint8_t* to,
-                                        int32_t outWidth)
-{
-    int32_t x = 0;
-    for (; x + 8 <= outWidth; x += 8)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + size_t(x) * 4), eightResampledPixels(lanes, rows, x));
-    return x;
-}
-
-#endif
-
 // Output pixels from..outWidth of a row by the one formula the lanes use.
 void resampleRowPlainly(const BilinearColumnLanes& lanes, const BilinearRows& rows, uint8_t* to, int32_t from,
                         int32_t outWidth)
 {
     for (int32_t x = from; x < outWidth; ++x) {
-        const uint8_t* p0 = rows.upper + size_t(lanes.first[size_t(x)]) * 4;
-        const uint8_t* p1 = rows.upper + size_t(lanes.partner[size_t(x)]) * 4;
-        const uint8_t* r0 = rows.lower + size_t(lanes.first[size_t(x)]) * 4;
-        const uint8_t* r1 = rows.lower + size_t(lanes.partner[size_t(x)]) * 4;
-        const double w0 = lanes.weight0[size_t(x)], w1 = lanes.weight1[size_t(x)];
-        uint8_t* q = to + size_t(x) * 4;
-        for (int channel = 0; channel < 4; ++channel) {
-            const double sum = double(p0[channel]) * w0 * rows.upperWeight
-                             + double(p1[channel]) * w1 * rows.upperWeight
-                             + double(r0[channel]) * w0 * rows.lowerWeight
-                             + double(r1[channel]) * w1 * rows.lowerWeight;
-            q[channel] = flooredByte(sum);
-        }
+        const uint32_t pixel = channelvectors::bilinearPixel(
+            rows.upper, rows.lower, size_t(lanes.first[size_t(x)]) * 4, size_t(lanes.partner[size_t(x)]) * 4,
+            lanes.weight0[size_t(x)], lanes.weight1[size_t(x)], rows.upperWeight, rows.lowerWeight);
+        std::memcpy(to + size_t(x) * 4, &pixel, 4);
     }
 }
 
@@ -191,96 +127,32 @@ void resampleBilinear(const PixelRows& source, uint8_t* out, int32_t outWidth, i
                       int32_t oy, double xs, double ys, int32_t SrcX, int32_t srcWidth, int32_t bottom,
                       int32_t srcHeight)
 {
-    const int32_t lastColumn = SrcX + srcWidth - 1;
-    std::vector<BilinearColumn> columns(static_cast<size_t>(outWidth));
-    for (int32_t x = 0; x < outWidth; ++x) {
-        const double px = (double(x) + ox) * xs + SrcX;
-        const int32_t ix = floorToColumn(px, SrcX, lastColumn);
-        BilinearColumn& column = columns[size_t(x)];
-        column.offset = uint32_t(ix) * 4u;
-        column.alone = ix == lastColumn;
-        const double fx = px - ix;
-        column.weight0 = column.alone ? 1.0 : 1.0 - std::fabs(fx - 0.0);
-        column.weight1 = column.alone ? 0.0 : 1.0 - std::fabs(fx - 1.0);
-    }
-
+    const BilinearColumnLanes lanes = bilinearColumns(outWidth, ox, xs, SrcX, srcWidth);
     const size_t outStride = size_t(outWidth) * 4;
     const int32_t topRow = bottom + srcHeight - 1;
-#if defined(__x86_64__)
-    if (winstub::widestVectorPathsOn() && eightWideAvailable()) {
-        const BilinearColumnLanes lanes = columnLanesOf(columns);
-        // The pairs of the source's last memory row reach one pixel past its last column, which
-        // only that row has no memory for: its output rows go pixel by pixel.
-        const uint8_t* lastRow = source.memoryRow(source.rows - 1);
-        const size_t firstByte = size_t(lanes.first.front()) * 4;
-        const size_t endByte = size_t(lanes.partner.back()) * 4 + 4;
-        winstub::runInRowBands(outHeight, int64_t(outWidth) * 8, [&](int64_t firstRow, int64_t endRow) {
-            BilinearRows rows = bilinearRowsOf(source, (double(firstRow) + oy) * ys + bottom, bottom, topRow);
-            for (int32_t y = int32_t(firstRow); y < int32_t(endRow); ++y) {
-                const BilinearRows next = y + 1 < endRow
-                    ? bilinearRowsOf(source, (double(y + 1) + oy) * ys + bottom, bottom, topRow)
-                    : rows;
-                prefetchRows(next, firstByte, endByte);
-                uint8_t* to = out + size_t(y) * outStride;
-                const int32_t done = rows.upper == lastRow ? 0 : resampleRowEightWide(lanes, rows, to, outWidth);
-                resampleRowPlainly(lanes, rows, to, done, outWidth);
-                rows = next;
-            }
-        });
-        return;
-    }
-#endif
-    // Every output row is made on its own, so rows can be shared out over threads with the
-    // same bytes; a bilinear pixel costs about as much as eight copied ones.
+    const VectorWidth width = winstub::vectorWidthUpTo(VectorWidth::bits512);
+    winstub::noteVectorWidth(width);
+    // The lanes read each pair as eight bytes, which reach one pixel past a pair's first column:
+    // only the source's last memory row has no memory there, and its output rows go plainly.
+    const uint8_t* lastRow = source.memoryRow(source.rows - 1);
+    const size_t firstByte = size_t(lanes.first.front()) * 4;
+    const size_t endByte = size_t(lanes.partner.back()) * 4 + 4;
+    // Every output row is made on its own, so rows can be shared out over threads with the same
+    // bytes; a bilinear pixel costs about as much as eight copied ones.
     winstub::runInRowBands(outHeight, int64_t(outWidth) * 8, [&](int64_t firstRow, int64_t endRow) {
+        BilinearRows rows = bilinearRowsOf(source, (double(firstRow) + oy) * ys + bottom, bottom, topRow);
         for (int32_t y = int32_t(firstRow); y < int32_t(endRow); ++y) {
-            const double fy = (double(y) + oy) * ys + bottom;
-            const int32_t iy = floorToColumn(fy, bottom, topRow);
+            const BilinearRows next =
+                y + 1 < endRow ? bilinearRowsOf(source, (double(y + 1) + oy) * ys + bottom, bottom, topRow) : rows;
+            prefetchRows(next, firstByte, endByte);
             uint8_t* to = out + size_t(y) * outStride;
-            const uint8_t* upper = source.memoryRow(iy);
-            // The pairing takes row iy with the row below it; the rectangle's bottom row has none
-            // inside the rectangle and stands alone.
-            if (iy == bottom) {
-                for (int32_t x = 0; x < outWidth; ++x) {
-                    const BilinearColumn& column = columns[size_t(x)];
-                    const uint8_t* p = upper + column.offset;
-                    uint8_t* q = to + size_t(x) * 4;
-                    if (column.alone) {
-                        std::memcpy(q, p, 4);
-                        continue;
-                    }
-                    for (int channel = 0; channel < 4; ++channel) {
-                        const double sum = double(p[channel]) * column.weight0 * 1.0
-                                         + double(p[channel + 4]) * column.weight1 * 1.0;
-                        q[channel] = flooredByte(sum);
-                    }
-                }
-                continue;
-            }
-            const double wy = std::fabs(1.0 - (fy - iy));
-            const double upperWeight = 1.0 - std::fabs(0.0 - wy);
-            const double lowerWeight = 1.0 - std::fabs(1.0 - wy);
-            const uint8_t* lower = source.memoryRow(iy - 1);
-            for (int32_t x = 0; x < outWidth; ++x) {
-                const BilinearColumn& column = columns[size_t(x)];
-                const uint8_t* p = upper + column.offset;
-                const uint8_t* r = lower + column.offset;
-                uint8_t* q = to + size_t(x) * 4;
-                if (column.alone) {
-                    for (int channel = 0; channel < 4; ++channel) {
-                        const double sum = double(p[channel]) * 1.0 * upperWeight + double(r[channel]) * 1.0 * lowerWeight;
-                        q[channel] = flooredByte(sum);
-                    }
-                    continue;
-                }
-                for (int channel = 0; channel < 4; ++channel) {
-                    const double sum = double(p[channel]) * column.weight0 * upperWeight
-                                     + double(p[channel + 4]) * column.weight1 * upperWeight
-                                     + double(r[channel]) * column.weight0 * lowerWeight
-                                     + double(r[channel + 4]) * column.weight1 * lowerWeight;
-                    q[channel] = flooredByte(sum);
-                }
-            }
+            int32_t done = 0;
+            if (rows.upper != lastRow && width == VectorWidth::bits512)
+                done = vectorkernels::resampleRow512(lanes, rows, to, outWidth);
+            else if (rows.upper != lastRow && width == VectorWidth::bits256)
+                done = vectorkernels::resampleRow256(lanes, rows, to, outWidth);
+            resampleRowPlainly(lanes, rows, to, done, outWidth);
+            rows = next;
         }
     });
 }

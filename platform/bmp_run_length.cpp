@@ -1,5 +1,7 @@
 #include "platform/bmp_run_length.h"
 
+#include "platform/bmp_indexed.h"
+
 #include <algorithm>
 #include <array>
 
@@ -11,26 +13,6 @@ constexpr uint8_t escape = 0;
 constexpr uint8_t endOfLine = 0;
 constexpr uint8_t endOfBitmap = 1;
 constexpr uint8_t delta = 2;
-
-using Palette = std::array<uint32_t, 256>;
-
-// Indexes past the table the file gives read as black.
-bool readPalette(const BmpHeader& header, const uint8_t* data, size_t size, uint8_t alpha, Palette& palette,
-                 size_t& tableEnd)
-{
-    const size_t full = size_t(1) << header.bitCount;
-    const size_t count = header.coloursUsed != 0 && header.coloursUsed < full ? header.coloursUsed : full;
-    const size_t bytes = count * header.tableEntryBytes;
-    if (header.tableStart > size || bytes > size - header.tableStart)
-        return false;
-    palette.fill(uint32_t(alpha) << 24);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* entry = data + header.tableStart + i * header.tableEntryBytes;
-        palette[i] = uint32_t(alpha) << 24 | uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0];
-    }
-    tableEnd = header.tableStart + bytes;
-    return true;
-}
 
 // Where the runs write: x counts from the left, line from the bottom row up.
 class RunCursor {
@@ -89,14 +71,11 @@ bool decodeRunLengthBmp(const BmpHeader& header, const uint8_t* data, size_t siz
     const bool eightBit = header.compression == BmpHeader::RunLength8;
     if (header.bitCount != (eightBit ? 8u : 4u) || header.width <= 0 || header.height <= 0)
         return false;
-    Palette palette;
-    size_t tableEnd = 0;
-    if (!readPalette(header, data, size, writtenAlpha, palette, tableEnd))
+    const std::optional<BmpColours> colours = readBmpColours(header, data, size, writtenAlpha);
+    if (!colours)
         return false;
-    // An offset that points into the headers names no pixel data: the runs follow the table.
-    size_t at = std::max(header.pixelOffset, tableEnd);
-    if (at > size)
-        return false;
+    const std::array<uint32_t, 256>& palette = colours->palette;
+    size_t at = colours->rowsStart;
 
     RunCursor cursor(header, rowAt);
     // Every turn takes at least two bytes, and writes no more pixels than a row holds.

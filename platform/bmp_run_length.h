@@ -19,7 +19,8 @@ std::optional<BmpHeader> runLengthBmpHeader(const uint8_t* data, size_t size);
 // Decodes the runs into width x |height| pixels: rowAt(y) gives image row y (0 the top row) as
 // zeroed 0xAARRGGBB words, and every pixel a run writes is its colour with writtenAlpha in the top
 // byte. False, with the rows partly written, for a file the platform refuses (a depth that does
-// not match its compression, rows stored top-down, a colour table or pixel data outside the bytes).
+// not match its compression, rows stored top-down, runs that would begin past the bytes). The table
+// and the start of the runs are read as for every indexed BMP (bmp_indexed.h).
 bool decodeRunLengthBmp(const BmpHeader& header, const uint8_t* data, size_t size,
                         const std::function<uint32_t*(int32_t)>& rowAt, uint8_t writtenAlpha);
 

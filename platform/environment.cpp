@@ -1,7 +1,5 @@
 #include "platform/environment.h"
 
-#include "platform/image_memory.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -73,18 +71,6 @@ VectorPaths vectorPathsByDefault()
 bool vectorPathsOn()
 {
     return Environment::current().vectorPaths != VectorPaths::none;
-}
-
-bool widestVectorPathsOn()
-{
-    return Environment::current().vectorPaths == VectorPaths::all;
-}
-
-bool pixelMemoryAllowed(uint64_t count)
-{
-    const uint64_t cap = Environment::current().pixelMemoryCap;
-    const uint64_t held = PixelLoad::heldByCurrentLoad();
-    return held <= cap && count <= cap - held;
 }
 
 } // namespace winstub

@@ -105,13 +105,17 @@ private:
     Environment m_saved;
 };
 
-// Whether a pixel loop may take a vector form at all, and whether a 512-bit one; asked once per
-// call, row or span, never per pixel.
+// Whether a pixel loop may take a vector form at all; asked once per call, row or span, never per
+// pixel. The drawing loops choose their width through vectorWidthUpTo (vector_widths.h).
 bool vectorPathsOn();
-bool widestVectorPathsOn();
 
 // True when count bytes fit under the pixel-memory cap beside what the running load already holds
-// (PixelLoad); every allocation of pixels asks first.
+// (PixelLoad) and what the rest of the process holds; every allocation of pixels asks first. In a
+// load, the room is then set aside for it until it holds it or ends.
 bool pixelMemoryAllowed(uint64_t count);
+// The same question for memory a load takes only later, if at all (a picture decoded at its first
+// use, maybe at a reduced scale, asks again then): whether it would fit beside what the process
+// holds outside running loads, which do not last. Nothing is set aside.
+bool pixelMemoryWouldFit(uint64_t count);
 
 } // namespace winstub

@@ -1,6 +1,7 @@
 #include "platform/gdiplus_codec.h"
 
 #include "platform/bmp_bitfields.h"
+#include "platform/bmp_indexed.h"
 #include "platform/bmp_run_length.h"
 #include "platform/call_log.h"
 #include "platform/encoded_limits.h"
@@ -13,7 +14,7 @@
 #include "platform/image_memory.h"
 #include "platform/jpeg_decode.h"
 #include "platform/kernel_files.h"
-#include "platform/qt_reader_limit.h"
+#include "platform/qt_picture_reader.h"
 #include "platform/replacement_files.h"
 
 #include <QBuffer>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 namespace winstub {
@@ -101,6 +103,13 @@ bool sizeAllowed(int64_t width, int64_t height, uint64_t workingBytes = 0)
     return width > 0 && height > 0 && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * 4 + workingBytes);
 }
 
+// The same for a picture decoded only at its first use, perhaps at a reduced scale, which asks
+// again then: nothing is set aside for it now.
+bool sizeFitsLater(int64_t width, int64_t height, uint64_t workingBytes = 0)
+{
+    return width > 0 && height > 0 && pixelMemoryWouldFit(uint64_t(width) * uint64_t(height) * 4 + workingBytes);
+}
+
 // What the format's library holds beside the picture during a decode of these bytes, at any
 // scale, which Qt's reader allocates out of sight: libjpeg's coefficient arrays.
 uint64_t decoderWorkingBytes(const QByteArray& bytes, const char* format)
@@ -118,7 +127,9 @@ bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
     if (std::strcmp(format, "bmp") == 0)
         return bmpRowsMissing(data, size);
     if (std::strcmp(format, "jpeg") == 0)
-        return jpegBlocksMissing(data, size);
+        return jpegWorkOutgrowsData(data, size);
+    if (std::strcmp(format, "tiff") == 0)
+        return tiffDataMissing(data, size);
     // Qt reads an icon's PNG entries with a libpng that allocates whatever a chunk claims, and
     // makes each entry's picture before its data are read.
     if (std::strcmp(format, "ico") == 0)
@@ -126,64 +137,33 @@ bool tooShortForDeclaredSize(const QByteArray& bytes, const char* format)
     return false;
 }
 
-// A reader over encoded bytes in the format their signature named, leaving orientation tags
-// unapplied, as the platform's decoders do.
-class EncodedReader {
-public:
-    EncodedReader(const QByteArray& bytes, const char* format)
-    {
-        m_buffer.setData(bytes);
-        if (!m_buffer.open(QIODevice::ReadOnly))
-            return;
-        m_reader.setDevice(&m_buffer);
-        m_reader.setFormat(format);
-        m_reader.setAutoDetectImageFormat(false);
-        m_reader.setAutoTransform(false);
-        m_open = true;
-    }
-    bool isOpen() const { return m_open; }
-    QImageReader& reader() { return m_reader; }
-
-private:
-    QBuffer m_buffer;   // outlives the reader that reads it
-    QImageReader m_reader;
-    bool m_open = false;
-};
-
-// What a reader decoded into memory of Qt's own, as premultiplied ARGB in image memory; the
-// decoded picture counts to the load while both are held.
-GpStatus premultipliedResult(const QImage& decoded, QImage& result)
+// What a reader decoded, as premultiplied ARGB in image memory; a picture it decoded into memory
+// of Qt's own counts to the load while both are held.
+GpStatus premultipliedResult(const QImage& decoded, bool inImageMemory, QImage& result)
 {
-    const ImageMemoryCharge held(size_t(std::max<qsizetype>(decoded.sizeInBytes(), 0)));
+    const ImageMemoryCharge held(inImageMemory ? 0 : size_t(std::max<qsizetype>(decoded.sizeInBytes(), 0)));
     result = premultipliedInImageMemory(decoded);
     return result.isNull() ? OutOfMemory : Ok;
 }
 
-// An image in image memory of the size and 32-bit format the reader will give, for the readers
-// that decode into an image of their own size and format when they are given one; null when the
-// reader gives another format, or the size is unknown.
-QImage readerTarget(QImageReader& reader, QSize size)
+// The BMPs decoded here rather than by Qt's reader, the platform's way: pixels that the runs of a
+// run-length file skip stay transparent black, every pixel written is opaque.
+GpStatus decodeOwnBmp(const QByteArray& bytes, QImage& result)
 {
-    const QImage::Format format = reader.imageFormat();
-    if (!size.isValid() || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
-                            && format != QImage::Format_ARGB32_Premultiplied))
-        return QImage();
-    return imageInImageMemory(size.width(), size.height(), format);
-}
-
-// Skipped pixels stay transparent black; the runs' pixels are opaque.
-GpStatus decodeRunLengthPicture(const QByteArray& bytes, const BmpHeader& header, QImage& result)
-{
-    if (header.height <= 0 || header.width > INT32_MAX || header.height > INT32_MAX
-        || !sizeAllowed(header.width, header.height))
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    const std::optional<BmpHeader> runLength = runLengthBmpHeader(data, size);
+    const std::optional<BmpHeader> header = runLength ? runLength : indexedBmpHeader(data, size);
+    if (header->rows() == 0 || header->width > INT32_MAX || header->rows() > INT32_MAX
+        || !sizeAllowed(header->width, header->rows()))
         return OutOfMemory;
-    QImage image = imageMemoryImage(int(header.width), int(header.height), QImage::Format_ARGB32_Premultiplied,
-                                    ImageMemory::Sparse);
+    QImage image = imageMemoryImage(int(header->width), int(header->rows()), QImage::Format_ARGB32_Premultiplied,
+                                    runLength ? ImageMemory::Sparse : ImageMemory::Uninitialized);
     if (image.isNull())
         return OutOfMemory;
-    const bool decoded = decodeRunLengthBmp(
-        header, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()),
-        [&](int32_t y) { return reinterpret_cast<uint32_t*>(image.scanLine(y)); }, 255);
+    const auto rowAt = [&](int32_t y) { return reinterpret_cast<uint32_t*>(image.scanLine(y)); };
+    const bool decoded = runLength ? decodeRunLengthBmp(*header, data, size, rowAt, 255)
+                                   : decodeIndexedBmp(*header, data, size, rowAt, 255);
     if (!decoded)
         return OutOfMemory;
     result = std::move(image);
@@ -204,7 +184,7 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image, EncodedBytes kin
         // The frame is reached now, so a stream without one fails here; its pixels wait for
         // their first use, when the image they are drawn into is already held.
         QSize canvas;
-        if (!readGifCanvasSize(bytes, canvas) || !sizeAllowed(canvas.width(), canvas.height()))
+        if (!readGifCanvasSize(bytes, canvas) || !sizeFitsLater(canvas.width(), canvas.height()))
             return OutOfMemory;
         const QByteArray kept = kind == EncodedBytes::borrowed ? QByteArray(bytes.constData(), bytes.size()) : bytes;
         *image = addEncodedGdiplusImage(kept, format, canvas);
@@ -213,13 +193,13 @@ GpStatus decodePicture(const QByteArray& bytes, GpImage* image, EncodedBytes kin
     if (std::strcmp(format, "jpeg") == 0) {
         // The header is read now, so a file that is no JPEG still fails here; the pixels wait
         // for their first use, which may need only a reduced scale of them.
-        EncodedReader encoded(bytes, format);
+        QtPictureReader encoded(bytes, format);
         if (!encoded.isOpen())
             return GenericError;
         QImageReader& reader = encoded.reader();
         const bool readable = reader.canRead();
         const QSize announced = reader.size();
-        if (announced.isValid() && !sizeAllowed(announced.width(), announced.height(), decoderWorkingBytes(bytes, format)))
+        if (announced.isValid() && !sizeFitsLater(announced.width(), announced.height(), decoderWorkingBytes(bytes, format)))
             return OutOfMemory;
         if (readable && announced.isValid()) {
             // The bytes are kept for the decode on first use.
@@ -313,20 +293,22 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
     if (std::strcmp(format, "gif") == 0)
         return scaledSize.isValid() ? InvalidParameter : decodeGifPicture(bytes, result);
     if (std::strcmp(format, "bmp") == 0 && !scaledSize.isValid()) {
-        if (const std::optional<BmpHeader> runLength = runLengthBmpHeader(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                                                          size_t(bytes.size())))
-            return decodeRunLengthPicture(bytes, *runLength, result);
-        if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                                                  size_t(bytes.size())))
-            return premultipliedResult(*sixteenBit, result);
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+        if (runLengthBmpHeader(data, size_t(bytes.size())) || indexedBmpHeader(data, size_t(bytes.size())))
+            return decodeOwnBmp(bytes, result);
+        if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(data, size_t(bytes.size())))
+            return premultipliedResult(*sixteenBit, false, result);
     }
-    EncodedReader encoded(bytes, format);
+    QtPictureReader encoded(bytes, format);
     if (!encoded.isOpen())
         return GenericError;
     QImageReader& reader = encoded.reader();
     const uint64_t working = decoderWorkingBytes(bytes, format);
     const QSize announced = reader.size();
-    if (announced.isValid() && !sizeAllowed(announced.width(), announced.height(), scaledSize.isValid() ? 0 : working))
+    // A reduced decode holds only its reduced picture: the whole one must fit, but is not set aside.
+    if (announced.isValid()
+        && !(scaledSize.isValid() ? sizeFitsLater(announced.width(), announced.height())
+                                  : sizeAllowed(announced.width(), announced.height(), working)))
         return OutOfMemory;
     if (scaledSize.isValid()) {
         if (!sizeAllowed(scaledSize.width(), scaledSize.height(), working))
@@ -334,22 +316,19 @@ GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize
         reader.setScaledSize(scaledSize);
     }
     const ImageMemoryCharge held{size_t(working)};
-    QImage decoded = readerTarget(reader, scaledSize.isValid() ? scaledSize : announced);
-    const uchar* const targetPixels = decoded.constBits();
-    bool read = false;
-    {
-        const QtReadersLimitedToLoad limit;
-        read = reader.read(&decoded);
-    }
-    if (!read || decoded.isNull())
+    QImage decoded = encoded.read();
+    if (decoded.isNull())
         return OutOfMemory;
-    if (targetPixels && decoded.constBits() == targetPixels) {
+    const QImage::Format decodedFormat = decoded.format();
+    if (encoded.readIntoImageMemory()
+        && (decodedFormat == QImage::Format_RGB32 || decodedFormat == QImage::Format_ARGB32
+            || decodedFormat == QImage::Format_ARGB32_Premultiplied)) {
         if (!premultiplyInPlace(decoded))
             return OutOfMemory;
         result = std::move(decoded);
         return Ok;
     }
-    return premultipliedResult(decoded, result);
+    return premultipliedResult(decoded, encoded.readIntoImageMemory(), result);
 }
 
 GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size)
@@ -433,6 +412,18 @@ GpStatus decodeFileInImageMemory(QFile& file, GpImage* image)
     return decodePicture(view, image, EncodedBytes::borrowed);
 }
 
+// A PNG stays in its file, its header read now so that a file that is no PNG, or cannot fill the
+// picture it declares, fails here.
+GpStatus keepPngFile(std::shared_ptr<QFile> file, GpImage* image)
+{
+    QSize size;
+    const GpStatus status = readPngFileHeader(*file, size);
+    if (status != Ok)
+        return status;
+    *image = addPngFileGdiplusImage(std::move(file), size);
+    return *image ? Ok : OutOfMemory;
+}
+
 } // namespace
 
 GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image)
@@ -442,15 +433,18 @@ GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image)
     *image = 0;
     if (!gdiplusRunning())
         return GdiplusNotInitialized;
-    QFile file(QString::fromStdString(utf8Name));
-    if (utf8Name.empty() || !file.open(QIODevice::ReadOnly))
+    auto file = std::make_shared<QFile>(QString::fromStdString(utf8Name));
+    if (utf8Name.empty() || !file->open(QIODevice::ReadOnly))
         return Win32Error;
-    if (file.size() > encodedSizeLimit)
+    if (file->size() > encodedSizeLimit)
         return OutOfMemory;
     const PixelLoad load;
-    if (keepsEncodedBytes(sniffFormat(file.peek(longestSignature))))
-        return decodePicture(file.readAll(), image);
-    return decodeFileInImageMemory(file, image);
+    const char* format = sniffFormat(file->peek(longestSignature));
+    if (keepsEncodedBytes(format))
+        return decodePicture(file->readAll(), image);
+    if (format && std::strcmp(format, "png") == 0)
+        return keepPngFile(std::move(file), image);
+    return decodeFileInImageMemory(*file, image);
 }
 
 namespace {

@@ -28,7 +28,9 @@ GpStatus GdipSaveImageToStream(GpImage image, IStream* stream, const CLSID* enco
 // failure. A stream is read from its current position to its end.
 // A JPEG's header is read here and its pixels at their first use (a thumbnail-sized draw decodes
 // only a reduced scale of them); pixels that fail to decode after a sound header fail that use
-// with the status the load gives for an unreadable picture.
+// with the status the load gives for an unreadable picture. A PNG file likewise: its header and
+// chunk lengths are read here, its pixels from the file, which stays open while the image lives,
+// at their first use.
 GpStatus GdipLoadImageFromFile(const std::string& utf8Name, GpImage* image);
 GpStatus GdipLoadImageFromStream(IStream* stream, GpImage* image);
 

@@ -4,6 +4,7 @@
 #include "platform/environment.h"
 #include "platform/gdi_objects.h"
 #include "platform/gdiplus_objects.h"
+#include "platform/gdiplus_png.h"
 #include "platform/row_bands.h"
 
 #include <QPainter>
@@ -339,6 +340,35 @@ QTransform wholePixelMapping(const DrawSource& source, const DrawnPart& part)
          * part.full;
 }
 
+// A PNG still in its file, drawn whole and pixel for pixel over every pixel of a surface still to
+// be cleared, decodes straight into the surface's rows, so the picture is never held beside them.
+// None when the draw is anything else.
+std::optional<GpStatus> decodeOntoSurface(GdiplusImageObject& picture, const DrawnPart& part, BitmapObject& surface)
+{
+    if (!picture.pngFile || !picture.pixels.isNull() || picture.decodeFailure != Ok || !surface.clearPending()
+        || part.stored != QRect(0, 0, picture.width(), picture.height()))
+        return std::nullopt;
+    DrawSource outline;
+    outline.rect = QRectF(part.stored);
+    if (!blendsWholePixels(outline, part))
+        return std::nullopt;
+    const std::optional<WholePixelPlacement> placement = wholePixelPlacement(wholePixelMapping(outline, part));
+    if (!placement || !coversEveryPixel(*placement, part.stored.width(), part.stored.height(), surface))
+        return std::nullopt;
+    uint8_t* const bits = surface.bitsToFill();
+    const PngRowPlacement rows{bits + ptrdiff_t(placement->firstY) * ptrdiff_t(surface.stride),
+                               ptrdiff_t(placement->stepY) * ptrdiff_t(surface.stride), placement->stepX < 0, true};
+    const GpStatus status = decodePngFileInto(*picture.pngFile, picture.announced, rows);
+    if (status != Ok) {
+        // Rows half written are no picture: the surface is cleared at its next use.
+        surface.deferClear();
+        picture.decodeFailure = status;
+        return status;
+    }
+    ++CallLog::current().gdipDrawImage;
+    return Ok;
+}
+
 // The part through one painter over the whole surface, unclipped.
 void paintRowsWhole(QImage& target, const DrawSource& source, const DrawnPart& part, bool nearest)
 {
@@ -480,6 +510,9 @@ GpStatus GdipDrawImageRectRectI(GpGraphics graphics, GpImage image, int32_t dstX
                      context->world, *surface, part))
         return Ok;
     const bool adjusts = changesColours(adjustments);
+    if (!adjusts)
+        if (const std::optional<GpStatus> decoded = decodeOntoSurface(*picture, part, *surface))
+            return *decoded;
     DrawSource source;
     GpStatus status = decodedSource(*picture, part, shrinksFirst(context->interpolation) || adjusts, source);
     if (status == Ok && shrinksFirst(context->interpolation))

@@ -1,6 +1,9 @@
 #include "platform/gdiplus_image.h"
 
 #include "platform/gdiplus_objects.h"
+#include "platform/gdiplus_png.h"
+
+#include <QFile>
 
 #include <cstring>
 #include <memory>
@@ -34,7 +37,7 @@ GpStatus GdiplusImageObject::decodeFully()
     if (decodeFailure != Ok)
         return decodeFailure;
     QImage decoded;
-    GpStatus status = decodeEncodedPicture(encoded, format, QSize(), decoded);
+    GpStatus status = pngFile ? decodePngFile(*pngFile, decoded) : decodeEncodedPicture(encoded, format, QSize(), decoded);
     // The size was announced to the caller already; a decode of another size is no decode of it.
     if (status == Ok && decoded.size() != announced)
         status = OutOfMemory;
@@ -44,6 +47,7 @@ GpStatus GdiplusImageObject::decodeFully()
     }
     pixels = std::move(decoded);
     encoded = QByteArray();
+    pngFile.reset();
     reduced = QImage();
     reducedDenominator = 1;
     return Ok;
@@ -125,6 +129,15 @@ GpImage addEncodedGdiplusImage(QByteArray encoded, const char* format, QSize ann
     auto object = std::make_unique<GdiplusImageObject>();
     object->encoded = std::move(encoded);
     object->format = format;
+    object->announced = announced;
+    return HandleTable::instance().add(ObjectKind::GdiplusImage, std::move(object));
+}
+
+GpImage addPngFileGdiplusImage(std::shared_ptr<QFile> file, QSize announced)
+{
+    auto object = std::make_unique<GdiplusImageObject>();
+    object->pngFile = std::move(file);
+    object->format = "png";
     object->announced = announced;
     return HandleTable::instance().add(ObjectKind::GdiplusImage, std::move(object));
 }

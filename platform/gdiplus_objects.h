@@ -10,20 +10,29 @@
 #include <QSize>
 #include <QTransform>
 
+#include <memory>
+
+class QFile;
+
 namespace winstub {
 
 // A bitmap over caller memory or a decoded picture. The pixels are premultiplied ARGB; the
 // orientation is how GDI+ presents them and never touches the bytes.
 //
 // A JPEG stays encoded until its pixels are needed: a thumbnail-sized first draw decodes it at a
-// reduced scale only, and any use that needs every pixel decodes the whole picture once.
+// reduced scale only, and any use that needs every pixel decodes the whole picture once. A PNG
+// loaded from a file stays in the file, kept open as GDI+ keeps it, until its pixels are needed:
+// a draw that covers a surface pixel for pixel decodes it straight into the surface's rows, any
+// other use decodes the whole picture once.
 class GdiplusImageObject : public StandInObject {
 public:
     QImage pixels;            // row 0 is the row GDI+ sees first before any orientation
     int32_t orientation = RotateNoneFlipNone;
 
-    // While still encoded: the file's bytes, its reader format and the size its header announces.
+    // While still encoded: the file's bytes (or, for a PNG, the open file), its reader format and
+    // the size its header announces.
     QByteArray encoded;
+    std::shared_ptr<QFile> pngFile;
     const char* format = nullptr;
     QSize announced;
     // The picture at 1 / reducedDenominator of its size, from a shrinking draw.
@@ -31,7 +40,7 @@ public:
     int reducedDenominator = 1;
     GpStatus decodeFailure = Ok;
 
-    bool isEncoded() const { return pixels.isNull() && !encoded.isEmpty(); }
+    bool isEncoded() const { return pixels.isNull() && (!encoded.isEmpty() || pngFile); }
     int width() const { return isEncoded() ? announced.width() : pixels.width(); }
     int height() const { return isEncoded() ? announced.height() : pixels.height(); }
     bool flipsX() const { return orientation == RotateNoneFlipX || orientation == Rotate180FlipNone; }
@@ -71,6 +80,8 @@ GdiplusImageAttributesObject* gdiplusImageAttributes(GpImageAttributes attribute
 GpImage addGdiplusImage(QImage pixels);
 // Wraps a picture that stays encoded until its pixels are needed.
 GpImage addEncodedGdiplusImage(QByteArray encoded, const char* format, QSize announced);
+// Wraps a PNG that stays in its open file until its pixels are needed.
+GpImage addPngFileGdiplusImage(std::shared_ptr<QFile> file, QSize announced);
 // Decodes encoded bytes of the given reader format, at scaledSize when that is valid, into
 // premultiplied ARGB; the status the platform gives for a picture it cannot decode otherwise.
 GpStatus decodeEncodedPicture(const QByteArray& bytes, const char* format, QSize scaledSize, QImage& result);

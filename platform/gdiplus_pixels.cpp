@@ -77,11 +77,11 @@ QImage imageMemoryImage(int width, int height, QImage::Format format, ImageMemor
     return imageOwning(ImageMemory::allocate(size_t(rowBytes * uint64_t(height)), contents), width, height, format);
 }
 
-QImage imageInImageMemory(int width, int height, QImage::Format format)
+QImage imageInImageMemory(int width, int height, QImage::Format format, ImageMemory::Contents contents)
 {
     if (height <= 0 || !pixelMemoryAllowed(paddedRowBytes(width, format) * uint64_t(height)))
         return QImage();
-    return imageMemoryImage(width, height, format, ImageMemory::Uninitialized);
+    return imageMemoryImage(width, height, format, contents);
 }
 
 QImage premultipliedInImageMemory(const QImage& source)

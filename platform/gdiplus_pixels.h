@@ -15,9 +15,10 @@ QImage imageOwning(ImageMemory memory, int width, int height, QImage::Format for
 // A new width x height image in image memory, whatever the cap says; null when the memory cannot
 // be had.
 QImage imageMemoryImage(int width, int height, QImage::Format format, ImageMemory::Contents contents);
-// A new width x height image in image memory, its bytes unset; null when the load may not hold it
-// or the memory cannot be had.
-QImage imageInImageMemory(int width, int height, QImage::Format format);
+// A new width x height image in image memory, its bytes unset unless contents says otherwise; null
+// when the load may not hold it or the memory cannot be had.
+QImage imageInImageMemory(int width, int height, QImage::Format format,
+                          ImageMemory::Contents contents = ImageMemory::Uninitialized);
 // The source as premultiplied ARGB in image memory; null when the load may not hold it.
 QImage premultipliedInImageMemory(const QImage& source);
 // Turns a 32-bit image whose pixels nobody else shares into premultiplied ARGB over its own

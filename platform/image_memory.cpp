@@ -24,14 +24,19 @@ constexpr size_t mappedThreshold = largePage;
 // was last handed out: the largest photo a load may open finds its pages again the next time (a
 // 64-megapixel photo's pixels and its decoder's buffers come to more than a quarter of the
 // default cap), and the program's pixel memory, in use or kept, never grows past the cap.
+// Nor do they take the program's pixel memory past the most it has held at once: a kept buffer
+// stands for one the program needed a moment ago and will need again, and kept beside memory the
+// program came to hold for something else it would count twice (a shown photo's canvas beside the
+// buffers its thumbnail was decoded in).
 constexpr size_t keptBuffers = 3;
 std::atomic<uint64_t> keptBytesLimit{uint64_t(1) << 30};
 std::atomic<uint64_t> heldBytes{0};
+std::atomic<uint64_t> peakBytes{0};
 
 // What the shelf may keep beside the memory held now.
 uint64_t roomBesideHeld()
 {
-    const uint64_t limit = keptBytesLimit.load();
+    const uint64_t limit = std::min(keptBytesLimit.load(), peakBytes.load());
     const uint64_t held = heldBytes.load();
     return held < limit ? limit - held : 0;
 }
@@ -116,11 +121,22 @@ public:
     }
 
 private:
+    // The oldest go first; of the last one to go, only the tail that does not fit goes back, so
+    // a photo's buffer beside which a file's bytes came to be held still serves the next photo
+    // of about its size, grown by what it lost.
     void releaseOldestBeyond(uint64_t room, std::vector<KeptMapping>& released)
     {
         while (!m_kept.empty() && (m_kept.size() > keptBuffers || m_keptBytes > room)) {
-            released.push_back(m_kept.front());
-            m_keptBytes -= m_kept.front().length;
+            KeptMapping& oldest = m_kept.front();
+            const uint64_t excess = (m_keptBytes - std::min<uint64_t>(m_keptBytes, room) + largePage - 1) & ~uint64_t(largePage - 1);
+            if (m_kept.size() <= keptBuffers && excess > 0 && excess < oldest.length) {
+                oldest.length -= size_t(excess);
+                m_keptBytes -= size_t(excess);
+                released.push_back({oldest.data + oldest.length, size_t(excess)});
+                continue;
+            }
+            released.push_back(oldest);
+            m_keptBytes -= oldest.length;
             m_kept.erase(m_kept.begin());
         }
     }
@@ -173,16 +189,43 @@ ReuseShelf& shelf()
     return *kept;
 }
 
-std::atomic<uint64_t> peakBytes{0};
 std::atomic<uint64_t> largestBuffer{0};
 std::atomic<uint64_t> nextLoadId{1};
 
 struct LoadState {
     uint64_t id = 0;   // 0: no load on this thread
     uint64_t held = 0;
+    uint64_t allowed = 0;      // the most it was allowed to hold
+    uint64_t setAside = 0;     // allowed beyond held, as counted in setAsideBytes
+    bool crowdedOut = false;
 };
 thread_local LoadState currentLoad;
 thread_local bool sectionsUnzeroed = false;
+
+// What running loads were allowed and do not hold yet, and how many loads run: with the memory
+// held, what the whole process has committed under the cap.
+std::atomic<uint64_t> setAsideBytes{0};
+std::atomic<int> runningLoads{0};
+// What running loads hold, each as its own thread counts it: the rest of heldBytes outlives them.
+std::atomic<uint64_t> heldInLoads{0};
+// A check and its setting aside happen as one step, so two loads cannot both see the last room.
+std::mutex& budgetMutex()
+{
+    static std::mutex shared;
+    return shared;
+}
+
+// Brings the current load's part of setAsideBytes in line with what it holds and was allowed. An
+// allocation within what was allowed moves bytes from set aside to held: heldBytes is raised first.
+void settleSetAside(LoadState& load)
+{
+    const uint64_t now = load.allowed > load.held ? load.allowed - load.held : 0;
+    if (now > load.setAside)
+        setAsideBytes += now - load.setAside;
+    else
+        setAsideBytes -= load.setAside - now;
+    load.setAside = now;
+}
 
 void raiseToAtLeast(std::atomic<uint64_t>& value, uint64_t candidate)
 {
@@ -196,16 +239,34 @@ uint64_t countAllocation(size_t size)
 {
     raiseToAtLeast(peakBytes, heldBytes += size);
     raiseToAtLeast(largestBuffer, size);
-    if (currentLoad.id)
+    if (currentLoad.id) {
         currentLoad.held += size;
+        heldInLoads += size;
+        settleSetAside(currentLoad);
+    }
     return currentLoad.id;
 }
 
 void countRelease(size_t size, uint64_t load)
 {
-    heldBytes -= size;
-    if (load && load == currentLoad.id)
+    if (load && load == currentLoad.id) {
         currentLoad.held -= size;
+        heldInLoads -= size;
+        settleSetAside(currentLoad);
+    }
+    heldBytes -= size;
+}
+
+// What the process has committed beside the current load: every byte held and set aside, less
+// the load's own.
+uint64_t committedBesideCurrentLoad()
+{
+    // Read in the order opposite to an allocation's updates, so one moving its bytes from set
+    // aside to held on another thread is seen in one of the two, never in neither.
+    const uint64_t setAside = setAsideBytes.load();
+    const uint64_t committed = heldBytes.load() + setAside;
+    const uint64_t own = currentLoad.held + currentLoad.setAside;
+    return committed > own ? committed - own : 0;
 }
 
 } // namespace
@@ -313,19 +374,80 @@ PixelLoad::PixelLoad()
 {
     if (currentLoad.id)
         return;
-    currentLoad = LoadState{nextLoadId++, 0};
+    currentLoad = LoadState{nextLoadId++, 0, 0, 0, false};
+    ++runningLoads;
     m_outermost = true;
 }
 
 PixelLoad::~PixelLoad()
 {
-    if (m_outermost)
-        currentLoad = LoadState{};
+    if (!m_outermost)
+        return;
+    {
+        const std::lock_guard lock(budgetMutex());
+        setAsideBytes -= currentLoad.setAside;
+        heldInLoads -= currentLoad.held;
+        --runningLoads;
+    }
+    currentLoad = LoadState{};
 }
 
 uint64_t PixelLoad::heldByCurrentLoad()
 {
     return currentLoad.held;
+}
+
+uint64_t PixelLoad::roomLeft()
+{
+    const uint64_t cap = Environment::current().pixelMemoryCap;
+    const uint64_t taken = committedBesideCurrentLoad() + currentLoad.held;
+    return taken < cap ? cap - taken : 0;
+}
+
+bool PixelLoad::crowdedOut() const
+{
+    return m_outermost && currentLoad.crowdedOut;
+}
+
+namespace {
+
+bool fitsTheLoadAlone(uint64_t count, uint64_t cap)
+{
+    return currentLoad.held <= cap && count <= cap - currentLoad.held;
+}
+
+} // namespace
+
+bool pixelMemoryAllowed(uint64_t count)
+{
+    const uint64_t cap = Environment::current().pixelMemoryCap;
+    LoadState& load = currentLoad;
+    if (!fitsTheLoadAlone(count, cap))
+        return false;
+    const std::lock_guard lock(budgetMutex());
+    const uint64_t wanted = load.held + count;
+    const uint64_t beside = committedBesideCurrentLoad();
+    if (beside > cap || wanted > cap - beside) {
+        // The load alone fits under the cap; with other loads running, theirs may be what leaves
+        // too little, and the caller may try again once they have ended.
+        if (load.id && runningLoads.load() > 1)
+            load.crowdedOut = true;
+        return false;
+    }
+    if (load.id && wanted > load.allowed) {
+        load.allowed = wanted;
+        settleSetAside(load);
+    }
+    return true;
+}
+
+bool pixelMemoryWouldFit(uint64_t count)
+{
+    const uint64_t cap = Environment::current().pixelMemoryCap;
+    const uint64_t inLoads = heldInLoads.load();
+    const uint64_t held = heldBytes.load();
+    const uint64_t outsideLoads = held > inLoads ? held - inLoads : 0;
+    return fitsTheLoadAlone(count, cap) && outsideLoads <= cap - std::min(cap, currentLoad.held + count);
 }
 
 UnzeroedDibSections::UnzeroedDibSections() : m_wasActive(std::exchange(sectionsUnzeroed, true)) {}

@@ -4,9 +4,9 @@
 //   pages, so a 24-megapixel image costs a few dozen page faults rather than tens of thousands
 //   (each one expensive on virtual machines).
 // - Buffers of that size freed a moment ago (the last three, no more than the pixel-memory cap
-//   leaves beside the memory held) are handed out again, the closest in size within half to
-//   twice the size asked for cut or grown to it (a photo drawn again, a rotation step, a picture
-//   box resized), their pages already faulted in.
+//   leaves beside the memory held, nor more than takes it past the most held at once) are handed
+//   out again, the closest in size within half to twice the size asked for cut or grown to it (a
+//   photo drawn again, a rotation step, a picture box resized), their pages already faulted in.
 // - Memory is zeroed only where the caller asks for it.
 // - It counts what is held, so a load can be held to the pixel-memory cap as a whole and tests can
 //   see the largest amount held at once.
@@ -51,7 +51,8 @@ private:
 };
 
 // Bytes held in image memory now, the most held at once since the last reset, and the largest
-// single buffer handed out since then.
+// single buffer handed out since then. A reset also ends the room the freed buffers kept for
+// reuse had beside what is held.
 struct ImageMemoryCounters {
     uint64_t heldBytes = 0;
     uint64_t peakBytes = 0;
@@ -77,6 +78,11 @@ private:
 // While one lives on a thread, the image memory that thread allocates is counted to one load, and
 // the pixel-memory cap bounds the sum of what the load holds at once rather than each buffer
 // alone. Nested loads count to the outermost one.
+//
+// The cap is also one budget for the whole process: a load may take only what the image memory
+// held anywhere (other loads, pictures kept after theirs, a shown photo) leaves under it. What a
+// load was allowed (pixelMemoryAllowed) stays set aside for it until it holds that much or ends,
+// so loads on other threads cannot take the same room between the check and the allocation.
 class PixelLoad {
 public:
     PixelLoad();
@@ -86,6 +92,11 @@ public:
 
     // What the load running on this thread holds now; 0 outside a load.
     static uint64_t heldByCurrentLoad();
+    // What the load running on this thread (or a caller outside a load) may still take.
+    static uint64_t roomLeft();
+    // True when this load was refused memory that it would have had with no other load running
+    // beside it: run again alone, it may succeed. For the outermost load only.
+    bool crowdedOut() const;
 
 private:
     bool m_outermost = false;

@@ -11,6 +11,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,18 +27,12 @@ HBITMAP addBitmap(std::unique_ptr<BitmapObject> bitmap)
     return HandleTable::instance().add(ObjectKind::Bitmap, std::move(bitmap));
 }
 
-bool pixelsAllowed(int64_t width, int64_t height, int64_t bytesPerPixel)
+// Read from the header alone, which may be all a caller wants: the target that takes the memory
+// asks for it itself.
+bool pixelsCouldFit(int64_t width, int64_t height, int64_t bytesPerPixel)
 {
     return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX
-        && pixelMemoryAllowed(uint64_t(width) * uint64_t(height) * uint64_t(bytesPerPixel));
-}
-
-// What the running load may still take under the pixel-memory cap.
-uint64_t roomLeftInLoad()
-{
-    const uint64_t cap = Environment::current().pixelMemoryCap;
-    const uint64_t held = PixelLoad::heldByCurrentLoad();
-    return held < cap ? cap - held : 0;
+        && pixelMemoryWouldFit(uint64_t(width) * uint64_t(height) * uint64_t(bytesPerPixel));
 }
 
 uint64_t pictureBytes(int32_t width, int32_t height)
@@ -56,6 +51,14 @@ void jpegFail(j_common_ptr info)
 }
 
 void jpegQuiet(j_common_ptr) {}
+
+// libjpeg's own way to end a stream with too many scans, behind the check of the bytes: whatever
+// the bytes hold, the decode never passes over more than jpegScanLimit scans.
+void stopPastScanLimit(j_common_ptr info)
+{
+    if (info->is_decompressor && size_t(reinterpret_cast<j_decompress_ptr>(info)->input_scan_number) > jpegScanLimit)
+        jpegFail(info);
+}
 
 // Adobe CMYK JPEGs store inverted inks; the colour is ink-free white minus the inks.
 void cmykRowToBgrx(const uint8_t* cmyk, uint8_t* bgrx, JDIMENSION width, bool inverted, uint8_t fourthByte)
@@ -104,6 +107,7 @@ public:
         m_info.err = jpeg_std_error(&m_errors.manager);
         m_errors.manager.error_exit = jpegFail;
         m_errors.manager.output_message = jpegQuiet;
+        m_progress.progress_monitor = stopPastScanLimit;
     }
 
     // Reads the header and checks the declared size before anything its size is allocated; then
@@ -113,22 +117,23 @@ public:
     template <typename Target, typename RowAt>
     bool run(const Target& target, const RowAt& rowAt, uint8_t fourthByte)
     {
-        if (jpegBlocksMissing(m_data, m_size))
+        if (jpegWorkOutgrowsData(m_data, m_size))
             return false;
         if (setjmp(m_errors.recovery)) {
             jpeg_destroy_decompress(&m_info);
             return false;
         }
         jpeg_create_decompress(&m_info);
+        m_info.progress = &m_progress;   // the creation clears every field but the error manager
         jpeg_mem_src(&m_info, m_data, static_cast<unsigned long>(m_size));
-        if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK || !pixelsAllowed(m_info.image_width, m_info.image_height, 4)
+        if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK || !pixelsCouldFit(m_info.image_width, m_info.image_height, 4)
             || !target(int32_t(m_info.image_width), int32_t(m_info.image_height), coefficientBytes(m_info))) {
             jpeg_destroy_decompress(&m_info);
             return false;
         }
         // libjpeg's working memory counts to the load beside the surface, and libjpeg refuses
         // whatever would take it past the cap (it has no backing store to fall back on).
-        const uint64_t room = roomLeftInLoad();
+        const uint64_t room = PixelLoad::roomLeft();
         m_coefficients.emplace(size_t(coefficientBytes(m_info)));
         m_info.mem->max_memory_to_use = long(std::clamp<uint64_t>(room, 1, LONG_MAX));
         const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
@@ -140,6 +145,8 @@ public:
         while (m_info.output_scanline < m_info.output_height) {
             const JDIMENSION y = m_info.output_scanline;
             JSAMPROW row = cmyk ? m_cmykRow.data() : rowAt(int32_t(y));
+            // Defined before libjpeg writes it, as all memory a decoder we do not own writes into.
+            std::memset(row, 0, size_t(m_info.output_width) * 4);
             if (jpeg_read_scanlines(&m_info, &row, 1) != 1)
                 break;
             if (cmyk)
@@ -157,6 +164,7 @@ private:
     std::optional<ImageMemoryCharge> m_coefficients;
     jpeg_decompress_struct m_info;
     JpegErrors m_errors;
+    jpeg_progress_mgr m_progress{};
     std::vector<uint8_t> m_cmykRow;
 };
 

@@ -2,6 +2,7 @@
 // pixel-memory cap before it allocates, and decodes straight into the rows of a DIB section.
 
 #include "platform/bmp_bitfields.h"
+#include "platform/bmp_indexed.h"
 #include "platform/bmp_run_length.h"
 #include "platform/encoded_limits.h"
 #include "platform/environment.h"
@@ -9,13 +10,10 @@
 #include "platform/gdi_objects.h"
 #include "platform/jpeg_decode.h"
 #include "platform/picture_objects.h"
-#include "platform/qt_reader_limit.h"
+#include "platform/qt_picture_reader.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QImageReader>
-
 
 #include <algorithm>
 #include <climits>
@@ -100,13 +98,16 @@ HBITMAP decodeGif(const ByteSource& source, int& transparentIndex)
         const int64_t canvasWidth = std::max<int64_t>(gif->SWidth, int64_t(frame.Left) + frame.Width);
         const int64_t canvasHeight = std::max<int64_t>(gif->SHeight, int64_t(frame.Top) + frame.Height);
         // Around a smaller frame the canvas shows the background index; a background of 0 is
-        // the zeroed memory itself, so a large screen costs no pass of its own.
+        // the zeroed memory itself, so a large screen costs no pass of its own. giflib writes into
+        // rows that are defined before it does: filled with the background, or zeroed.
         const bool framed = canvasWidth != frame.Width || canvasHeight != frame.Height;
         const bool backgroundToFill = framed && gif->SBackGroundColor != 0;
+        const ImageMemory::Contents contents = backgroundToFill ? ImageMemory::Uninitialized
+            : framed                                            ? ImageMemory::Sparse
+                                                                : ImageMemory::Zeroed;
         auto bitmap = std::make_unique<BitmapObject>();
         if (!pixelsAllowed(canvasWidth, canvasHeight, 1)
-            || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false,
-                                 framed && !backgroundToFill ? ImageMemory::Sparse : ImageMemory::Uninitialized))
+            || !bitmap->allocate(int32_t(canvasWidth), int32_t(canvasHeight), 8, false, contents))
             return 0;
         bitmap->colorTable.resize(size_t(map->ColorCount));
         for (int i = 0; i < map->ColorCount; ++i)
@@ -135,42 +136,36 @@ HBITMAP decodeGif(const ByteSource& source, int& transparentIndex)
 
 // ---- BMP and icons through Qt ----------------------------------------------------------------
 
-struct QtSource {
-    QByteArray bytes;
-    QBuffer buffer;
-    QImageReader reader;
-
-    QtSource(const ByteSource& source, const char* format)
-        : bytes(QByteArray::fromRawData(reinterpret_cast<const char*>(source.data), qsizetype(source.size)))
-        , buffer(&bytes)
-    {
-        buffer.open(QIODevice::ReadOnly);
-        reader.setDevice(&buffer);
-        reader.setFormat(format);
-        reader.setAutoTransform(false);
-    }
-
-    bool read(QImage& image)
-    {
-        const QSize size = reader.size();
-        if (size.isValid() && !pixelsAllowed(size.width(), size.height(), 4))
-            return false;
-        const QtReadersLimitedToLoad limit;
-        if (!reader.read(&image) || image.isNull())
-            return false;
-        return pixelsAllowed(image.width(), image.height(), 4);
-    }
-};
-
-HBITMAP decodeRunLengthBmp(const ByteSource& source, const BmpHeader& header)
+// A Qt reader's picture, within the pixel-memory cap; null when the reader or the cap refuses it.
+QImage readWithQt(QtPictureReader& qt)
 {
+    const QSize size = qt.reader().size();
+    if (!qt.isOpen() || (size.isValid() && !pixelsAllowed(size.width(), size.height(), 4)))
+        return QImage();
+    QImage image = qt.read();
+    return !image.isNull() && pixelsAllowed(image.width(), image.height(), 4) ? image : QImage();
+}
+
+QByteArray viewOf(const ByteSource& source)
+{
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(source.data), qsizetype(source.size));
+}
+
+// The BMPs decoded here rather than by Qt's reader, the platform's way: the runs of a run-length
+// file into rows that start zeroed, every pixel of an uncompressed indexed one.
+HBITMAP decodeOwnBmp(const ByteSource& source)
+{
+    const std::optional<BmpHeader> runLength = runLengthBmpHeader(source.data, source.size);
+    const std::optional<BmpHeader> indexed = runLength ? runLength : indexedBmpHeader(source.data, source.size);
+    const BmpHeader& header = *indexed;
     auto bitmap = std::make_unique<BitmapObject>();
-    if (!pixelsAllowed(header.width, header.height, 4)
-        || !bitmap->allocate(int32_t(header.width), int32_t(header.height), 32, false, ImageMemory::Sparse))
+    if (!pixelsAllowed(header.width, header.rows(), 4)
+        || !bitmap->allocate(int32_t(header.width), int32_t(header.rows()), 32, false,
+                             runLength ? ImageMemory::Sparse : ImageMemory::Uninitialized))
         return 0;
-    const bool decoded = decodeRunLengthBmp(
-        header, source.data, source.size,
-        [&](int32_t y) { return reinterpret_cast<uint32_t*>(bitmap->deviceRow(y)); }, 0);
+    const auto rowAt = [&](int32_t y) { return reinterpret_cast<uint32_t*>(bitmap->deviceRow(y)); };
+    const bool decoded = runLength ? decodeRunLengthBmp(header, source.data, source.size, rowAt, 0)
+                                   : decodeIndexedBmp(header, source.data, source.size, rowAt, 0);
     return decoded ? addBitmap(std::move(bitmap)) : 0;
 }
 
@@ -179,18 +174,22 @@ HBITMAP decodeBmp(const ByteSource& source)
     // A 100-byte header can declare 64 MiB of rows.
     if (bmpRowsMissing(source.data, source.size))
         return 0;
-    if (const std::optional<BmpHeader> runLength = runLengthBmpHeader(source.data, source.size))
-        return decodeRunLengthBmp(source, *runLength);
+    if (runLengthBmpHeader(source.data, source.size) || indexedBmpHeader(source.data, source.size))
+        return decodeOwnBmp(source);
     QImage image;
+    bool inImageMemory = false;
     if (std::optional<QImage> sixteenBit = decodeSixteenBitBmp(source.data, source.size)) {
         image = std::move(*sixteenBit);
     } else {
-        QtSource qt(source, "bmp");
-        if (!qt.read(image))
+        const QByteArray bytes = viewOf(source);
+        QtPictureReader qt(bytes, "bmp");
+        image = readWithQt(qt);
+        if (image.isNull())
             return 0;
+        inImageMemory = qt.readIntoImageMemory();
     }
     // Qt's pictures are held with the bitmap they are copied into, so the load counts them.
-    const ImageMemoryCharge decoded(size_t(std::max<qsizetype>(image.sizeInBytes(), 0)));
+    const ImageMemoryCharge decoded(inImageMemory ? 0 : size_t(std::max<qsizetype>(image.sizeInBytes(), 0)));
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     const ImageMemoryCharge converted(rgb.constBits() == image.constBits() ? 0 : size_t(std::max<qsizetype>(rgb.sizeInBytes(), 0)));
     auto bitmap = std::make_unique<BitmapObject>();
@@ -229,11 +228,12 @@ HICON decodeIcon(const ByteSource& source)
         return 0;
     const bool isIcon = source.readWord(2) == 1;
     const int entry = chooseIconEntry(source);
-    QtSource qt(source, "ico");
-    if (entry > 0 && !qt.reader.jumpToImage(entry))
+    const QByteArray bytes = viewOf(source);
+    QtPictureReader qt(bytes, "ico");
+    if (entry > 0 && !qt.reader().jumpToImage(entry))
         return 0;
-    QImage image;
-    if (!qt.read(image))
+    QImage image = readWithQt(qt);
+    if (image.isNull())
         return 0;
     image = image.convertToFormat(QImage::Format_ARGB32);
     auto icon = std::make_unique<IconObject>();

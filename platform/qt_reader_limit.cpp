@@ -1,6 +1,5 @@
 #include "platform/qt_reader_limit.h"
 
-#include "platform/environment.h"
 #include "platform/image_memory.h"
 
 #include <QImageReader>
@@ -31,10 +30,8 @@ ActiveLimits& activeLimits()
 
 QtReadersLimitedToLoad::QtReadersLimitedToLoad()
 {
-    const uint64_t cap = Environment::current().pixelMemoryCap;
-    const uint64_t held = PixelLoad::heldByCurrentLoad();
     // Qt reads a limit of 0 as no limit at all.
-    m_megabytes = int(std::clamp<uint64_t>((held < cap ? cap - held : 0) >> 20, 1, INT_MAX));
+    m_megabytes = int(std::clamp<uint64_t>(PixelLoad::roomLeft() >> 20, 1, INT_MAX));
     ActiveLimits& active = activeLimits();
     const std::lock_guard lock(active.mutex);
     if (active.megabytes.empty())

@@ -5,8 +5,8 @@
 
 namespace winstub {
 
-// While one lives, Qt's reader allocation limit (one for the whole process) is the running load's
-// room under the cap, as it stands when the guard is made: made right before a read, once what the
+// While one lives, Qt's reader allocation limit (one for the whole process) is what the running
+// load may still take under the cap (PixelLoad::roomLeft), as it stands when the guard is made: made right before a read, once what the
 // load already holds is counted. The limit before the first guard comes back after the last.
 //
 // Loads on several threads share the one limit: it is then the largest room among them, so a

@@ -9,6 +9,7 @@
 #include "platform/environment.h"
 #include "platform/image_memory.h"
 #include "platform/kernel_files.h"
+#include "platform/png_geometry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,15 +20,6 @@
 #include <optional>
 
 namespace {
-
-// Adam7, with an eighth pass covering the whole image for non-interlaced data. Rows: start row,
-// start column, row step, column step; columns: passes 1 to 8.
-constexpr std::array<std::array<uint8_t, 8>, 4> adam7PassTable = {{
-    {0, 0, 4, 0, 2, 0, 1, 0},
-    {0, 4, 0, 2, 0, 1, 0, 0},
-    {8, 8, 8, 4, 4, 2, 2, 1},
-    {8, 8, 4, 4, 2, 2, 1, 1},
-}};
 
 constexpr int64_t paletteBytes = 768;
 
@@ -52,17 +44,8 @@ constexpr std::array<AllowedDepths, 5> allowedDepths = {{
 
 } // namespace
 
-void cPNGparser::BuildPassTables()
-{
-    if (m_ColorType == 0 || m_ColorType == 3)
-        for (int32_t i = 0; i <= 8; ++i)
-            m_SamplePowers[size_t(i)] = 1 << i;
-    m_PassTable = adam7PassTable;
-}
-
 int64_t cPNGparser::InflatedSize()
 {
-    BuildPassTables();
     const int32_t bits = PixelLayout().sourceBits;
     int64_t size = 0;
     if (m_Interlace == 0) {
@@ -70,7 +53,7 @@ int64_t cPNGparser::InflatedSize()
     } else {
         // A pass with rows but no columns still counts a filter byte per row; that room stays
         // zero.
-        for (int32_t pass = 1; pass <= 7; ++pass) {
+        for (int32_t pass = winstub::pngFirstPass; pass <= winstub::pngLastAdam7Pass; ++pass) {
             const PassGeometry geometry = GeometryOfPass(pass);
             size += int64_t(geometry.height) * (RowByteCount(geometry.width, bits) + 1);
         }
@@ -82,15 +65,9 @@ int64_t cPNGparser::FilteredRowBytes() const
 {
     if (m_Width < 1 || m_Height < 1)
         return 0;   // no header was read, so there is nothing to fill
-    const PassRange passes = Passes();
-    const int32_t bits = PixelLayout().sourceBits;
-    int64_t size = 0;
-    for (int32_t pass = passes.first; pass <= passes.last; ++pass) {
-        const PassGeometry geometry = GeometryOfPass(pass);
-        if (geometry.width >= 1 && geometry.height >= 1)
-            size += int64_t(geometry.height) * (RowByteCount(geometry.width, bits) + 1);
-    }
-    return size;
+    return int64_t(std::min<uint64_t>(
+        winstub::pngFilteredBytes(uint64_t(m_Width), uint64_t(m_Height), uint64_t(PixelLayout().sourceBits), m_Interlace != 0),
+        uint64_t(std::numeric_limits<int64_t>::max())));
 }
 
 void cPNGparser::BuildDefaultPalette()
@@ -209,25 +186,33 @@ bool cPNGparser::SniffFile(winstub::FileHandle FileHandle, const std::string& fi
     return true;
 }
 
-// The chunk reader: IHDR, PLTE and tRNS as met, the image data gathered, then decoded once the
-// chunks end well. The image data are gathered into one run (zlib is handed them whole: fed chunk
-// by chunk it would return at every chunk's end and copy its window each time), in image memory
-// sized once from the chunk lengths, so that a decode finds its pages already faulted in rather
-// than fresh ones for a buffer grown on the way. Every byte is written before it is read, so the
-// buffer is not cleared first.
+// The chunk reader: IHDR, PLTE and tRNS as met, then the image data. With zlib, data whose chunks
+// allow it are decoded as they are read, straight from the caller's bytes or from the file a
+// piece at a time, so that nothing but the pixels is held in the image's size. Otherwise, or
+// where that decode does not end well, the image data are gathered into one run and decoded once
+// the chunks end well, in image memory sized once from the chunk lengths, so that a decode finds
+// its pages already faulted in rather than fresh ones for a buffer grown on the way. Every byte is
+// written before it is read, so the buffer is not cleared first.
 void cPNGparser::ReadOwnPath(winstub::FileHandle FileHandle, bool fileMode, int64_t length)
 {
+    const ChunkWalk walk = WalkChunks(FileHandle, fileMode, length);
+    const bool checkCrcs = LocateZlib();
+    if (m_Zlib && walk.streamable && StreamImageData(FileHandle, fileMode, length, walk))
+        return;
+    if (fileMode)
+        winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
     GatheredData gathered;
-    gathered.capacity = fileMode ? FileImageDataBytes(FileHandle, length) : ImageDataBytes(length);
+    gathered.capacity = walk.imageDataBytes;
     m_GatheredCapacity = gathered.capacity;
     if (gathered.capacity > 0) {
         gathered.buffer = winstub::ImageMemory::allocate(size_t(gathered.capacity), winstub::ImageMemory::Uninitialized);
         if (!gathered.buffer)
             return;
     }
-    const bool checkCrcs = LocateZlib();
     int64_t expectedSize = 0;
-    const bool complete = ReadChunks(FileHandle, fileMode, length, checkCrcs, gathered, expectedSize);
+    int64_t P = 8;
+    const bool complete =
+        ReadChunks(FileHandle, fileMode, length, checkCrcs, &gathered, expectedSize, P) == ChunkStep::end;
     if (fileMode) {
         m_Stream = CheckedBytes();
         m_FileBuffer.clear();
@@ -242,19 +227,201 @@ void cPNGparser::ReadOwnPath(winstub::FileHandle FileHandle, bool fileMode, int6
         DecodeImageData(std::span<const uint8_t>(gathered.buffer.data(), size_t(gathered.count)), expectedSize);
 }
 
-// Chunks from offset 8 up to IEND; false when one of them failed the image or the data ended
-// first.
-bool cPNGparser::ReadChunks(winstub::FileHandle FileHandle, bool fileMode, int64_t length,
-                            bool checkCrcs, GatheredData& gathered, int64_t& expectedSize)
+namespace {
+
+// File mode reads the image data in pieces of this size at the most; zlib is handed runs of
+// this size at the least where the chunks are shorter.
+constexpr int64_t imageDataPiece = 256 * 1024;
+constexpr int64_t imageDataRun = 256 * 1024;
+
+} // namespace
+
+bool cPNGparser::StreamImageData(winstub::FileHandle FileHandle, bool fileMode, int64_t length, const ChunkWalk& walk)
+{
+    int64_t expectedSize = 0;
+    int64_t P = 8;
+    const ChunkStep step = ReadChunks(FileHandle, fileMode, length, true, nullptr, expectedSize, P);
+    if (step != ChunkStep::imageData)
+        return step == ChunkStep::failed;   // a chunk before the image data failed the image
+    if (walk.imageDataBytes == 0 ||
+        winstub::largestInflatedBytes(uint64_t(walk.imageDataBytes)) < uint64_t(FilteredRowBytes()))
+        return true;
+    BuildDefaultPalette();
+    std::optional<winstub::UnzeroedDibSections> unzeroed;
+    if (m_TransKey == -1 && m_ColorType != 4 && m_ColorType != 6)
+        unzeroed.emplace();
+    if (!m_Host->InitializeDIB(m_Width, m_Height) || m_Host->Handle() == 0)
+        return true;
+    unzeroed.reset();
+    m_HostPixels = std::span<uint8_t>(m_Host->BitsPointer(), size_t(m_Width) * size_t(m_Height) * 4);
+    ImageDataFeed feed;
+    feed.file = FileHandle;
+    feed.fileMode = fileMode;
+    feed.checkCrcs = true;
+    feed.length = length;
+    feed.P = P;
+    if (fileMode)
+        winstub::SetFilePointer(FileHandle, winstub::LONG(P), nullptr, winstub::FILE_BEGIN);
+    // zlib is handed runs of several chunks: fed a chunk at a time it would return at every
+    // chunk's end and copy its window each time. A chunk as long as a run goes to it in place.
+    const std::unique_ptr<uint8_t[]> staging(new (std::nothrow) uint8_t[size_t(imageDataRun)]);
+    if (!staging) {
+        m_Host->DestroyDIB();
+        return false;
+    }
+    const uint8_t* pending = nullptr;
+    int64_t pendingCount = 0;
+    const auto next = [&](const uint8_t*& data, int64_t& count) {
+        int64_t staged = 0;
+        while (staged < imageDataRun) {
+            if (pendingCount == 0 && !NextImageData(feed, pending, pendingCount))
+                break;
+            if (staged == 0 && pendingCount >= imageDataRun) {
+                data = pending;
+                count = pendingCount;
+                pendingCount = 0;
+                return true;
+            }
+            const int64_t taken = std::min(pendingCount, imageDataRun - staged);
+            std::memcpy(staging.get() + staged, pending, size_t(taken));
+            pending += taken;
+            pendingCount -= taken;
+            staged += taken;
+        }
+        data = staging.get();
+        count = staged;
+        return staged > 0;
+    };
+    bool ok = false;
+    try {
+        ok = BeginRows() && ZlibInflate(next, expectedSize);
+        // Image data chunks after the end of the stream are CRC-checked as the gathering path
+        // checks them.
+        const uint8_t* rest = nullptr;
+        int64_t restCount = 0;
+        while (ok && next(rest, restCount)) {
+        }
+        ok = ok && !feed.failed && FinishRows();
+    } catch (const CheckedBytes::Overrun&) {
+        ok = false;
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    const bool refused = m_RowsRefused;
+    m_HostPixels = {};
+    m_RowBuffer.reset();
+    if (fileMode) {
+        m_Stream = CheckedBytes();
+        m_FileBuffer.clear();
+        m_FileBuffer.shrink_to_fit();
+    }
+    if (!ok) {
+        m_Host->DestroyDIB();
+        return refused;
+    }
+    m_Host->Alpha(m_ColorType >= 4 || m_TransKey != -1);
+    c32bppDIBInternals::ImageType(*m_Host, itcPng);
+    return true;
+}
+
+
+bool cPNGparser::NextImageData(ImageDataFeed& feed, const uint8_t*& data, int64_t& count)
+{
+    while (!feed.ended && !feed.failed) {
+        if (feed.fileMode && feed.left > 0) {
+            const int64_t piece = std::min(feed.left, imageDataPiece);
+            m_FileBuffer.resize(size_t(piece));
+            winstub::DWORD read = 0;
+            if (!winstub::ReadFile(feed.file, m_FileBuffer.data(), winstub::DWORD(piece), &read, nullptr) ||
+                read != winstub::DWORD(piece)) {
+                feed.failed = true;
+                break;
+            }
+            if (feed.checkCrcs)
+                feed.crc = ChunkCrc(feed.crc, m_FileBuffer.data(), piece);
+            feed.left -= piece;
+            if (feed.left == 0) {
+                uint32_t stored = 0;
+                if (!winstub::ReadFile(feed.file, &stored, 4, &read, nullptr) || read != 4 ||
+                    (feed.checkCrcs && stored != 0 && uint32_t(modParsers::SwapLongBytes(int32_t(feed.crc))) != stored)) {
+                    feed.failed = true;
+                    break;
+                }
+            }
+            data = m_FileBuffer.data();
+            count = piece;
+            return true;
+        }
+        ChunkHeader chunk;
+        uint8_t type[4];
+        if (feed.fileMode) {
+            uint8_t header[8];
+            winstub::DWORD read = 0;
+            if (!winstub::ReadFile(feed.file, header, 8, &read, nullptr) || read != 8) {
+                feed.failed = true;
+                break;
+            }
+            chunk.length = CheckedBytes(header, 8).bigEndianDwordAt(0);
+            std::memcpy(type, header + 4, 4);
+        } else {
+            if (!LocateStreamChunk(m_Stream, feed.P, feed.length, chunk)) {
+                feed.failed = true;
+                break;
+            }
+            std::memcpy(type, m_Stream.at(chunk.typeIndex, 4), 4);
+        }
+        const int64_t L = chunk.length;
+        if (L >= 0x80000000ll || feed.P + 12 + L > feed.length) {
+            feed.failed = true;
+            break;
+        }
+        feed.P += L + 12;
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            feed.ended = true;
+            break;
+        }
+        const bool imageData = std::memcmp(type, "IDAT", 4) == 0 && L > 0;
+        if (!feed.fileMode) {
+            if (!imageData)
+                continue;
+            if (feed.checkCrcs && chunk.storedCrc != 0 &&
+                !CheckChunkCrc(m_Stream.at(chunk.typeIndex, L + 4), L + 4, chunk.storedCrc)) {
+                feed.failed = true;
+                break;
+            }
+            data = m_Stream.at(chunk.typeIndex + 4, L);
+            count = L;
+            return true;
+        }
+        if (!imageData) {
+            if (winstub::SetFilePointer(feed.file, winstub::LONG(feed.P), nullptr, winstub::FILE_BEGIN) ==
+                winstub::INVALID_SET_FILE_POINTER)
+                feed.failed = true;
+            continue;
+        }
+        feed.left = L;
+        feed.crc = feed.checkCrcs ? ChunkCrc(0, type, 4) : 0;
+    }
+    return false;
+}
+
+// Chunks from offset 8 up to IEND (or to the first IDAT chunk, without gathered data); failed
+// when one of them failed the image or the data ended first.
+cPNGparser::ChunkStep cPNGparser::ReadChunks(winstub::FileHandle FileHandle, bool fileMode, int64_t length,
+                                             bool checkCrcs, GatheredData* gathered, int64_t& expectedSize,
+                                             int64_t& P)
 {
     const CheckedBytes stream = m_Stream;
-    for (int64_t P = 8;;) {
+    for (P = 8;;) {
         ChunkStep step = ChunkStep::failed;
         ChunkHeader chunk;
         try {
-            const bool read = fileMode ? ReadFileChunk(FileHandle, P, length, chunk)
+            bool imageData = false;
+            const bool read = fileMode ? ReadFileChunk(FileHandle, P, length, !gathered, chunk, imageData)
                                        : LocateStreamChunk(stream, P, length, chunk);
-            if (read) {
+            if (read && imageData) {
+                step = ChunkStep::imageData;
+            } else if (read) {
                 // Kept in stored byte order and compared with the byte-swapped zlib result; 0 (no
                 // zlib) means the chunk is never checked.
                 if (!checkCrcs)
@@ -267,7 +434,7 @@ bool cPNGparser::ReadChunks(winstub::FileHandle FileHandle, bool fileMode, int64
             step = ChunkStep::failed;
         }
         if (step != ChunkStep::next)
-            return step == ChunkStep::end;
+            return step;
         P += int64_t(chunk.length) + 12;
     }
 }
@@ -287,20 +454,27 @@ bool cPNGparser::LocateStreamChunk(const CheckedBytes& stream, int64_t P, int64_
 }
 
 // The same from the file, whose pointer stands at P: the chunk's type and data go into a buffer
-// of their own, which m_Stream then views.
-bool cPNGparser::ReadFileChunk(winstub::FileHandle FileHandle, int64_t P, int64_t length, ChunkHeader& chunk)
+// of their own, which m_Stream then views. An image data chunk met where the data are read as
+// they come is left unread, the file back at P.
+bool cPNGparser::ReadFileChunk(winstub::FileHandle FileHandle, int64_t P, int64_t length, bool stopAtImageData,
+                               ChunkHeader& chunk, bool& imageData)
 {
-    uint8_t lengthField[4];
+    uint8_t header[8];
     winstub::DWORD read = 0;
-    if (!winstub::ReadFile(FileHandle, lengthField, 4, &read, nullptr) || read != 4)
+    if (!winstub::ReadFile(FileHandle, header, 8, &read, nullptr) || read < 4)
         return false;
-    chunk.length = CheckedBytes(lengthField, 4).bigEndianDwordAt(0);
-    if (chunk.length >= 0x80000000u || P + 12 + int64_t(chunk.length) > length)
+    chunk.length = CheckedBytes(header, 4).bigEndianDwordAt(0);
+    if (chunk.length >= 0x80000000u || P + 12 + int64_t(chunk.length) > length || read != 8)
         return false;
-    const winstub::DWORD typeAndData = chunk.length + 4;
-    m_FileBuffer.assign(size_t(typeAndData), 0);
-    if (!winstub::ReadFile(FileHandle, m_FileBuffer.data(), typeAndData, &read, nullptr) ||
-        read != typeAndData ||
+    imageData = stopAtImageData && chunk.length > 0 && std::memcmp(header + 4, "IDAT", 4) == 0;
+    if (imageData)
+        return winstub::SetFilePointer(FileHandle, winstub::LONG(P), nullptr, winstub::FILE_BEGIN) !=
+               winstub::INVALID_SET_FILE_POINTER;
+    const winstub::DWORD dataBytes = chunk.length;
+    m_FileBuffer.assign(size_t(dataBytes) + 4, 0);
+    std::memcpy(m_FileBuffer.data(), header + 4, 4);
+    if ((dataBytes > 0 && (!winstub::ReadFile(FileHandle, m_FileBuffer.data() + 4, dataBytes, &read, nullptr) ||
+                           read != dataBytes)) ||
         !winstub::ReadFile(FileHandle, &chunk.storedCrc, 4, &read, nullptr) || read != 4)
         return false;
     m_Stream = CheckedBytes(m_FileBuffer.data(), int64_t(m_FileBuffer.size()));
@@ -310,7 +484,7 @@ bool cPNGparser::ReadFileChunk(winstub::FileHandle FileHandle, int64_t P, int64_
 
 // Chunks are taken in the order met; the reader enforces no chunk order. Empty chunks are
 // skipped unread, IEND ends the image.
-cPNGparser::ChunkStep cPNGparser::ActOnChunk(const ChunkHeader& chunk, GatheredData& gathered,
+cPNGparser::ChunkStep cPNGparser::ActOnChunk(const ChunkHeader& chunk, GatheredData* gathered,
                                              int64_t& expectedSize)
 {
     const uint32_t L = chunk.length;
@@ -326,8 +500,11 @@ cPNGparser::ChunkStep cPNGparser::ActOnChunk(const ChunkHeader& chunk, GatheredD
         failure = ReadPLTE(L, chunk.typeIndex, chunk.storedCrc);
     else if (std::memcmp(type, "tRNS", 4) == 0)
         failure = ReadTRNS(L, chunk.typeIndex, chunk.storedCrc);
-    else if (std::memcmp(type, "IDAT", 4) == 0)
-        failure = GatherIDAT(chunk, gathered) ? 0 : 1;
+    else if (std::memcmp(type, "IDAT", 4) == 0) {
+        if (!gathered)
+            return ChunkStep::imageData;
+        failure = GatherIDAT(chunk, *gathered) ? 0 : 1;
+    }
     return failure == 0 ? ChunkStep::next : ChunkStep::failed;
 }
 
@@ -344,43 +521,46 @@ bool cPNGparser::GatherIDAT(const ChunkHeader& chunk, GatheredData& gathered)
     return true;
 }
 
-// The walk the chunk loop makes, reading only the chunk headers: the sum of the IDAT lengths up
-// to where the loop would stop at the latest.
-int64_t cPNGparser::ImageDataBytes(int64_t length) const
+// The walk the chunk loop makes, reading only the chunk headers (an open file is left at the
+// first chunk again).
+cPNGparser::ChunkWalk cPNGparser::WalkChunks(winstub::FileHandle FileHandle, bool fileMode, int64_t length)
 {
-    int64_t total = 0;
-    for (int64_t P = 8; m_Stream.contains(P, 8);) {
-        const uint32_t L = m_Stream.bigEndianDwordAt(P);
-        if (L >= 0x80000000u || P + 12 + int64_t(L) > length || m_Stream.equals(P + 4, "IEND", 4))
-            break;
-        if (m_Stream.equals(P + 4, "IDAT", 4))
-            total += L;
-        P += int64_t(L) + 12;
-    }
-    return total;
-}
-
-// The same walk over an open file, which is left at the first chunk again.
-int64_t cPNGparser::FileImageDataBytes(winstub::FileHandle FileHandle, int64_t length)
-{
-    int64_t total = 0;
+    ChunkWalk walk;
+    bool imageDataMet = false;
+    bool settledFirst = true;
     for (int64_t P = 8;;) {
         uint8_t header[8];
-        winstub::DWORD read = 0;
-        if (winstub::SetFilePointer(FileHandle, winstub::LONG(P), nullptr, winstub::FILE_BEGIN) ==
-                winstub::INVALID_SET_FILE_POINTER ||
-            !winstub::ReadFile(FileHandle, header, 8, &read, nullptr) || read != 8)
-            break;
+        if (fileMode) {
+            winstub::DWORD read = 0;
+            if (winstub::SetFilePointer(FileHandle, winstub::LONG(P), nullptr, winstub::FILE_BEGIN) ==
+                    winstub::INVALID_SET_FILE_POINTER ||
+                !winstub::ReadFile(FileHandle, header, 8, &read, nullptr) || read != 8)
+                break;
+        } else {
+            if (!m_Stream.contains(P, 8))
+                break;
+            std::memcpy(header, m_Stream.at(P, 8), 8);
+        }
         const CheckedBytes fields(header, 8);
         const uint32_t L = fields.bigEndianDwordAt(0);
-        if (L >= 0x80000000u || P + 12 + int64_t(L) > length || fields.equals(4, "IEND", 4))
+        if (L >= 0x80000000u || P + 12 + int64_t(L) > length)
             break;
-        if (fields.equals(4, "IDAT", 4))
-            total += L;
+        if (fields.equals(4, "IEND", 4)) {
+            walk.streamable = imageDataMet && settledFirst;
+            break;
+        }
+        if (fields.equals(4, "IDAT", 4)) {
+            walk.imageDataBytes += L;
+            imageDataMet = imageDataMet || L > 0;
+        } else if (imageDataMet && L > 0 &&
+                   (fields.equals(4, "IHDR", 4) || fields.equals(4, "PLTE", 4) || fields.equals(4, "tRNS", 4))) {
+            settledFirst = false;
+        }
         P += int64_t(L) + 12;
     }
-    winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
-    return total;
+    if (fileMode)
+        winstub::SetFilePointer(FileHandle, 8, nullptr, winstub::FILE_BEGIN);
+    return walk;
 }
 
 int cPNGparser::ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, uint32_t storedCrc)
@@ -474,8 +654,19 @@ bool cPNGparser::DecodeImageData(std::span<const uint8_t> gathered, int64_t expe
     // zlib first; where it refuses the data the own decoder starts again on a blank image. A row
     // that fails to decode ends it all, as the same bytes would fail it again.
     bool decoded = false;
-    if (m_Zlib && BeginRows())
-        decoded = ZlibInflate(gathered, expectedSize);
+    if (m_Zlib && BeginRows()) {
+        bool handed = false;
+        decoded = ZlibInflate(
+            [&](const uint8_t*& data, int64_t& count) {
+                if (handed)
+                    return false;
+                handed = true;
+                data = gathered.data();
+                count = int64_t(gathered.size());
+                return true;
+            },
+            expectedSize);
+    }
     if (!decoded && !m_RowsRefused) {
         if (m_RowsConverted)
             std::memset(m_HostPixels.data(), 0, pixelBytes);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -162,22 +163,50 @@ private:
         int64_t typeIndex = 0;
         uint32_t storedCrc = 0;
     };
-    enum class ChunkStep { next, end, failed };
+    // imageData: the first IDAT chunk was met where the data are to be read as they come.
+    enum class ChunkStep { next, end, failed, imageData };
     void ReadOwnPath(winstub::FileHandle FileHandle, bool fileMode, int64_t length);
-    bool ReadChunks(winstub::FileHandle FileHandle, bool fileMode, int64_t length, bool checkCrcs,
-                    GatheredData& gathered, int64_t& expectedSize);
+    // From offset 8 on; without gathered data the loop stops at the first IDAT chunk, P at its
+    // start.
+    ChunkStep ReadChunks(winstub::FileHandle FileHandle, bool fileMode, int64_t length, bool checkCrcs,
+                         GatheredData* gathered, int64_t& expectedSize, int64_t& P);
     bool LocateStreamChunk(const CheckedBytes& stream, int64_t P, int64_t length, ChunkHeader& chunk) const;
-    bool ReadFileChunk(winstub::FileHandle FileHandle, int64_t P, int64_t length, ChunkHeader& chunk);
-    ChunkStep ActOnChunk(const ChunkHeader& chunk, GatheredData& gathered, int64_t& expectedSize);
+    bool ReadFileChunk(winstub::FileHandle FileHandle, int64_t P, int64_t length, bool stopAtImageData,
+                       ChunkHeader& chunk, bool& imageData);
+    ChunkStep ActOnChunk(const ChunkHeader& chunk, GatheredData* gathered, int64_t& expectedSize);
     bool GatherIDAT(const ChunkHeader& chunk, GatheredData& gathered);
+    // The chunk loop's walk over the chunk headers alone: the bytes of image data up to where the
+    // loop would stop at the latest, and whether the data can be decoded as they are read: the
+    // walk reaches IEND and no IHDR, PLTE or tRNS follows the first IDAT, so the chunks before it
+    // settle everything the rows need.
+    struct ChunkWalk {
+        int64_t imageDataBytes = 0;
+        bool streamable = false;
+    };
+    ChunkWalk WalkChunks(winstub::FileHandle FileHandle, bool fileMode, int64_t length);
+    // The image data a piece at a time, from the first IDAT chunk to IEND; in file mode read into
+    // a buffer of a fixed size, so the file is never held whole. A chunk whose CRC fails ends
+    // them with failed set.
+    struct ImageDataFeed {
+        winstub::FileHandle file = 0;
+        bool fileMode = false;
+        bool checkCrcs = false;
+        int64_t length = 0;
+        int64_t P = 0;            // the next chunk's start
+        int64_t left = 0;         // file mode: bytes of the current IDAT still to read
+        uint32_t crc = 0;         // file mode: the current IDAT's CRC so far
+        bool ended = false;
+        bool failed = false;
+    };
+    bool NextImageData(ImageDataFeed& feed, const uint8_t*& data, int64_t& count);
+    // The decode through zlib with the image data read as they come. True when it settled the
+    // outcome (an image, or a row that failed); false leaves the image to the gathering path.
+    bool StreamImageData(winstub::FileHandle FileHandle, bool fileMode, int64_t length, const ChunkWalk& walk);
+    using InputPieces = std::function<bool(const uint8_t*& data, int64_t& count)>;
     bool DecodeImageData(std::span<const uint8_t> gathered, int64_t expectedSize);
-    // How many bytes of image data the chunks declare, for the one buffer that gathers them.
-    int64_t ImageDataBytes(int64_t length) const;
-    int64_t FileImageDataBytes(winstub::FileHandle FileHandle, int64_t length);
     int64_t InflatedSize();
     // The filtered rows as the decoder walks them: passes without columns or rows carry none.
     int64_t FilteredRowBytes() const;
-    void BuildPassTables();
     int ReadIHDR(int64_t L, int64_t typeIndex, int64_t& expectedSize, uint32_t storedCrc);
     int ReadPLTE(int64_t L, int64_t typeIndex, uint32_t storedCrc);
     int ReadTRNS(int64_t L, int64_t typeIndex, uint32_t storedCrc);
@@ -185,9 +214,12 @@ private:
     bool HasPngSignature() const;
     bool LocateZlib();
     bool CheckChunkCrc(const uint8_t* address, int64_t count, uint32_t storedCrc);
-    // zlib's inflate over the gathered image data, at most limit bytes straight into the rows;
-    // true when the stream ended within them with its Adler-32 value right.
-    bool ZlibInflate(std::span<const uint8_t> source, int64_t limit);
+    // zlib's CRC-32 carried on from crc over count more bytes; 0 when it cannot be had.
+    uint32_t ChunkCrc(uint32_t crc, const uint8_t* address, int64_t count);
+    // zlib's inflate over the image data, handed over a piece at a time, at most limit bytes
+    // straight into the rows; true when the stream ended within them with its Adler-32 value
+    // right.
+    bool ZlibInflate(const InputPieces& pieces, int64_t limit);
     // The GDI+ attempt through a fresh bridge: the whole image from the bytes or the file name.
     // The bytes are copied only once GDI+ has started.
     bool DecodeWithGDIplus(const std::string& filename, std::span<const uint8_t> bytes,
@@ -230,6 +262,9 @@ private:
     bool ConvertRows(const uint8_t* buffer, int32_t pass, int64_t firstRow, int64_t rowCount,
                      int64_t stride);
     uint8_t ExtractSample(int32_t shift, uint8_t byte) const;
+    // Colour types 0 and 3 below 16 bits: the host pixel of every sample value, premultiplied,
+    // made once per decode, and how many sample values name one (a larger one fails the image).
+    void BuildIndexedPixels();
     static int64_t RowByteCount(int64_t pixels, int32_t bitsPerPixel);
     PixelLayoutInfo PixelLayout() const;
     PassGeometry GeometryOfPass(int32_t pass) const;
@@ -249,8 +284,8 @@ private:
     std::vector<uint8_t> m_Palette;
     std::vector<uint8_t> m_TransData;
     int32_t m_TransKey = -1;
-    std::array<int32_t, 9> m_SamplePowers{};
-    std::array<std::array<uint8_t, 8>, 4> m_PassTable{};
+    std::array<uint32_t, 256> m_IndexedPixels{};
+    int32_t m_IndexedLimit = 0;
     std::shared_ptr<cCDECL> m_Zlib;   // none when no zlib library was found
     std::string m_ZlibDll;
     detail::Inflater m_Inflater;

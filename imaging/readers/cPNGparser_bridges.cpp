@@ -143,6 +143,17 @@ bool cPNGparser::CheckChunkCrc(const uint8_t* address, int64_t count, uint32_t s
     }
 }
 
+uint32_t cPNGparser::ChunkCrc(uint32_t crc, const uint8_t* address, int64_t count)
+{
+    if (!m_Zlib)
+        return 0;
+    try {
+        return uint32_t(longResult(m_Zlib->CallFunc(m_ZlibDll, rtLong, "crc32", {crc, address, count})));
+    } catch (const CdeclError&) {
+        return 0;
+    }
+}
+
 namespace {
 
 // zlib's stream record as its library lays it out on this platform (the field types of its
@@ -164,28 +175,39 @@ struct ZlibStream {
     unsigned long reserved;
 };
 
-// A zlib stream ends in its Adler-32 value, most significant byte first; end is where zlib
-// stopped reading.
-bool adlerStoredBefore(std::span<const uint8_t> stream, int64_t end, uint32_t adler)
-{
-    const CheckedBytes bytes(stream.data(), int64_t(stream.size()));
-    return bytes.contains(end - 4, 4) && bytes.bigEndianDwordAt(end - 4) == adler;
-}
+// The last four input bytes zlib has read, across the pieces it was handed: where it ends the
+// stream they hold its Adler-32 value, most significant byte first.
+class LastFourBytes {
+public:
+    void take(const uint8_t* data, int64_t count)
+    {
+        for (int64_t i = std::max<int64_t>(0, count - 4); i < count; ++i) {
+            m_value = m_value << 8 | data[i];
+            m_count = std::min(m_count + 1, 4);
+        }
+    }
+    bool hold(uint32_t adler) const { return m_count == 4 && m_value == adler; }
+
+private:
+    uint32_t m_value = 0;
+    int m_count = 0;
+};
 
 // zlib compares only the first digit of the version a caller was written for.
 constexpr const char* zlibInterfaceVersion = "1.2";
 constexpr int32_t zlibNoFlush = 0;
 constexpr int32_t zlibStreamEnd = 1;
+constexpr int32_t zlibNoProgress = -5;
 
 } // namespace
 
 // As uncompress would: the stream must end within limit bytes with the right Adler-32 value. Each
-// turn hands zlib the room left in the rolling rows; the rows take what it wrote. Where zlib lets
-// the caller check the value, the reader does so itself, several bytes at a time, which costs a
-// fraction of zlib's own check.
-bool cPNGparser::ZlibInflate(std::span<const uint8_t> source, int64_t limit)
+// turn hands zlib the room left in the rolling rows, and the next piece of input once it has
+// taken the last; the rows take what it wrote. Where zlib lets the caller check the value, the
+// reader does so itself, several bytes at a time, which costs a fraction of zlib's own check.
+bool cPNGparser::ZlibInflate(const InputPieces& pieces, int64_t limit)
 {
-    if (!m_Zlib || source.size() > UINT32_MAX)
+    if (!m_Zlib)
         return false;
     ZlibStream stream{};
     try {
@@ -203,17 +225,28 @@ bool cPNGparser::ZlibInflate(std::span<const uint8_t> source, int64_t limit)
     }
     uint32_t adler = 1;
     bool ended = false;
+    bool inputLeft = true;
     int64_t produced = 0;
-    stream.next_in = source.data();
-    stream.avail_in = uint32_t(source.size());
+    LastFourBytes lastRead;
     try {
         for (;;) {
+            if (stream.avail_in == 0 && inputLeft) {
+                const uint8_t* data = nullptr;
+                int64_t count = 0;
+                inputLeft = pieces(data, count) && count > 0 && count <= int64_t(UINT32_MAX);
+                if (inputLeft) {
+                    stream.next_in = data;
+                    stream.avail_in = uint32_t(count);
+                }
+            }
             int64_t room = 0;
             stream.next_out = RowSpace(room);
             const int64_t offered = std::min(room, limit - produced);
             stream.avail_out = uint32_t(offered);
+            const uint8_t* const readFrom = stream.next_in;
             const int32_t status =
                 longResult(m_Zlib->CallFunc(m_ZlibDll, rtLong, "inflate", {&stream, zlibNoFlush}));
+            lastRead.take(readFrom, stream.next_in - readFrom);
             const int64_t written = offered - int64_t(stream.avail_out);
             produced += written;
             if (ownCheck)
@@ -221,12 +254,14 @@ bool cPNGparser::ZlibInflate(std::span<const uint8_t> source, int64_t limit)
             if (written > 0 && !RowsWritten(written))
                 break;
             if (status == zlibStreamEnd) {
-                ended = !ownCheck || adlerStoredBefore(source, stream.next_in - source.data(), adler);
+                ended = !ownCheck || lastRead.hold(adler);
                 break;
             }
-            // Anything else but progress: damaged data, a dictionary asked for, input that ended
-            // early or output beyond the limit.
-            if (status != zlibOk)
+            // Taking the last of a piece, zlib asks for the next one; anything else but progress
+            // is damaged data, a dictionary asked for, input that ended early or output beyond the
+            // limit.
+            const bool wantsInput = (status == zlibOk || status == zlibNoProgress) && stream.avail_in == 0 && inputLeft;
+            if (status != zlibOk && !wantsInput)
                 break;
         }
     } catch (const CdeclError&) {

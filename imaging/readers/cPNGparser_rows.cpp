@@ -5,6 +5,7 @@
 
 #include "imaging/readers/PaethPredictor.h"
 #include "platform/environment.h"
+#include "platform/png_geometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int32_t nonInterlacedPass = 8;
+constexpr int32_t nonInterlacedPass = winstub::pngWholeImagePass;
 
 // Room for the rows between the inflater and the converters: a few rows of a photo, small enough
 // to stay in the cache while they are unfiltered and converted.
@@ -225,7 +226,7 @@ int64_t opaqueRgbRun(const uint8_t*, uint8_t*, int64_t) { return 0; }
 
 int64_t cPNGparser::RowByteCount(int64_t pixels, int32_t bitsPerPixel)
 {
-    return (int64_t(bitsPerPixel) * pixels + 7) / 8;
+    return int64_t(winstub::pngRowBytes(uint64_t(pixels), uint64_t(bitsPerPixel)));
 }
 
 cPNGparser::PixelLayoutInfo cPNGparser::PixelLayout() const
@@ -249,15 +250,10 @@ cPNGparser::PixelLayoutInfo cPNGparser::PixelLayout() const
 // decoder walks are the ones the buffer was sized for.
 cPNGparser::PassGeometry cPNGparser::GeometryOfPass(int32_t pass) const
 {
-    const size_t column = size_t(pass - 1);
-    PassGeometry geometry;
-    geometry.startRow = m_PassTable[0][column];
-    geometry.startColumn = m_PassTable[1][column];
-    geometry.rowStep = m_PassTable[2][column];
-    geometry.columnStep = m_PassTable[3][column];
-    geometry.width = m_Width / geometry.columnStep + (m_Width % geometry.columnStep > geometry.startColumn ? 1 : 0);
-    geometry.height = m_Height / geometry.rowStep + (m_Height % geometry.rowStep > geometry.startRow ? 1 : 0);
-    return geometry;
+    const winstub::PngPass where = winstub::pngPass(pass);
+    const winstub::PngPassSize size = winstub::pngPassSize(pass, m_Width, m_Height);
+    return {where.startRow, where.startColumn, where.rowStep, where.columnStep, int32_t(size.columns),
+            int32_t(size.rows)};
 }
 
 uint8_t* cPNGparser::HostRow(int64_t y)
@@ -267,7 +263,7 @@ uint8_t* cPNGparser::HostRow(int64_t y)
 
 uint8_t cPNGparser::ExtractSample(int32_t shift, uint8_t byte) const
 {
-    return uint8_t((byte / m_SamplePowers[size_t(shift)]) & ((1 << m_BitDepth) - 1));
+    return uint8_t((byte >> shift) & ((1 << m_BitDepth) - 1));
 }
 
 void cPNGparser::UnfilterSub(uint8_t* buffer, int64_t rowIndex, int64_t stride, int32_t bpp)
@@ -360,7 +356,8 @@ bool cPNGparser::Unfilter(uint8_t* buffer, int64_t rowIndex, int64_t stride, int
 // The passes the data hold: the seven of Adam7, or the one covering the whole image.
 cPNGparser::PassRange cPNGparser::Passes() const
 {
-    return m_Interlace == 0 ? PassRange{nonInterlacedPass, nonInterlacedPass} : PassRange{1, 7};
+    return m_Interlace == 0 ? PassRange{nonInterlacedPass, nonInterlacedPass}
+                            : PassRange{winstub::pngFirstPass, winstub::pngLastAdam7Pass};
 }
 
 void cPNGparser::NextPass()
@@ -392,6 +389,7 @@ bool cPNGparser::BeginRows()
         if (size.width >= 1 && size.height >= 1)
             widest = std::max(widest, RowByteCount(size.width, bits) + 1);
     }
+    BuildIndexedPixels();
     m_Pass = passes.first - 1;
     NextPass();
     const int64_t capacity = std::max(rollingRowBytes, widest);
@@ -544,17 +542,55 @@ bool cPNGparser::ConvertRows8(const uint8_t* buffer, int32_t pass, int64_t first
     return true;
 }
 
+void cPNGparser::BuildIndexedPixels()
+{
+    m_IndexedPixels.fill(0);
+    m_IndexedLimit = 0;
+    if ((m_ColorType != 0 && m_ColorType != 3) || m_BitDepth > 8)
+        return;
+    const int32_t samples = 1 << m_BitDepth;
+    const int32_t paletteEntries = int32_t(std::min<size_t>(m_Palette.size() / 3, 256));
+    m_IndexedLimit = std::min(samples, paletteEntries);
+    if (m_ColorType == 3 && m_TransKey != -1)
+        m_IndexedLimit = std::min(m_IndexedLimit, int32_t(std::min<size_t>(m_TransData.size(), 256)));
+    for (int32_t sample = 0; sample < m_IndexedLimit; ++sample) {
+        const uint8_t* entry = m_Palette.data() + sample * 3;
+        uint8_t pixel[4] = {0, 0, 0, 0};
+        if (m_ColorType == 3)
+            storePixel(pixel, entry[0], entry[1], entry[2], m_TransKey != -1 ? m_TransData[size_t(sample)] : 255);
+        else if (sample != m_TransKey)
+            storePixel(pixel, entry[0], entry[0], entry[0], 255);
+        std::memcpy(&m_IndexedPixels[size_t(sample)], pixel, 4);
+    }
+}
+
+// Every sample value's pixel is worked out once (BuildIndexedPixels): a row is then a look-up per
+// pixel. A transparent pixel's entry is zero, which is what a host made for a transparent image
+// already holds.
 bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t firstRow,
                                     int64_t rowCount, int64_t stride)
 {
     const PassGeometry geometry = GeometryOfPass(pass);
     const int32_t depth = m_BitDepth;
-    const int64_t paletteEntries = int64_t(m_Palette.size()) / 3;
-    const int64_t alphaEntries = int64_t(m_TransData.size());
+    const uint32_t* const pixels = m_IndexedPixels.data();
+    const int32_t limit = m_IndexedLimit;
 
     for (int64_t k = 0; k < rowCount; ++k) {
         const uint8_t* source = buffer + k * stride + 1;
         uint8_t* target = HostRow(geometry.startRow + (firstRow + k) * geometry.rowStep);
+        if (depth == 8) {
+            const int64_t count = geometry.width;
+            uint8_t largest = 0;
+            for (int64_t i = 0; i < count; ++i)
+                largest = std::max(largest, source[i]);
+            if (largest >= limit)
+                return false;
+            uint8_t* pixel = target + int64_t(geometry.startColumn) * 4;
+            const int64_t step = int64_t(geometry.columnStep) * 4;
+            for (int64_t i = 0; i < count; ++i, pixel += step)
+                std::memcpy(pixel, &pixels[source[i]], 4);
+            continue;
+        }
         int32_t shift = 8 - depth;
         for (int64_t x = geometry.startColumn; x < m_Width; x += geometry.columnStep) {
             const int32_t sample = ExtractSample(shift, *source);
@@ -564,21 +600,9 @@ bool cPNGparser::ConvertRowsIndexed(const uint8_t* buffer, int32_t pass, int64_t
             } else {
                 shift -= depth;
             }
-            if (sample >= paletteEntries)
+            if (sample >= limit)
                 return false;
-            const uint8_t* entry = m_Palette.data() + sample * 3;
-            uint8_t* pixel = target + x * 4;
-            if (m_ColorType == 3) {
-                uint8_t alpha = 255;
-                if (m_TransKey != -1) {
-                    if (sample >= alphaEntries)
-                        return false;
-                    alpha = m_TransData[size_t(sample)];
-                }
-                storePixel(pixel, entry[0], entry[1], entry[2], alpha);
-            } else if (sample != m_TransKey) {
-                storePixel(pixel, entry[0], entry[0], entry[0], 255);
-            }
+            std::memcpy(target + x * 4, &pixels[sample], 4);
         }
     }
     return true;

@@ -15,6 +15,8 @@
 #include "imaging/c32bppDIB.h"
 #include "platform/gdi_bitmap.h"
 #include "platform/gdi_dc.h"
+#include "platform/image_memory.h"
+#include "support/peak_memory.h"
 
 #include <QFile>
 #include <QTest>
@@ -503,6 +505,24 @@ TEST_F(AppTest, ACropThatCannotWriteItsWorkingCopyKeepsTheView)
     EXPECT_EQ(window->Pout->surface().width(), 358);
     EXPECT_FALSE(window->Cropcom->Enabled());
     EXPECT_EQ(messagesWithText(*services, " 导入文件时出现错误! "), 1);
+}
+
+// Showing a photo holds its image and the full-resolution canvas at once, and nothing of the decode
+// beside both: the photo is read before the canvas takes its size.
+TEST_F(AppTest, ShowingAPhotoHoldsItsImageAndCanvasButNotItsDecodeBesideThem)
+{
+    constexpr int width = 1500;
+    constexpr int height = 1000;
+    ASSERT_TRUE(blockPhoto(width, height).save(QString::fromStdString(photoPath("a.png")), "PNG"));
+    importPhotos({"a.png"});
+    const uint64_t heldBefore = winstub::imageMemoryCounters().heldBytes;
+    const peakmemory::Peaks peaks = peakmemory::measure([&] { clickAtPlaceOf(*window->Picv[1]); });
+    ASSERT_EQ(window->Picll->surface().width(), width);
+    const uint64_t photo = uint64_t(width) * height * 4;
+    const uint64_t canvas = uint64_t(width) * width * 4;
+    const uint64_t slack = uint64_t(1) << 20;
+    EXPECT_LE(peaks.imageMemoryBytes - heldBefore, photo + canvas + slack)
+        << "held at most " << peaks.imageMemoryBytes - heldBefore << " bytes beside what was held before";
 }
 
 // A thumbnail whose working copy can no longer be read shows the import error and no photo: the

@@ -212,3 +212,28 @@ TEST_F(AppTest, CatalogueSizeColumnLinesUpWithoutHorizontalScrolling)
     }
     EXPECT_EQ(measured, 21);
 }
+
+TEST_F(AppTest, CatalogueSeparatorRowsAreCutAtTheListsEdge)
+{
+    QListWidget& list = *window->List1;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    list.scrollToTop();
+    const QRect row = list.visualItemRect(list.item(0));
+    const int edge = list.viewport()->width();
+    const QImage cut = list.viewport()->grab(row).toImage();
+    // The same row with room for all of it: what the narrow list shows must be its left part.
+    list.resize(list.width() * 2, list.height());
+    const QImage whole = list.viewport()->grab(list.visualItemRect(list.item(0))).toImage();
+    ASSERT_GT(whole.width(), edge);
+    const QRgb background = whole.pixel(whole.width() - 1, whole.height() / 2);
+    int inkBeyondEdge = 0;
+    for (int x = edge; x < whole.width(); ++x)
+        for (int y = 0; y < whole.height(); ++y)
+            inkBeyondEdge += whole.pixel(x, y) != background;
+    ASSERT_GT(inkBeyondEdge, 0) << "the separator fits the list: nothing to cut";
+    // The row's own outline at the list's edge is drawn either way.
+    const int compared = std::min(cut.width(), edge) - 2;
+    for (int x = 0; x < compared; ++x)
+        for (int y = 0; y < cut.height(); ++y)
+            ASSERT_EQ(cut.pixel(x, y), whole.pixel(x, y)) << "x " << x << " y " << y << " of " << compared;
+}

@@ -39,12 +39,78 @@ TEST(CropModel, APhotoIsHeldOnASquareOfItsLongerSideAndStartsUnturned)
     model.fitView(9000, 0);
     EXPECT_EQ(model.ViewScale(), 0);
 
-    // A 600 x 400 photo fitted at 1:1 into its 9000-twip square lies 100 pixels down.
-    model.placement().fitWidth = 600;
-    model.placement().fitHeight = 400;
-    model.centreFitted(9000, 9000);
-    EXPECT_EQ(model.placement().offsetX, 0);
-    EXPECT_EQ(model.placement().offsetY, 100);
+    // A 600 x 400 photo fitted at 1:1 into its 9000-twip square lies 100 pixels down; in 601
+    // pixels (9015 twips) half a pixel rounds to even: 0.5 to 0, 1.5 to 2.
+    struct Fit {
+        int32_t fitWidth, fitHeight;
+        double canvas;
+        int32_t offsetX, offsetY;
+    };
+    for (const Fit& fit : {Fit{600, 400, 9000, 0, 100}, Fit{600, 598, 9015, 0, 2}}) {
+        const CropModel::Placement placed = CropModel::centred(fit.fitWidth, fit.fitHeight, fit.canvas, fit.canvas);
+        EXPECT_EQ(placed.fitWidth, fit.fitWidth);
+        EXPECT_EQ(placed.fitHeight, fit.fitHeight);
+        EXPECT_EQ(placed.offsetX, fit.offsetX) << fit.canvas;
+        EXPECT_EQ(placed.offsetY, fit.offsetY) << fit.canvas;
+    }
+}
+
+TEST(CropModel, ACropIsAllowedOnlyOnceTheFrameOfAShownPhotoIsSelected)
+{
+    CropModel model = modelOnPhoto("4000", "3000");
+    EXPECT_FALSE(model.PhotoShown());
+    EXPECT_FALSE(model.CropAllowed());
+    model.selectFrame();
+    model.showPhoto();
+    EXPECT_TRUE(model.PhotoShown());
+    EXPECT_FALSE(model.CropAllowed());
+    model.highlightRow(26);
+
+    // Each of these changes the frame or the photo under it and waits for a new selection; the
+    // photo stays shown.
+    struct Step {
+        const char* name;
+        void (*run)(CropModel&);
+    };
+    const Step steps[] = {
+        {"turn", [](CropModel& m) { m.rotateBy(-1); }},
+        {"entry", [](CropModel& m) { m.chooseListEntry(); }},
+        {"separator",
+         [](CropModel& m) {
+             m.highlightRow(0);
+             m.chooseListEntry();
+             m.highlightRow(26);
+         }},
+        {"typed size", [](CropModel& m) { m.applyTypedSize("200", "150"); }},
+    };
+    for (const Step& step : steps) {
+        model.selectFrame();
+        ASSERT_TRUE(model.CropAllowed()) << step.name;
+        step.run(model);
+        EXPECT_FALSE(model.CropAllowed()) << step.name;
+        EXPECT_TRUE(model.PhotoShown()) << step.name;
+    }
+
+    // No row taken and a click beside the frame change neither.
+    model.selectFrame();
+    model.highlightRow(-1);
+    EXPECT_FALSE(model.chooseListEntry());
+    EXPECT_TRUE(model.deselectFrame());
+    EXPECT_TRUE(model.CropAllowed());
+
+    // A cut that cannot finish puts back what it hid; a new photo is not shown until drawn.
+    model.selectFrame();
+    const CropModel::Shown before = model.shown();
+    model.hidePhoto();
+    model.deselectFrame();
+    EXPECT_FALSE(model.PhotoShown());
+    EXPECT_FALSE(model.CropAllowed());
+    model.restore(before);
+    EXPECT_TRUE(model.PhotoShown());
+    EXPECT_TRUE(model.CropAllowed());
+    EXPECT_TRUE(model.HandlesShown());
+    model.selectPhoto({"/tmp/1-2", "600", "400"});
+    EXPECT_FALSE(model.PhotoShown());
 }
 
 TEST(CropModel, EntriesAreToldApartByTheirKind)
@@ -127,18 +193,11 @@ TEST(CropModel, TheFrameFollowsThePointerOnlyWhilePressedAndTakesAnExactSize)
     unscaled.exactSize(400, 300);
     EXPECT_FLOAT_EQ(unscaled.frame().Width(), 10);
 
-    // The typed size is handed over once.
-    model.typeExactSize({"400", "300"});
-    EXPECT_EQ(model.takeTypedSize()->width, "400");
-    EXPECT_FALSE(model.takeTypedSize().has_value());
-    // Applied, it sets the frame (200 and 150 pixels at 6.43: 466.56 x 349.92 twips) and gives the
-    // panel its text as typed, once.
-    model.typeExactSize({"200", "150"});
-    EXPECT_EQ(model.applyTypedSize(), std::optional<std::string>("200 x 150"));
+    // A typed size sets the frame (200 and 150 pixels at 6.43: 466.56 x 349.92 twips) and gives the
+    // panel its text as typed.
+    EXPECT_EQ(model.applyTypedSize("200", "150"), "200 x 150");
     EXPECT_NEAR(model.frame().Width(), 466.56, 0.01);
     EXPECT_NEAR(model.frame().Height(), 349.92, 0.01);
-    EXPECT_EQ(model.applyTypedSize(), std::nullopt);
-    EXPECT_NEAR(model.frame().Width(), 466.56, 0.01);
 
     EXPECT_FALSE(model.deselectFrame());
     model.selectFrame();

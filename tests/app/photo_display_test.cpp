@@ -86,8 +86,7 @@ TEST(PhotoDisplayTest, WhatTheCanvasHeldBeforeNeverShows)
         {&translucent, 90, 0, true, {218, 195, 164}, 2},   {&opaque, 90, 360, false, {121, 114, 90}, 6},
     };
     for (const Case& c : cases) {
-        CropModel model;
-        PhotoDisplay display(model);
+        PhotoDisplay display;
         ASSERT_TRUE(display.load(*c.path));
         ASSERT_EQ(display.picture().Alpha(), c.alpha) << *c.path;
         forms::PictureBox canvas;
@@ -108,5 +107,34 @@ TEST(PhotoDisplayTest, WhatTheCanvasHeldBeforeNeverShows)
             EXPECT_TRUE(pixelcompare::samePixels(spanOf(fromClearCanvas), spanOf(overNoise), width))
                 << *c.path << " on " << c.canvasSide << " at " << c.angle << " over noise " << seed;
         }
+    }
+}
+
+TEST(PhotoDisplayTest, AnswersWhereThePhotoLies)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.path().toStdString() + "/opaque.png";
+    ASSERT_TRUE(gradient(90, 60, false).save(QString::fromStdString(path), "PNG"));
+    PhotoDisplay display;
+    forms::PictureBox canvas;
+    // Nothing held: nothing fitted.
+    canvas.Move(0, 0, float(90 * twips), float(90 * twips));
+    const CropModel::Placement none = display.drawInto(canvas, 0);
+    EXPECT_EQ(none.fitWidth, 0);
+    EXPECT_EQ(none.fitHeight, 0);
+    ASSERT_TRUE(display.load(path));
+    // 90 x 60 at its own size, 15 pixels down; in 70 pixels 70 x 46.7, floored to 46, 12 down.
+    struct Fit {
+        int side;
+        CropModel::Placement placed;
+    };
+    for (const Fit& fit : {Fit{90, {90, 60, 0, 15}}, Fit{70, {70, 46, 0, 12}}}) {
+        canvas.Move(0, 0, float(fit.side * twips), float(fit.side * twips));
+        const CropModel::Placement placed = display.drawInto(canvas, 90);
+        EXPECT_EQ(placed.fitWidth, fit.placed.fitWidth) << fit.side;
+        EXPECT_EQ(placed.fitHeight, fit.placed.fitHeight) << fit.side;
+        EXPECT_EQ(placed.offsetX, fit.placed.offsetX) << fit.side;
+        EXPECT_EQ(placed.offsetY, fit.placed.offsetY) << fit.side;
     }
 }

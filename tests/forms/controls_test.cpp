@@ -66,20 +66,26 @@ TEST(Form, ClientSizeInTwipsAndQueryUnloadCanCancel)
     EXPECT_EQ(modes, (std::vector<int16_t>{vbFormCode, vbFormControlMenu}));
 }
 
-TEST(Form, TitleBarGoesOnlyWithCaptionControlBoxAndBothButtons)
+// The title bar and its buttons as the system gives them: no title bar without a caption, a
+// control box or a button, nor with no border; no minimise or maximise button without the
+// control box or on a fixed dialog border; resizing only with a sizable border.
+TEST(Form, TitleBarButtonsFollowTheBorderAndTheControlBox)
 {
     struct Row {
         const char* caption;
         bool controlBox, minButton, maxButton;
         int border;
-        bool frameless;
+        bool titleBar, close, minimise, maximise, resize;
     };
     const Row rows[] = {
-        {"", false, false, false, vbFixedSingle, true},
-        {"照片", false, false, false, vbFixedSingle, false},
-        {"", true, false, false, vbFixedSingle, false},
-        {"", false, true, false, vbSizable, false},
-        {"照片", true, true, true, vbBSNone, true},
+        {"", false, false, false, vbFixedSingle, false, false, false, false, false},
+        {"照片", false, false, false, vbFixedSingle, true, false, false, false, false},
+        {"", true, false, false, vbFixedSingle, true, true, false, false, false},
+        {"", false, true, false, vbSizable, true, false, false, false, true},
+        {"照片", true, true, true, vbBSNone, false, false, false, false, false},
+        {"照片", true, true, true, vbFixedDialog, true, true, false, false, false},
+        {"照片", true, true, false, vbSizable, true, true, true, false, true},
+        {"照片", true, false, true, vbFixedSingle, true, true, false, true, false},
     };
     for (const Row& row : rows) {
         Form window;
@@ -88,12 +94,20 @@ TEST(Form, TitleBarGoesOnlyWithCaptionControlBoxAndBothButtons)
         window.MinButton(row.minButton);
         window.MaxButton(row.maxButton);
         window.BorderStyle(row.border);
+        SCOPED_TRACE(::testing::Message() << "'" << row.caption << "' " << row.controlBox << row.minButton
+                                          << row.maxButton << row.border);
+        const WindowManagerHints::Offer offer = window.offer();
+        EXPECT_EQ(offer.titleBar, row.titleBar);
+        EXPECT_EQ(offer.close, row.close);
+        EXPECT_EQ(offer.minimise, row.minimise);
+        EXPECT_EQ(offer.maximise, row.maximise);
+        EXPECT_EQ(offer.resize, row.resize);
+        EXPECT_EQ(offer.move, row.titleBar);
         const Qt::WindowFlags flags = window.windowFlags();
-        EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), row.frameless)
-            << "'" << row.caption << "' " << row.controlBox << row.minButton << row.maxButton << row.border;
-        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), row.controlBox);
-        EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), row.minButton);
-        EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), row.maxButton);
+        EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), !row.titleBar);
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), row.close);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), row.minimise);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), row.maximise);
     }
 }
 

@@ -8,6 +8,9 @@
 #include "imaging/readers/PngFixture.h"
 #include "platform/environment.h"
 #include "platform/image_memory.h"
+#include "platform/gdiplus_codec.h"
+#include "platform/gdiplus_image.h"
+#include "support/gdiplus_fixtures.h"
 #include "support/oversized_pictures.h"
 #include "support/peak_memory.h"
 #include "support/pixel_compare.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 using namespace winstub;
@@ -38,8 +42,9 @@ std::vector<SmallFile> smallFiles()
 {
     std::vector<SmallFile> rows = {
         // 4000 x 4000 coefficients beside the picture: 96 MB in all
-        {{"arithmetic progressive grey JPEG 4000 x 4000", encodedSquare(4000, 1, true, true)}, true},
-        {{"arithmetic sequential JPEG 4000 x 4000", encodedSquare(4000, 3, true, false)}, true},
+        // Padded to the arithmetic floor of a byte of data for every 512 blocks.
+        {{"arithmetic progressive grey JPEG 4000 x 4000", withScanDataPadded(encodedSquare(4000, 1, true, true), 600)}, true},
+        {{"arithmetic sequential JPEG 4000 x 4000", withScanDataPadded(encodedSquare(4000, 3, true, false), 1600)}, true},
     };
     for (NamedFile& file : filesBeyondTheCap())
         rows.push_back({std::move(file), false});
@@ -219,7 +224,7 @@ TEST(LoadBounds, ProgressiveCoefficientsCountBesideThePicture)
             ScopedProfile profile;
             profile->gdiplusPresent = gdiplus;
             profile->pixelMemoryCap = c.cap;
-            ByteArray bytes(encodedSquare(1024, 3, true, c.progressive));
+            ByteArray bytes(withScanDataPadded(encodedSquare(1024, 3, true, c.progressive), 200));
             c32bppDIB image;
             EXPECT_EQ(image.LoadPicture_Stream(bytes), c.loads)
                 << (c.progressive ? "progressive" : "sequential") << " under " << c.cap / mebibyte << " MiB"
@@ -229,3 +234,124 @@ TEST(LoadBounds, ProgressiveCoefficientsCountBesideThePicture)
 }
 
 } // namespace
+
+namespace {
+
+// Top-down BGRA rows of libjpeg's decode, bottom row first as the host keeps them.
+Bytes bottomUp(const Bytes& rows, int width)
+{
+    const size_t rowBytes = size_t(width) * 4;
+    Bytes out;
+    for (size_t at = rows.size(); at >= rowBytes; at -= rowBytes)
+        out.insert(out.end(), rows.begin() + long(at - rowBytes), rows.begin() + long(at));
+    return out;
+}
+
+// A grey 8-bit picture of side x side whose value at (x, y) is pattern(x, y), in host pixels.
+Bytes greyHostPixels(int side, const std::function<uint8_t(int, int)>& pattern)
+{
+    Bytes out;
+    for (int y = side - 1; y >= 0; --y)
+        for (int x = 0; x < side; ++x) {
+            const uint8_t v = pattern(x, y);
+            out.insert(out.end(), {v, v, v, 255});
+        }
+    return out;
+}
+
+} // namespace
+
+// What the floors and the scan limit must let through: libjpeg's longest progression this side of
+// the limit, stray bytes that libjpeg skips, the flat picture arithmetic coding makes of a few
+// bytes, and TIFFs whose strips and tiles each carry their own data (or leave their byte counts
+// for libtiff to work out). Each loads as libjpeg, or the pattern it was made of, says.
+TEST(LoadBounds, PicturesWithinTheirFloorsAndTheScanLimitLoadOnEveryRoad)
+{
+    const auto pattern = [](int x, int y) { return uint8_t((x * 3 + y * 5) & 0xFF); };
+    Bytes rows;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            rows.push_back(pattern(x, y));
+    TiffLayout strips;
+    strips.width = strips.length = 64;
+    strips.compression = 8;
+    strips.rowsPerStrip = 8;
+    for (int strip = 0; strip < 8; ++strip) {
+        strips.streams.push_back(deflated(Bytes(rows.begin() + strip * 8 * 64, rows.begin() + (strip + 1) * 8 * 64)));
+        strips.segmentStreams.push_back(size_t(strip));
+    }
+    TiffLayout tiles = strips;
+    tiles.tileWidth = tiles.tileLength = 32;
+    tiles.streams.clear();
+    tiles.segmentStreams.clear();
+    for (int down = 0; down < 2; ++down)
+        for (int across = 0; across < 2; ++across) {
+            Bytes tile;
+            for (int y = 0; y < 32; ++y)
+                tile.insert(tile.end(), rows.begin() + (down * 32 + y) * 64 + across * 32, rows.begin() + (down * 32 + y) * 64 + across * 32 + 32);
+            tiles.streams.push_back(deflated(tile));
+            tiles.segmentStreams.push_back(tiles.segmentStreams.size());
+        }
+    TiffLayout uncounted;
+    uncounted.width = uncounted.length = uncounted.rowsPerStrip = 64;
+    uncounted.streams = {rows};
+    uncounted.segmentStreams = {0};
+    uncounted.byteCounts = false;
+    const Bytes baseline = jpegreference::encode(64, 64, 1, 90, false, [&](int y, uint8_t* row) {
+        for (int x = 0; x < 64; ++x)
+            row[x] = pattern(x, y);
+    });
+    jpegreference::Coding flat;
+    flat.arithmetic = true;
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        bool jpeg;   // else TIFF, made of the pattern
+    };
+    const Row table[] = {
+        {"progressive JPEG of 100 scans", manyScanJpeg(100, 3, false), true},
+        {"arithmetic progressive grey JPEG of 100 scans", manyScanJpeg(100, 1, true), true},
+        {"JPEG with stray bytes before its markers", withStrayBytesBeforeMarkers(manyScanJpeg(10, 3, false)), true},
+        {"flat arithmetic JPEG 256 x 256 as libjpeg writes it",
+         jpegreference::encode(256, 256, 3, flat, [](int, uint8_t* row) { std::fill(row, row + 256 * 3, uint8_t(120)); }), true},
+        {"TIFF of 8 Deflate strips", tiffFile(strips), false},
+        {"TIFF of 4 Deflate tiles", tiffFile(tiles), false},
+        {"TIFF without strip byte counts", tiffFile(uncounted), false},
+        {"TIFF of one JPEG strip", tiffOfOneJpegStrip(64, baseline), false},
+    };
+    for (const Row& row : table) {
+        Bytes expected;
+        int width = 64;
+        int height = 64;
+        if (row.jpeg)
+            expected = bottomUp(jpegreference::decode(row.bytes, JCS_EXT_BGRA, width, height), width);
+        else if (std::string(row.name).find("JPEG") != std::string::npos)
+            expected = bottomUp(jpegreference::decode(baseline, JCS_EXT_BGRA, width, height), width);
+        else
+            expected = greyHostPixels(64, pattern);
+        ASSERT_FALSE(expected.empty()) << row.name;
+        // The system picture loader takes JPEG when GDI+ is off; GDI+ takes TIFF, and the JPEG
+        // straight from its bytes.
+        for (const bool gdiplus : {false, true}) {
+            if (!row.jpeg && !gdiplus)
+                continue;
+            ScopedProfile profile;
+            profile->gdiplusPresent = gdiplus;
+            const std::string road = std::string(row.name) + (gdiplus ? ", GDI+" : ", system picture loader");
+            ByteArray stream(row.bytes);
+            c32bppDIB image;
+            ASSERT_TRUE(image.LoadPicture_Stream(stream)) << road;
+            ASSERT_EQ(image.Width(), width) << road;
+            ASSERT_EQ(image.Height(), height) << road;
+            EXPECT_TRUE(pixelcompare::samePixels(expected, {image.BitsPointer(), expected.size()}, width)) << road;
+        }
+        if (row.jpeg) {
+            gdiplusfixtures::Session gdiplus;
+            gdiplusfixtures::MemoryStream stream;
+            stream.data = row.bytes;
+            GpImage loaded = 0;
+            EXPECT_EQ(GdipLoadImageFromStream(&stream, &loaded), Ok) << row.name << ", GDI+ from its bytes";
+            GdipDisposeImage(loaded);
+        }
+    }
+}

@@ -559,14 +559,15 @@ TEST(MirrorImageBits, StageBuffersCountToTheLoadRunningUnderTheCap)
     ScopedProfile profile;
     c32bppDIB image;
     numbered(image, 10, 10);
-    profile->pixelMemoryCap = 1000;
+    // What the process holds already (the image among it) counts under the cap too.
+    profile->pixelMemoryCap = imageMemoryCounters().heldBytes + 1000;
     const PixelLoad load;
     const auto mirrored = [&](ImageMemory& out) {
         int32_t x = 0, y = 0, w = -10, h = 10;
         float light = 0;
         return Access::mirror(image, x, y, 0, 0, w, h, out, nullptr, light);
     };
-    // Each copy is 400 bytes: two fit under the cap together, a third would pass it.
+    // Each copy is 400 bytes: two fit in the room left together, a third would pass it.
     ImageMemory first, second, third;
     ASSERT_TRUE(mirrored(first));
     ASSERT_TRUE(mirrored(second));

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -409,4 +410,55 @@ TEST(GdiplusCodec, JpegHeaderIsReadAtLoadAndItsPixelsAtFirstUse)
     MemoryStream stream;
     const CLSID png = encoderClsid(u"image/png");
     EXPECT_EQ(GdipSaveImageToStream(broken.image, &stream, &png, nullptr), OutOfMemory);
+}
+
+// A PNG file stays in the file until its pixels are used: what its chunk headers show (a chunk
+// running past the end, no IEND) fails the load, damaged image data fail the first use.
+TEST(GdiplusCodec, PngFilesAreReadFromTheFileAtFirstUse)
+{
+    Session gdiplus;
+    QTemporaryDir folder;
+    std::mt19937 random(7);
+    Bytes noise(32 * 32 * 4);
+    for (uint8_t& byte : noise)
+        byte = uint8_t(random());
+    const Bytes good = encodePng(32, 32, noise);
+    Bytes cut = good;
+    cut.resize(cut.size() / 2);
+    Bytes noEnd = good;
+    noEnd.resize(noEnd.size() - 12);
+    Bytes badCrc = good;
+    badCrc.at(badCrc.size() - 13) ^= 0x01;
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        bool loads;
+        bool decodes;
+    };
+    const Row rows[] = {
+        {"sound", good, true, true},
+        {"cut inside its image data", cut, false, false},
+        {"without IEND", noEnd, false, false},
+        {"a bad CRC in its image data", badCrc, true, false},
+    };
+    for (const Row& row : rows) {
+        const std::string name = folder.filePath("picture.png").toStdString();
+        QFile file(QString::fromStdString(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(row.bytes.data()), qint64(row.bytes.size()));
+        file.close();
+        Loaded loaded;
+        loaded.status = GdipLoadImageFromFile(name, &loaded.image);
+        EXPECT_EQ(loaded.status == Ok, row.loads) << row.name;
+        if (!row.loads)
+            continue;
+        MemoryStream stream;
+        const CLSID png = encoderClsid(u"image/png");
+        EXPECT_EQ(GdipSaveImageToStream(loaded.image, &stream, &png, nullptr) == Ok, row.decodes) << row.name;
+        if (row.decodes) {
+            Decoded seen;
+            ASSERT_TRUE(decodePng(stream.data, seen));
+            EXPECT_EQ(seen.width, 32);
+        }
+    }
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Small files whose few bytes are legal yet make a decoder hold far more than the file: JPEGs whose
-// arithmetic coding or progressive scans let a tiny file declare a huge frame, and PNGs whose
-// ancillary chunk claims gigabytes it does not carry. Built by hand or by libjpeg, never committed.
+// arithmetic coding or progressive scans let a tiny file declare a huge frame, PNGs whose
+// ancillary chunk claims gigabytes it does not carry, GIF screens and run-length BMPs whose
+// pixels are mostly never written. Built by hand or by libjpeg, never committed.
 
+#include "support/little_endian.h"
 #include "tools/support/jpeg_reference.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,6 +89,211 @@ inline Bytes smallComponentOnlyJpeg(uint32_t side)
     out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 2, 0x00, 0, 0, 0});
     out.insert(out.end(), (blocks + 7) / 8, 0);
     out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// The same JPEG with `zeros` zero bytes more at the end of its last scan's data. An arithmetic
+// decoder reads the end of its data as zero bytes, so the picture stays the same, but now the data
+// carry the bytes the coding's floor asks of the frame's blocks.
+inline Bytes withScanDataPadded(Bytes jpeg, size_t zeros)
+{
+    jpeg.insert(jpeg.end() - 2, zeros, 0);
+    return jpeg;
+}
+
+// A 64 x 64 picture with detail in every coefficient, coded in the first `scans` scans of
+// jpegreference::everyCoefficientApart (at most 127 a component, 379 for three).
+inline Bytes manyScanJpeg(size_t scans, int components, bool arithmetic)
+{
+    jpegreference::Coding coding;
+    coding.arithmetic = arithmetic;
+    coding.scanScript = jpegreference::everyCoefficientApart(components);
+    coding.scanScript.resize(std::min(scans, coding.scanScript.size()));
+    return jpegreference::encode(64, 64, components, coding, [components](int y, uint8_t* row) {
+        for (int i = 0; i < 64 * components; ++i)
+            row[i] = uint8_t(((i / components) * 7 + y * 13) ^ (i % components) * 50);
+    });
+}
+
+// The JPEG with its last scan (its header and data) repeated `copies` times more before EOI:
+// libjpeg warns of the bogus progression and decodes every copy again.
+inline Bytes withLastScanRepeated(const Bytes& jpeg, size_t copies)
+{
+    size_t last = jpeg.size() - 2;
+    while (last > 2 && !(jpeg[last] == 0xFF && jpeg[last + 1] == 0xDA))
+        --last;
+    const Bytes scan(jpeg.begin() + long(last), jpeg.end() - 2);
+    Bytes out(jpeg.begin(), jpeg.end() - 2);
+    for (size_t i = 0; i < copies; ++i)
+        out.insert(out.end(), scan.begin(), scan.end());
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// The JPEG with `inserted` (bytes that are no marker, or fill bytes) before each of its markers up
+// to the first scan: libjpeg skips them, with a warning for the former, so the picture is the same.
+inline Bytes withBytesBeforeMarkers(const Bytes& jpeg, const Bytes& inserted)
+{
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        out.insert(out.end(), inserted.begin(), inserted.end());
+        if (jpeg[at + 1] == 0xDA)
+            break;
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        out.insert(out.end(), jpeg.begin() + long(at), jpeg.begin() + long(at + 2 + length));
+        at += 2 + length;
+    }
+    out.insert(out.end(), jpeg.begin() + long(at), jpeg.end());
+    return out;
+}
+
+inline Bytes withStrayBytesBeforeMarkers(const Bytes& jpeg)
+{
+    return withBytesBeforeMarkers(jpeg, {0x00, 0x5A, 0x00});
+}
+
+// ---- Containers of coded streams --------------------------------------------------------------
+
+// A little-endian TIFF of one image: the streams laid out once each after the header, every strip
+// or tile pointing at the stream its index names, then the directory.
+struct TiffLayout {
+    uint32_t width = 0;
+    uint32_t length = 0;
+    uint16_t samplesPerPixel = 1;
+    uint16_t bitsPerSample = 8;
+    uint16_t compression = 1;
+    uint16_t photometric = 1;   // black is zero
+    uint32_t rowsPerStrip = 0;   // strips of this many rows, when there are no tiles
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    std::vector<Bytes> streams;
+    std::vector<size_t> segmentStreams;
+    bool byteCounts = true;   // false: the directory leaves StripByteCounts out
+};
+
+inline Bytes tiffFile(const TiffLayout& layout)
+{
+    using littleendian::putDword;
+    using littleendian::putWord;
+    Bytes out{'I', 'I', 42, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> streamOffsets;
+    for (const Bytes& stream : layout.streams) {
+        streamOffsets.push_back(uint32_t(out.size()));
+        out.insert(out.end(), stream.begin(), stream.end());
+        if (out.size() % 2)
+            out.push_back(0);
+    }
+    std::vector<uint32_t> offsets, counts;
+    for (size_t stream : layout.segmentStreams) {
+        offsets.push_back(streamOffsets[stream]);
+        counts.push_back(uint32_t(layout.streams[stream].size()));
+    }
+    struct Field {
+        uint16_t tag;
+        uint16_t type;   // 3 SHORT, 4 LONG
+        std::vector<uint32_t> values;
+    };
+    const bool tiled = layout.tileWidth != 0;
+    std::vector<Field> fields = {
+        {256, 4, {layout.width}},
+        {257, 4, {layout.length}},
+        {258, 3, std::vector<uint32_t>(layout.samplesPerPixel, layout.bitsPerSample)},
+        {259, 3, {layout.compression}},
+        {262, 3, {layout.photometric}},
+        {uint16_t(tiled ? 324 : 273), 4, offsets},
+        {277, 3, {layout.samplesPerPixel}},
+        {284, 3, {1}},
+    };
+    if (layout.byteCounts)
+        fields.push_back({uint16_t(tiled ? 325 : 279), 4, counts});
+    if (tiled) {
+        fields.push_back({322, 4, {layout.tileWidth}});
+        fields.push_back({323, 4, {layout.tileLength}});
+    } else {
+        fields.push_back({278, 4, {layout.rowsPerStrip}});
+    }
+    std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.tag < b.tag; });
+    littleendian::setDword(out, 4, uint32_t(out.size()));
+    // The values too long for their entry follow the directory.
+    uint32_t outsideAt = uint32_t(out.size() + 2 + 12 * fields.size() + 4);
+    Bytes outside;
+    putWord(out, uint32_t(fields.size()));
+    for (const Field& field : fields) {
+        putWord(out, field.tag);
+        putWord(out, field.type);
+        putDword(out, uint32_t(field.values.size()));
+        Bytes values;
+        for (uint32_t value : field.values)
+            field.type == 3 ? putWord(values, value) : putDword(values, value);
+        if (values.size() <= 4) {
+            values.resize(4, 0);
+            out.insert(out.end(), values.begin(), values.end());
+        } else {
+            putDword(out, outsideAt + uint32_t(outside.size()));
+            outside.insert(outside.end(), values.begin(), values.end());
+        }
+    }
+    putDword(out, 0);   // no further directory
+    out.insert(out.end(), outside.begin(), outside.end());
+    return out;
+}
+
+// A grey 8-bit TIFF of width x length in strips of rowsPerStrip rows, every strip pointing at the
+// one stream given.
+inline Bytes tiffWithOneStreamForEveryStrip(uint32_t width, uint32_t length, uint32_t rowsPerStrip,
+                                            uint16_t compression, const Bytes& stream)
+{
+    TiffLayout layout;
+    layout.width = width;
+    layout.length = length;
+    layout.compression = compression;
+    layout.rowsPerStrip = rowsPerStrip;
+    layout.streams = {stream};
+    layout.segmentStreams.assign((length + rowsPerStrip - 1) / rowsPerStrip, 0);
+    return tiffFile(layout);
+}
+
+// zlib's best compression of the bytes given: what a Deflate strip or tile holds.
+inline Bytes deflated(const Bytes& bytes)
+{
+    Bytes out(compressBound(uLong(bytes.size())));
+    uLongf length = uLongf(out.size());
+    compress2(out.data(), &length, bytes.data(), uLong(bytes.size()), 9);
+    out.resize(length);
+    return out;
+}
+
+// A BMP whose rows are a coded stream of their own (compression 4 for JPEG, 5 for PNG), as
+// printers take them, declaring the stream's picture size.
+inline Bytes bmpWrapping(uint32_t compression, int32_t width, int32_t height, const Bytes& stream)
+{
+    using littleendian::putDword;
+    using littleendian::putWord;
+    Bytes out{'B', 'M'};
+    putDword(out, uint32_t(54 + stream.size()));
+    putDword(out, 0);
+    putDword(out, 54);
+    putDword(out, 40);
+    putDword(out, uint32_t(width));
+    putDword(out, uint32_t(height));
+    putWord(out, 1);
+    putWord(out, 0);   // the stream gives the depth
+    putDword(out, compression);
+    putDword(out, uint32_t(stream.size()));
+    for (int i = 0; i < 4; ++i)
+        putDword(out, 0);
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
+// An icon file whose one entry is the BMP of bmpWrapping without its file header.
+inline Bytes iconHoldingWrappedBmp(const Bytes& bmp)
+{
+    Bytes out{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0};
+    littleendian::putDword(out, uint32_t(bmp.size() - 14));
+    littleendian::putDword(out, 22);
+    out.insert(out.end(), bmp.begin() + 14, bmp.end());
     return out;
 }
 
@@ -183,16 +391,109 @@ inline Bytes iconHoldingPng(const Bytes& png)
     return out;
 }
 
+inline void putLittleWord(Bytes& out, uint32_t value)
+{
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+inline void putLittleDword(Bytes& out, uint32_t value)
+{
+    putLittleWord(out, value & 0xFFFF);
+    putLittleWord(out, value >> 16);
+}
+
+// A GIF of 35 bytes whose screen is width x height and whose one frame is a single pixel: the
+// screen is the picture a decoder draws the frame on.
+inline Bytes gifWithScreen(uint16_t width, uint16_t height)
+{
+    Bytes out{'G', 'I', 'F', '8', '9', 'a'};
+    putLittleWord(out, width);
+    putLittleWord(out, height);
+    out.insert(out.end(), {0x80, 0, 0});            // a global table of two colours
+    out.insert(out.end(), {0, 0, 0, 255, 255, 255});
+    out.insert(out.end(), {',', 0, 0, 0, 0, 1, 0, 1, 0, 0});
+    // Minimum code size 2; the codes clear, 0, end of information, three bits each.
+    out.insert(out.end(), {2, 2, 0x44, 0x01, 0, ';'});
+    return out;
+}
+
+// An 8-bit run-length BMP of width x height whose runs end the picture at once: every pixel is
+// skipped, and the file is 64 bytes.
+inline Bytes runLengthBmpEndingAtOnce(uint32_t width, uint32_t height)
+{
+    constexpr uint32_t headers = 14 + 40 + 8;
+    Bytes out{'B', 'M'};
+    putLittleDword(out, headers + 2);
+    putLittleDword(out, 0);
+    putLittleDword(out, headers);
+    putLittleDword(out, 40);
+    putLittleDword(out, width);
+    putLittleDword(out, height);
+    putLittleWord(out, 1);
+    putLittleWord(out, 8);
+    putLittleDword(out, 1);   // BI_RLE8
+    putLittleDword(out, 2);
+    putLittleDword(out, 2835);
+    putLittleDword(out, 2835);
+    putLittleDword(out, 2);   // colours used
+    putLittleDword(out, 0);
+    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    out.insert(out.end(), {0, 1});   // end of bitmap
+    return out;
+}
+
 struct NamedFile {
     const char* name;
     Bytes bytes;
 };
 
+// A grey TIFF of side x side in one strip, the JPEG given.
+inline Bytes tiffOfOneJpegStrip(uint32_t side, const Bytes& jpeg)
+{
+    TiffLayout layout;
+    layout.width = layout.length = layout.rowsPerStrip = side;
+    layout.compression = 7;
+    layout.streams = {jpeg};
+    layout.segmentStreams = {0};
+    return tiffFile(layout);
+}
+
 // Files of each of these forms that no road may load: what they make a decoder hold does not fit
-// under a pixel-memory cap of 1 GiB beside the picture, or their bytes cannot carry what they claim.
+// under a pixel-memory cap of 1 GiB beside the picture, their bytes cannot carry what they claim,
+// or their scans would repeat the decoder's work over every block hundreds of times.
 inline std::vector<NamedFile> filesBeyondTheCap()
 {
+    const Bytes arithmeticGrey11000 = encodedSquare(11000, 1, true, false);
+    const Bytes zeroRows(8 * 8000, 0);
+    const Bytes zeroTile(256 * 256, 0);
+    TiffLayout sharedTiles;
+    sharedTiles.width = sharedTiles.length = 8192;
+    sharedTiles.compression = 8;
+    sharedTiles.tileWidth = sharedTiles.tileLength = 256;
+    sharedTiles.streams = {deflated(zeroTile)};
+    sharedTiles.segmentStreams.assign(32 * 32, 0);
     return {
+        // 484 MB of picture from some 130 bytes, within the cap: the arithmetic floor refuses it
+        {"arithmetic sequential grey JPEG 11000 x 11000", arithmeticGrey11000},
+        {"arithmetic grey JPEG 11000 x 11000, stray bytes before its markers", withStrayBytesBeforeMarkers(arithmeticGrey11000)},
+        {"progressive JPEG of 379 scans", manyScanJpeg(379, 3, false)},
+        {"arithmetic progressive JPEG of 379 scans", manyScanJpeg(379, 3, true)},
+        {"progressive grey JPEG of 101 scans", manyScanJpeg(101, 1, false)},
+        {"progressive grey JPEG whose last scan repeats 300 times", withLastScanRepeated(manyScanJpeg(10, 1, false), 300)},
+        {"progressive JPEG coding one small component, 8000 x 8000, stray bytes before its markers",
+         withStrayBytesBeforeMarkers(smallComponentOnlyJpeg(8000))},
+        {"TIFF whose one strip is an arithmetic JPEG declaring 11000 x 11000", tiffOfOneJpegStrip(11000, arithmeticGrey11000)},
+        {"TIFF whose one JPEG strip has 127 scans", tiffOfOneJpegStrip(64, manyScanJpeg(127, 1, false))},
+        {"TIFF whose 1000 strips all point at one Deflate stream", tiffWithOneStreamForEveryStrip(8000, 8000, 8, 8, deflated(zeroRows))},
+        {"tiled TIFF whose 1024 tiles all point at one Deflate stream", tiffFile(sharedTiles)},
+        {"TIFF whose LZW strip of 3 bytes declares 8000 x 8000", tiffWithOneStreamForEveryStrip(8000, 8000, 8000, 5, {0x80, 0x40, 0x40})},
+        {"TIFF whose PackBits strip of 2 bytes declares 8000 x 8000", tiffWithOneStreamForEveryStrip(8000, 8000, 8000, 32773, {0x81, 0})},
+        {"TIFF whose uncompressed strip of 100 bytes declares 8000 x 8000", tiffWithOneStreamForEveryStrip(8000, 8000, 8000, 1, Bytes(100, 7))},
+        {"BMP whose rows are an arithmetic JPEG declaring 11000 x 11000", bmpWrapping(4, 11000, 11000, arithmeticGrey11000)},
+        {"BMP whose rows are a PNG declaring 262150 x 241", bmpWrapping(5, 262150, 241, pngWithTooLittleData())},
+        {"icon whose entry's rows are an arithmetic JPEG declaring 11000 x 11000",
+         iconHoldingWrappedBmp(bmpWrapping(4, 11000, 11000, arithmeticGrey11000))},
         // 3 x 11000 x 11000 coefficients of two bytes (726 MB) beside the 484 MB picture
         {"arithmetic progressive JPEG 11000 x 11000", encodedSquare(11000, 3, true, true)},
         {"progressive JPEG coding one small component, 16000 x 16000", smallComponentOnlyJpeg(16000)},

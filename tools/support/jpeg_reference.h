@@ -21,7 +21,35 @@ struct Coding {
     bool progressive = false;
     bool arithmetic = false;       // arithmetic coding in place of Huffman codes
     bool fullResolution = false;   // every component sampled 1 x 1, not the chroma at 4:2:0
+    std::vector<jpeg_scan_info> scanScript;   // the scans to write, when not libjpeg's own
 };
+
+// A valid progression of many scans over every component: the DC of all of them at once, then each
+// AC coefficient of each component in a scan of its own, first its high bits and then a
+// refinement: 1 + 126 scans a component.
+inline std::vector<jpeg_scan_info> everyCoefficientApart(int components)
+{
+    std::vector<jpeg_scan_info> scans;
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = components;
+    for (int i = 0; i < components; ++i)
+        dc.component_index[i] = i;
+    scans.push_back(dc);
+    for (int refinement = 0; refinement < 2; ++refinement) {
+        for (int i = 0; i < components; ++i) {
+            for (int k = 1; k < 64; ++k) {
+                jpeg_scan_info ac{};
+                ac.comps_in_scan = 1;
+                ac.component_index[0] = i;
+                ac.Ss = ac.Se = k;
+                ac.Ah = refinement;
+                ac.Al = 1 - refinement;
+                scans.push_back(ac);
+            }
+        }
+    }
+    return scans;
+}
 
 // fillRow(y, row) writes row y (top first) as width x components bytes: grey, or R, G, B.
 inline Bytes encode(int width, int height, int components, const Coding& coding,
@@ -45,8 +73,12 @@ inline Bytes encode(int width, int height, int components, const Coding& coding,
         for (int i = 0; i < info.num_components; ++i)
             info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
     }
-    if (coding.progressive)
+    if (!coding.scanScript.empty()) {
+        info.scan_info = coding.scanScript.data();
+        info.num_scans = int(coding.scanScript.size());
+    } else if (coding.progressive) {
         jpeg_simple_progression(&info);
+    }
     jpeg_start_compress(&info, TRUE);
     Bytes row(size_t(width) * size_t(components));
     for (int y = 0; y < height; ++y) {

@@ -9,8 +9,11 @@
 #include "imaging/readers/cPNGparser.h"
 #include "platform/call_log.h"
 #include "platform/environment.h"
+#include "platform/image_memory.h"
 #include "support/pixel_compare.h"
 #include "support/picture_bytes.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -18,6 +21,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -150,6 +155,21 @@ bool load(const std::vector<uint8_t>& png, c32bppDIB& host)
     cPNGparser parser;
     return parser.LoadStream(png, host, 0, int32_t(png.size()));
 }
+
+// A file of the bytes for the life of the object, under a name of this process (test runs side by
+// side share the temporary folder).
+struct TemporaryFile {
+    explicit TemporaryFile(const std::vector<uint8_t>& bytes)
+        : path((std::filesystem::temp_directory_path() / ("snipwell_png_bridges_" + std::to_string(::getpid()) + ".png"))
+                   .string())
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ~TemporaryFile() { std::filesystem::remove(path); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    std::string path;
+};
 
 } // namespace
 
@@ -318,6 +338,24 @@ TEST_P(PngBridgesOnEveryForm, GdiplusDecodingMatchesLibpng)
         EXPECT_TRUE(pixelcompare::samePixels(expected, picturebytes::hostPixels(host), width, pixelcompare::Rows::bottomUp,
                                              form.depth == 16 ? 1 : 0))
             << pngfixture::describe(spec);
+        // The tool's road: the image class opens the file by its name, and GDI+ decodes the file
+        // straight into the image, the one buffer of the picture's size the load holds.
+        if (fixture.file.size() <= 56)
+            continue;   // the image class takes no file this short
+        const TemporaryFile file(fixture.file);
+        const uint64_t heldBefore = winstub::imageMemoryCounters().heldBytes;
+        winstub::resetImageMemoryPeak();
+        winstub::CallLog::reset();
+        c32bppDIB fromFile;
+        ASSERT_TRUE(fromFile.LoadPicture_File(file.path, 256, 256, false, 32)) << pngfixture::describe(spec);
+        EXPECT_GT(winstub::CallLog::current().gdipDrawImage, 0) << pngfixture::describe(spec);
+        // Beside it a device context holds its one-pixel default bitmap.
+        constexpr uint64_t deviceContextBytes = 16;
+        EXPECT_LE(winstub::imageMemoryCounters().peakBytes - heldBefore,
+                  uint64_t(fromFile.scanWidth()) * uint64_t(fromFile.Height()) + deviceContextBytes)
+            << pngfixture::describe(spec);
+        EXPECT_EQ(fromFile.Alpha(), host.Alpha()) << pngfixture::describe(spec);
+        EXPECT_EQ(picturebytes::hostPixels(fromFile), picturebytes::hostPixels(host)) << pngfixture::describe(spec);
     }
 }
 

@@ -130,6 +130,23 @@ std::vector<uint8_t> splitImageData(const std::vector<uint8_t>& file, size_t pie
     return builder.bytes();
 }
 
+// The 2 x 2 RGB picture with its image data in two chunks and a text chunk between them.
+std::vector<uint8_t> rgbSplitByText()
+{
+    std::vector<uint8_t> data(compressBound(uLong(rgbRows().size())));
+    uLongf size = uLongf(data.size());
+    compress2(data.data(), &size, rgbRows().data(), uLong(rgbRows().size()), 9);
+    data.resize(size);
+    const size_t half = data.size() / 2;
+    return PngBuilder()
+        .ihdr(2, 2, 8, 2)
+        .chunk("IDAT", std::vector<uint8_t>(data.begin(), data.begin() + long(half)))
+        .chunk("tEXt", {'a', 0, 'b'})
+        .chunk("IDAT", std::vector<uint8_t>(data.begin() + long(half), data.end()))
+        .iend()
+        .bytes();
+}
+
 bool loadStream(const std::vector<uint8_t>& bytes, c32bppDIB& host, int32_t offset = 0,
                 int32_t length = -1)
 {
@@ -222,6 +239,7 @@ TEST(PngReader, Outcomes)
         std::vector<uint8_t> bytes;
         bool result;
         bool image;
+        bool imageOnlyWithoutCrcs = false;   // zlib checks a CRC that fails
     };
     auto noEnd = png;
     noEnd.resize(noEnd.size() - 12);
@@ -233,13 +251,18 @@ TEST(PngReader, Outcomes)
     badIhdrCrc[29] ^= 0xFF;
     auto noSignature = png;
     noSignature[0] = 0x88;
+    // A last IDAT of one byte after the whole stream, its CRC (just before IEND) damaged.
+    auto trailingBadCrc = PngBuilder().ihdr(2, 2, 8, 2).idat(rgbRows()).chunk("IDAT", {0}).iend().bytes();
+    trailingBadCrc[trailingBadCrc.size() - 13] ^= 0x01;
     const Row rows[] = {
         {"valid", png, true, true},
         {"no IEND", noEnd, true, false},
         {"CRC one byte past the data", crcPastEnd, true, false},
         {"chunk length 2^31", hugeLength, true, false},
         // Without zlib no CRC is checked.
-        {"bad IHDR CRC", badIhdrCrc, true, true},
+        {"bad IHDR CRC", badIhdrCrc, true, true, true},
+        {"bad CRC of an image data chunk after the stream's end",
+         trailingBadCrc, true, true, true},
         {"no signature", noSignature, false, false},
         {"type 2 depth 4", PngBuilder().ihdr(2, 2, 4, 2).idat(rgbRows()).iend().bytes(), true,
          false},
@@ -261,14 +284,22 @@ TEST(PngReader, Outcomes)
          PngBuilder().ihdr(2, 2, 8, 2).chunk("IDAT", {0x78, 0x01, 0xFF}).iend().bytes(), true,
          false},
     };
-    for (const Row& row : rows) {
-        for (bool fromFile : {false, true}) {
-            c32bppDIB host;
-            const bool result = fromFile ? loadFile(row.bytes, host) : loadStream(row.bytes, host);
-            // Files of 56 bytes or fewer are not taken as PNG by their signature.
-            const bool expected = row.result && (!fromFile || row.bytes.size() > 56);
-            EXPECT_EQ(result, expected) << row.name << (fromFile ? " (file)" : "");
-            EXPECT_EQ(host.Handle() != 0, row.image) << row.name << (fromFile ? " (file)" : "");
+    // With zlib the image data are decoded as they are read; the outcomes stay the same.
+    for (bool zlib : {false, true}) {
+        winstub::ScopedProfile zlibFound;
+        if (zlib)
+            zlibFound->hiddenModules.clear();
+        for (const Row& row : rows) {
+            for (bool fromFile : {false, true}) {
+                c32bppDIB host;
+                const bool result = fromFile ? loadFile(row.bytes, host) : loadStream(row.bytes, host);
+                // Files of 56 bytes or fewer are not taken as PNG by their signature.
+                const bool expected = row.result && (!fromFile || row.bytes.size() > 56);
+                const std::string where = std::string(row.name) + (fromFile ? " (file)" : "") + (zlib ? " zlib" : "");
+                EXPECT_EQ(result, expected) << where;
+                const bool image = row.image && !(zlib && row.imageOnlyWithoutCrcs);
+                EXPECT_EQ(host.Handle() != 0, image) << where;
+            }
         }
     }
 }
@@ -299,14 +330,58 @@ TEST(PngReader, DecodedValues)
          PngBuilder().ihdr(1, 1, 8, 3).chunk("PLTE", {1, 2, 3}).idat({0, 1}).iend().bytes(), {}, false},
         {"data that end early leave zero rows", PngBuilder().ihdr(1, 2, 8, 0).idat({0, 99}).iend().bytes(),
          {0, 0, 0, 255, 99, 99, 99, 255}, false},
+        // The image data come first; the palette met after them is still the image's.
+        {"a PLTE after the image data",
+         PngBuilder().ihdr(1, 1, 8, 3).idat({0, 0}).chunk("PLTE", {1, 2, 3}).iend().bytes(), {3, 2, 1, 255}, false},
+        {"another chunk between the image data chunks", rgbSplitByText(), rgbPixels, false},
     };
-    for (const Row& row : rows) {
-        c32bppDIB host;
-        ASSERT_TRUE(loadStream(row.png, host)) << row.name;
-        EXPECT_EQ(picturebytes::hostPixels(host), row.pixels) << row.name;
-        if (host.Handle() != 0) {
-            EXPECT_EQ(host.Alpha(), row.alpha) << row.name;
+    // With zlib the image data are decoded as they are read, from the bytes or the file.
+    for (bool zlib : {false, true}) {
+        winstub::ScopedProfile zlibFound;
+        if (zlib)
+            zlibFound->hiddenModules.clear();
+        for (const Row& row : rows) {
+            for (bool fromFile : {false, true}) {
+                // Files this short are not sniffed; the streams stand for them.
+                if (fromFile && row.png.size() <= 56)
+                    continue;
+                c32bppDIB host;
+                const std::string where = std::string(row.name) + (fromFile ? " (file)" : "") + (zlib ? " zlib" : "");
+                ASSERT_TRUE(fromFile ? loadFile(row.png, host) : loadStream(row.png, host)) << where;
+                EXPECT_EQ(picturebytes::hostPixels(host), row.pixels) << where;
+                if (host.Handle() != 0) {
+                    EXPECT_EQ(host.Alpha(), row.alpha) << where;
+                }
+            }
         }
+    }
+}
+
+// A large image's data in one chunk, read from the file in pieces: the same pixels, and a CRC
+// that fails far into the chunk still costs the image.
+TEST(PngReader, LargeImageDataReadInPiecesFromTheFile)
+{
+    OwnPathProfile profile;
+    profile.profile->hiddenModules.clear();
+    const PngFixture fixture = pngfixture::make({400, 300, 6, 8, 0, false, 21});
+    ASSERT_GT(imageDataOf(fixture.file).size(), size_t(300000));
+    const std::vector<uint8_t> whole = splitImageData(fixture.file, size_t(1) << 30);
+    const std::vector<uint8_t> pieces = splitImageData(fixture.file, 100000);
+    auto damaged = whole;
+    damaged[damaged.size() / 2] ^= 0x20;
+    for (bool fromFile : {false, true}) {
+        for (const auto* file : {&whole, &pieces}) {
+            c32bppDIB host;
+            // Read as they come, the image data are never gathered.
+            int64_t gathered = -1;
+            ASSERT_TRUE(fromFile ? loadFile(*file, host) : cPNGparserTestAccess::loadStream(*file, host, gathered));
+            EXPECT_EQ(gathered, fromFile ? -1 : 0);
+            EXPECT_TRUE(pixelcompare::samePixels(fixture.expected, picturebytes::hostPixels(host), 400))
+                << (fromFile ? "file" : "stream") << (file == &pieces ? ", in chunks" : ", one chunk");
+        }
+        c32bppDIB host;
+        EXPECT_TRUE(fromFile ? loadFile(damaged, host) : loadStream(damaged, host));
+        EXPECT_EQ(host.Handle(), 0u) << (fromFile ? "file" : "stream");
     }
 }
 

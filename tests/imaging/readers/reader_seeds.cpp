@@ -61,6 +61,10 @@ const fuzzseeds::Registration bmpAndGifSeeds([] {
     spec.palette = palette16;
     spec.pixels = rowsOf(5, 3, 8, 16);
     add(bmpTarget, "pal8", bmpFile(spec));
+    // A table shorter than the depth allows, the rows right after it, biClrUsed left 0.
+    Bytes shortTable = bmpFile(spec);
+    setDword(shortTable, 46, 0);
+    add(bmpTarget, "pal8_short_table", shortTable);
     spec.bitCount = 4;
     spec.compression = 2;
     spec.pixels = {5, 0x12, 0, 0, 3, 0x34, 0, 2, 1, 1, 0, 0, 0, 3, 0x56, 0x70, 0, 0, 0, 1};
