@@ -28,6 +28,16 @@ void writeFile(const std::string& path, const Bytes& bytes)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// prefix, number and suffix, appended in turn: gcc -O3 reads "p" + a number's insert at the front
+// as an overlapping copy and warns.
+std::string numberedName(const char* prefix, size_t number, const char* suffix)
+{
+    std::string name = prefix;
+    name += std::to_string(number);
+    name += suffix;
+    return name;
+}
+
 // Peaks of a step above what was held before it.
 struct Growth {
     uint64_t imageMemory = 0;
@@ -53,7 +63,7 @@ TEST_F(AppTest, ThumbnailsOfFilesBeyondTheCapAreRefusedWithoutTheirSize)
         const size_t count = std::min(files.size() - first, size_t(PSFor::slotCount));
         std::vector<std::string> names;
         for (size_t i = first; i < first + count; ++i) {
-            names.push_back("f" + std::to_string(i));
+            names.push_back(numberedName("f", i, ""));
             writeFile(photoPath(names.back()), files[i].bytes);
         }
         answerOpen(names);
@@ -109,7 +119,7 @@ TEST_F(AppTest, AnImportOfFilesJustUnderTheCapHoldsOneCapInAll)
     };
     std::vector<std::string> names;
     for (int slot = 1; slot <= PSFor::slotCount; ++slot) {
-        names.push_back("p" + std::to_string(slot) + (slot % 2 ? ".jpg" : ".png"));
+        names.push_back(numberedName("p", size_t(slot), slot % 2 ? ".jpg" : ".png"));
         writeFile(photoPath(names.back()), kinds[size_t(slot) % 3].bytes);
     }
     answerOpen(names);
@@ -135,7 +145,7 @@ TEST_F(AppTest, JpegThumbnailsTakeOnlyTheirReducedDecode)
     const Bytes jpeg = withScanDataPadded(encodedSquare(2792, 1, true, false), 300);
     std::vector<std::string> names;
     for (int slot = 1; slot <= PSFor::slotCount; ++slot) {
-        names.push_back("j" + std::to_string(slot) + ".jpg");
+        names.push_back(numberedName("j", size_t(slot), ".jpg"));
         writeFile(photoPath(names.back()), jpeg);
     }
     answerOpen(names);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 
 using namespace winstub;
@@ -163,19 +164,21 @@ private:
     cpu_set_t m_saved;
 };
 
-// The first pixel of two surfaces that differs, with both values, or "".
+// The first pixel of two surfaces that differs, with both values, or "". Written to a stream: gcc
+// -O3 takes the concatenation of " " and a number for an overlapping copy and warns.
 std::string firstDifference(Surface& a, Surface& b, int width, int height)
 {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             if (a.pixel(x, y) != b.pixel(x, y)) {
-                std::string text = std::to_string(x) + "," + std::to_string(y) + ":";
+                std::ostringstream text;
+                text << x << "," << y << ":";
                 for (Surface* surface : {&a, &b}) {
                     for (int i = 0; i < 4; ++i)
-                        text += " " + std::to_string(surface->at(x, y)[i]);
-                    text += surface == &a ? " against" : "";
+                        text << " " << int(surface->at(x, y)[i]);
+                    text << (surface == &a ? " against" : "");
                 }
-                return text;
+                return text.str();
             }
     return "";
 }

@@ -70,7 +70,12 @@ inline Bytes encodedSquare(uint32_t side, int components, bool arithmetic, bool 
 // component's blocks but not a sixteenth of the frame's.
 inline Bytes smallComponentOnlyJpeg(uint32_t side)
 {
-    Bytes out{0xFF, 0xD8};
+    const size_t blocks = size_t((side / 4 + 7) / 8) * size_t((side / 4 + 7) / 8);
+    Bytes out;
+    // Room for the whole file at once: growing the two-byte start in steps makes gcc -O3 see the
+    // copy into new storage as a read past the old.
+    out.reserve(128 + (blocks + 7) / 8);
+    out.insert(out.end(), {0xFF, 0xD8});
     out.insert(out.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});   // one table of 64 ones
     out.insert(out.end(), 64, 1);
     out.insert(out.end(), {0xFF, 0xC2, 0x00, 0x11, 0x08});
@@ -82,7 +87,6 @@ inline Bytes smallComponentOnlyJpeg(uint32_t side)
     out.insert(out.end(), 15, 0);
     out.push_back(0);
     out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 2, 0x00, 0, 0, 0});
-    const size_t blocks = size_t((side / 4 + 7) / 8) * size_t((side / 4 + 7) / 8);
     out.insert(out.end(), (blocks + 7) / 8, 0);
     out.insert(out.end(), {0xFF, 0xD9});
     return out;

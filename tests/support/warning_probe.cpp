@@ -1,5 +1,5 @@
 // Built only by the warnings test, which expects the build to stop here: an unused variable is a
-// warning, and every target of the project turns its warnings into errors.
+// warning, and a build configured as the scripts configure theirs makes every warning an error.
 int warningProbe()
 {
     int unused = 0;
