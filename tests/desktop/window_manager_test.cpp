@@ -320,13 +320,17 @@ void expectOffers(QWidget& window, const Offered& row)
         EXPECT_TRUE(buttons.empty()) << buttons.size() << " buttons on a window without a title bar";
         window.hide();
     } else if (!row.minimise) {
-        // The close box alone, and it closes the window (a loaded machine can lose a click that
-        // comes right after the window was mapped, so it is tried a few times).
+        // The close box alone, and it closes the window. A loaded machine can lose a click that
+        // comes right after the window was mapped, and a file dialog may still widen and move its
+        // box after the wait above, so each try looks for the box where the frame has it now.
         ASSERT_EQ(buttons.size(), 1u);
         bool closed = false;
-        for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-            click(buttons.front());
-            closed = QTest::qWaitFor([&] { return !window.isVisible(); }, 1500);
+        for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+            if (attempt > 0)
+                buttons = titleBarButtons(window);
+            if (buttons.size() == 1)
+                click(buttons.front());
+            closed = QTest::qWaitFor([&] { return !window.isVisible(); }, 2000);
         }
         EXPECT_TRUE(closed);
     } else {
