@@ -59,12 +59,12 @@ TEST(HandleTable, AProcessEndsCleanlyWithHandlesStillAlive)
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+#ifdef SNIPWELL_CHECK_HANDLE_THREADS
 // A memory DC made on one thread and looked up on another while its maker may still use it is the
 // race the check stops; after a hand-over, or for a stock object, the other thread may use it.
+// Only the builds that check (debug, sanitizers) have it to test.
 TEST(HandleTable, AnObjectIsUsedOnTheThreadThatOwnsItUntilItIsHandedOver)
 {
-    if (!HandleTable::checksThreads)
-        GTEST_SKIP() << "this build does not check threads (SNIPWELL_CHECK_HANDLE_THREADS is off)";
     const auto onAnotherThread = [](auto&& work) { std::thread(work).join(); };
 
     const HDC handedOver = CreateCompatibleDC(0);
@@ -91,6 +91,7 @@ TEST(HandleTable, AnObjectIsUsedOnTheThreadThatOwnsItUntilItIsHandedOver)
         "looked up on a second thread");
     GTEST_FLAG_SET(death_test_style, style);
 }
+#endif
 
 TEST(Environment, ScopedProfileRestores)
 {
