@@ -206,35 +206,6 @@ inline std::vector<uint8_t> rgbPhoto(int width, int height)
     return pixels;
 }
 
-// A PNG file of rows of red, green, blue as libpng writes it (adaptive filters) at a zlib level.
-inline std::vector<uint8_t> pngFile(const std::vector<uint8_t>& rgb, int width, int height,
-                                    int level)
-{
-    std::vector<uint8_t> file;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(
-        png, &file,
-        [](png_structp p, png_bytep data, png_size_t length) {
-            auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            bytes->insert(bytes->end(), data, data + length);
-        },
-        nullptr);
-    png_set_compression_level(png, level);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, rgb.data() + size_t(y) * size_t(width) * 3);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return file;
-}
-
 // A PNG file of packed rows of any colour type and depth as libpng writes it (adaptive filters
 // where libpng uses them) at a zlib level, Adam7-interlaced when asked; 16-bit samples high byte
 // first.
@@ -270,6 +241,13 @@ inline std::vector<uint8_t> pngFileOf(const std::vector<uint8_t>& samples, int w
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return file;
+}
+
+// A PNG file of rows of red, green, blue as libpng writes it (adaptive filters) at a zlib level.
+inline std::vector<uint8_t> pngFile(const std::vector<uint8_t>& rgb, int width, int height,
+                                    int level)
+{
+    return pngFileOf(rgb, width, height, PNG_COLOR_TYPE_RGB, 8, false, {}, level);
 }
 
 // The zlib stream of a PNG file: its IDAT chunks' data joined.

@@ -177,18 +177,6 @@ uint64_t bigDword(const uint8_t* at)
     return uint64_t(bigWord(at)) << 16 | bigWord(at + 2);
 }
 
-uint64_t pngChannels(uint8_t colorType)
-{
-    switch (colorType) {
-    case 0: return 1;
-    case 2: return 3;
-    case 3: return 1;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 0;
-    }
-}
-
 // The bytes of the image data chunks up to IEND or to a chunk that runs past the end.
 uint64_t pngImageDataBytes(const uint8_t* data, size_t size)
 {

@@ -227,18 +227,6 @@ uint32_t bigDword(const uint8_t* at)
     return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
 }
 
-uint64_t channelsOf(uint8_t colorType)
-{
-    switch (colorType) {
-    case 0: return 1;
-    case 2: return 3;
-    case 3: return 1;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 GpStatus decodePngPicture(const QByteArray& bytes, QImage& result)
@@ -266,7 +254,7 @@ GpStatus readPngFileHeader(QFile& file, QSize& size)
     const uint64_t width = bigDword(head + 16);
     const uint64_t height = bigDword(head + 20);
     const uint64_t depth = head[24];
-    const uint64_t channels = channelsOf(head[25]);
+    const uint64_t channels = pngChannels(head[25]);
     if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX || channels == 0 || depth == 0 || depth > 16
         || !pixelMemoryAllowed(width * height * 4))
         return OutOfMemory;

@@ -29,6 +29,20 @@ struct PngPassSize {
 };
 PngPassSize pngPassSize(int32_t pass, int64_t width, int64_t height);
 
+// The samples a pixel of that colour type holds (grey, RGB, palette index, grey and alpha, RGBA);
+// 0 for a type the format does not have.
+constexpr uint64_t pngChannels(uint8_t colorType)
+{
+    switch (colorType) {
+    case 0: return 1;
+    case 2: return 3;
+    case 3: return 1;
+    case 4: return 2;
+    case 6: return 4;
+    default: return 0;
+    }
+}
+
 // The packed samples of a row of that many pixels, without its filter byte.
 constexpr uint64_t pngRowBytes(uint64_t pixels, uint64_t bitsPerPixel)
 {
